@@ -1,0 +1,81 @@
+#include "base64.h"
+
+#include <array>
+
+namespace {
+
+constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::uint8_t Marker = 255; // '='
+
+constexpr std::array<std::uint8_t, 256> MakeDecodeTable()
+{
+    std::array<std::uint8_t, 256> t{}; // anything outside the alphabet decodes as 0
+    for (std::uint8_t v = 0; v < 64; ++v)
+        t[static_cast<unsigned char>(Alphabet[v])] = v;
+    t['='] = Marker;
+    return t;
+}
+
+constexpr auto DecodeTable = MakeDecodeTable();
+
+} // namespace
+
+std::uint32_t Base64EncodeBytes(const std::uint8_t* in, char* out, std::uint32_t byteCount)
+{
+    const std::uint32_t groups = byteCount / 3;
+    for (std::uint32_t g = 0; g < groups; ++g, in += 3) {
+        *out++ = Alphabet[in[0] >> 2];
+        *out++ = Alphabet[((in[0] & 3) << 4) + (in[1] >> 4)];
+        *out++ = Alphabet[((in[1] & 15) << 2) + (in[2] >> 6)];
+        *out++ = Alphabet[in[2] & 63];
+    }
+    switch (byteCount % 3) {
+    case 1:
+        *out++ = Alphabet[in[0] >> 2];
+        *out++ = Alphabet[(in[0] & 3) << 4];
+        *out++ = '=';
+        *out++ = '=';
+        break;
+    case 2:
+        *out++ = Alphabet[in[0] >> 2];
+        *out++ = Alphabet[((in[0] & 3) << 4) + (in[1] >> 4)];
+        *out++ = Alphabet[(in[1] & 15) << 2];
+        *out++ = '=';
+        break;
+    }
+    return (byteCount + 2) / 3 * 4;
+}
+
+std::uint32_t Base64DecodeBytes(const char* in, std::uint8_t* out, std::uint32_t charCount)
+{
+    std::uint32_t written = 0;
+    for (std::uint32_t g = charCount / 4; g > 0; --g, in += 4) {
+        std::uint32_t s[4];
+        for (int i = 0; i < 4; ++i)
+            s[i] = DecodeTable[static_cast<unsigned char>(in[i])];
+        out[written++] = std::uint8_t((s[0] << 2) | (s[1] >> 4));
+        if (s[2] == Marker)
+            continue;
+        out[written++] = std::uint8_t((s[1] << 4) | (s[2] >> 2));
+        if (s[3] == Marker)
+            continue;
+        out[written++] = std::uint8_t((s[2] << 6) | s[3]);
+    }
+    return written;
+}
+
+std::string Base64EncodeText(const std::string& s)
+{
+    const auto n = static_cast<std::uint32_t>(s.size());
+    std::string r((n + 2) / 3 * 4, '\0');
+    Base64EncodeBytes(reinterpret_cast<const std::uint8_t*>(s.data()), r.data(), n);
+    return r;
+}
+
+std::string Base64DecodeText(const std::string& s)
+{
+    const auto n = static_cast<std::uint32_t>(s.size());
+    std::string r(n / 4 * 3, '\0');
+    r.resize(Base64DecodeBytes(s.data(), reinterpret_cast<std::uint8_t*>(r.data()), n));
+    return r;
+}

@@ -1,0 +1,17 @@
+// Base64 with the standard alphabet and '=' padding, no line breaks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Writes ((byteCount + 2) / 3) * 4 characters and returns that count.
+std::uint32_t Base64EncodeBytes(const std::uint8_t* in, char* out, std::uint32_t byteCount);
+
+// Decodes charCount / 4 groups (left-over characters are ignored); out needs
+// room for (charCount / 4) * 3 bytes. Returns the count written. Never fails:
+// a malformed group still yields bytes, and a character outside the alphabet
+// counts as the value 0.
+std::uint32_t Base64DecodeBytes(const char* in, std::uint8_t* out, std::uint32_t charCount);
+
+std::string Base64EncodeText(const std::string& s);
+std::string Base64DecodeText(const std::string& s);

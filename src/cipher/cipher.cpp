@@ -1,0 +1,153 @@
+#include "cipher.h"
+
+#include <memory>
+
+#include "base64.h"
+#include "wipe.h"
+
+void XorBuffer(std::uint8_t* dest, const std::uint8_t* src, std::uint32_t count)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        dest[i] ^= src[i];
+}
+
+void TVLM_cipher::Setup(const std::uint8_t*, std::uint32_t keyBits, const std::uint8_t*)
+{
+    if (IsKeyed)
+        Wipe();
+    if (keyBits == 0 || keyBits % 4 != 0 || keyBits > QueryMaxKeySize())
+        throw EVLM_cipher("Invalid key size");
+    IsKeyed = true;
+}
+
+void TVLM_cipher::Wipe() { IsKeyed = false; }
+
+void TVLM_cipher::SetupFromPassphrase(const std::string& passphrase, const TVLM_hashclass& hashClass)
+{
+    if (IsKeyed)
+        Wipe();
+
+    // The digest is key material: filled with 0xFF before release, on every path.
+    struct Digest {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::uint32_t size = 0;
+        ~Digest()
+        {
+            if (bytes)
+                SecureFill(bytes.get(), size, 0xFF);
+        }
+    } digest;
+
+    try {
+        const std::uint32_t d = hashClass.QueryHashSize();
+        digest.size = d / 8;
+        digest.bytes = std::make_unique<std::uint8_t[]>(digest.size);
+        {
+            TVLM_hash& hash = hashClass.Create(*this);
+            std::unique_ptr<TVLM_hash> owned(&hash); // destroyed here, whatever happens
+            hash.Start();
+            hash.AbsorbText(passphrase);
+            hash.Finish(digest.bytes.get());
+        }
+        const std::uint32_t keyBits = QueryMaxKeySize() < d ? QueryMaxKeySize() : d;
+        Setup(digest.bytes.get(), keyBits, nullptr);
+    } catch (...) {
+        throw EVLM_cipher("Unable to allocate sufficient memory for hash digest");
+    }
+}
+
+std::uint32_t TVLM_cipher::ProcessStream(TVLM_stream& source, TVLM_stream& target, std::uint32_t byteCount,
+                                         BufferOp op)
+{
+    std::uint8_t buffer[StreamChunkSize];
+    std::uint32_t total = 0;
+    auto chunk = [&](std::uint32_t want) {
+        const std::uint32_t n = source.Read(buffer, want);
+        total += n;
+        (this->*op)(buffer, buffer, n);
+        target.Write(buffer, n);
+    };
+    for (std::uint32_t i = byteCount / StreamChunkSize; i > 0; --i)
+        chunk(StreamChunkSize);
+    if (const std::uint32_t r = byteCount % StreamChunkSize; r > 0)
+        chunk(r);
+    // The buffer held plain text on one side or the other.
+    SecureZero(buffer, sizeof buffer);
+    return total;
+}
+
+std::uint32_t TVLM_cipher::EncryptFromStream(TVLM_stream& source, TVLM_stream& target, std::uint32_t byteCount)
+{
+    return ProcessStream(source, target, byteCount, &TVLM_cipher::EncryptBuffer);
+}
+
+std::uint32_t TVLM_cipher::DecryptFromStream(TVLM_stream& source, TVLM_stream& target, std::uint32_t byteCount)
+{
+    return ProcessStream(source, target, byteCount, &TVLM_cipher::DecryptBuffer);
+}
+
+namespace {
+
+// Text operations: run the byte operation over a copy, Base64 on the cipher side.
+template <class Op>
+std::string EncryptTextWith(const std::string& s, Op op)
+{
+    std::string r(s.size(), '\0');
+    op(reinterpret_cast<const std::uint8_t*>(s.data()), reinterpret_cast<std::uint8_t*>(r.data()),
+       static_cast<std::uint32_t>(s.size()));
+    return Base64EncodeText(r);
+}
+
+template <class Op>
+std::string DecryptTextWith(const std::string& text, Op op)
+{
+    std::string r = Base64DecodeText(text);
+    auto* p = reinterpret_cast<std::uint8_t*>(r.data());
+    op(p, p, static_cast<std::uint32_t>(r.size()));
+    return r;
+}
+
+} // namespace
+
+std::string TVLM_cipher::EncryptText(const std::string& s)
+{
+    return EncryptTextWith(s, [this](auto... a) { EncryptBuffer(a...); });
+}
+
+std::string TVLM_cipher::DecryptText(const std::string& text)
+{
+    return DecryptTextWith(text, [this](auto... a) { DecryptBuffer(a...); });
+}
+
+void TVLM_blockcipher::EncryptBuffer(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
+{
+    switch (CipherMode) {
+    case cmCBC: EncryptModeCBC(in, out, byteCount); break;
+    case cmCFB8bit: EncryptModeCFB8bit(in, out, byteCount); break;
+    case cmCFBblock: EncryptModeCFBblock(in, out, byteCount); break;
+    case cmOFB: EncryptModeOFB(in, out, byteCount); break;
+    case cmCTR: EncryptModeCTR(in, out, byteCount); break;
+    }
+}
+
+void TVLM_blockcipher::DecryptBuffer(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
+{
+    switch (CipherMode) {
+    case cmCBC: DecryptModeCBC(in, out, byteCount); break;
+    case cmCFB8bit: DecryptModeCFB8bit(in, out, byteCount); break;
+    case cmCFBblock: DecryptModeCFBblock(in, out, byteCount); break;
+    case cmOFB: DecryptModeOFB(in, out, byteCount); break;
+    case cmCTR: DecryptModeCTR(in, out, byteCount); break;
+    }
+}
+
+// Text always runs in CFB-8, whatever CipherMode says.
+std::string TVLM_blockcipher::EncryptText(const std::string& s)
+{
+    return EncryptTextWith(s, [this](auto... a) { EncryptModeCFB8bit(a...); });
+}
+
+std::string TVLM_blockcipher::DecryptText(const std::string& text)
+{
+    return DecryptTextWith(text, [this](auto... a) { DecryptModeCFB8bit(a...); });
+}

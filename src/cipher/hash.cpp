@@ -1,0 +1,6 @@
+#include "hash.h"
+
+void TVLM_hash::AbsorbText(const std::string& s)
+{
+    Absorb(reinterpret_cast<const std::uint8_t*>(s.data()), static_cast<std::uint32_t>(s.size()));
+}

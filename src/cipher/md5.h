@@ -1,0 +1,34 @@
+// MD5, RFC 1321.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "hash.h"
+#include "wipe.h"
+
+class TVLM_md5 final : public TVLM_hash {
+public:
+    explicit TVLM_md5(TComponent* owner = nullptr);
+    ~TVLM_md5() override;
+
+    static std::uint32_t QueryId();
+    static std::string QueryAlgorithm();
+    static std::uint32_t QueryHashSize() { return 128; }
+    static bool RunSelfTest();
+    const TVLM_hashclass& ClassType() const override { return HashClassOf<TVLM_md5>(); }
+
+    void Start() override;
+    void Finish(std::uint8_t* digest) override;
+    void Wipe() override;
+    void Absorb(const std::uint8_t* buffer, std::uint32_t byteCount) override;
+
+    std::uint32_t BitCountHigh = 0;
+    std::uint32_t BitCountLow = 0;
+    std::int32_t BlockFill = 0;
+    std::array<std::uint32_t, 4> DigestState{};
+    std::array<std::uint8_t, 64> BlockBuffer{};
+
+private:
+    void CompressBlock();
+};

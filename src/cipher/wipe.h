@@ -1,0 +1,28 @@
+// Stores to key material that the optimiser may not remove as dead.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+inline void SecureFill(void* p, std::size_t n, std::uint8_t value)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    std::memset(p, value, n);
+    // The empty asm claims to read the memory, so the memset must happen.
+    __asm__ __volatile__("" : : "r"(p) : "memory");
+#else
+    volatile std::uint8_t* v = static_cast<volatile std::uint8_t*>(p);
+    while (n--)
+        *v++ = value;
+#endif
+}
+
+inline void SecureZero(void* p, std::size_t n) { SecureFill(p, n, 0); }
+
+// Fixed-size array for key schedules: erased when it goes out of scope.
+template <class T, std::size_t N>
+struct SecureArray : std::array<T, N> {
+    ~SecureArray() { SecureZero(this->data(), sizeof(T) * N); }
+};
