@@ -1,0 +1,16 @@
+// The library's classes as class values, in a fixed order, for front ends
+// that list them, run their self tests or pick one by name.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "cipher.h"
+#include "hash.h"
+
+// ICE, DES, CAST-128, CAST-256, Rijndael, Twofish.
+std::span<const TVLM_cipherclass* const> CipherClasses();
+std::span<const TVLM_hashclass* const> HashClasses();
+
+// By QueryAlgorithm, ignoring case; null when there is no such class.
+const TVLM_cipherclass* FindCipherClass(std::string_view algorithm);
