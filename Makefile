@@ -34,6 +34,8 @@ sanitize:
 bench:
 	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
 	build-bench/bin/vellumor-bench
+	@echo "Rijndael again, with OpenSSL's hardware AES path switched off:"
+	OPENSSL_ia32cap='~0x200000200000000' build-bench/bin/vellumor-bench --benchmark_filter='Rijndael'
 
 clean:
 	rm -rf build build-sanitize build-bench
