@@ -1,0 +1,250 @@
+#include "rijndael.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "ids.h"
+#include "littleendian.h"
+
+namespace {
+
+using ByteTable = std::array<std::uint8_t, 256>;
+using ColumnTables = std::array<std::array<std::uint32_t, 256>, 4>;
+
+constexpr std::uint8_t XTime(std::uint8_t a) { return std::uint8_t(a << 1 ^ (a & 0x80 ? 0x1B : 0)); }
+
+// Product in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1.
+constexpr std::uint8_t Mul(std::uint8_t a, std::uint8_t b)
+{
+    std::uint8_t p = 0;
+    for (; b != 0; b >>= 1, a = XTime(a))
+        if (b & 1)
+            p ^= a;
+    return p;
+}
+
+// The multiplicative inverse followed by the affine map.
+constexpr ByteTable MakeSBox()
+{
+    // Powers of the generator 3 run through every nonzero element, so
+    // 1/x = 3^(255 - log x).
+    ByteTable exp{}, log{};
+    std::uint8_t p = 1;
+    for (int i = 0; i < 255; ++i, p = Mul(p, 3)) {
+        exp[i] = p;
+        log[p] = std::uint8_t(i);
+    }
+    ByteTable s{};
+    for (int x = 0; x < 256; ++x) {
+        const std::uint8_t v = x == 0 ? 0 : exp[(255 - log[x]) % 255];
+        s[x] = v ^ std::rotl(v, 1) ^ std::rotl(v, 2) ^ std::rotl(v, 3) ^ std::rotl(v, 4) ^ 0x63;
+    }
+    return s;
+}
+
+constexpr ByteTable Inverse(const ByteTable& s)
+{
+    ByteTable inv{};
+    for (int x = 0; x < 256; ++x)
+        inv[s[x]] = std::uint8_t(x);
+    return inv;
+}
+
+constexpr ByteTable Identity()
+{
+    ByteTable id{};
+    for (int x = 0; x < 256; ++x)
+        id[x] = std::uint8_t(x);
+    return id;
+}
+
+// Table 0, entry x: the column coef[i] * sub[x] (row i in byte i); table j is
+// table 0 with its rows turned down by j, matching MixColumns' circulant.
+constexpr ColumnTables MakeColumnTables(const ByteTable& sub, const std::array<std::uint8_t, 4>& coef)
+{
+    ColumnTables t{};
+    for (int x = 0; x < 256; ++x) {
+        std::uint32_t w = 0;
+        for (int i = 0; i < 4; ++i)
+            w |= std::uint32_t(Mul(coef[i], sub[x])) << (8 * i);
+        for (int j = 0; j < 4; ++j)
+            t[j][x] = std::rotl(w, 8 * j);
+    }
+    return t;
+}
+
+constexpr std::array<std::uint32_t, 30> MakeRoundConstants()
+{
+    std::array<std::uint32_t, 30> rc{};
+    std::uint8_t p = 1;
+    for (auto& c : rc) {
+        c = p;
+        p = XTime(p);
+    }
+    return rc;
+}
+
+constexpr ByteTable RijndaelSBox = MakeSBox();
+constexpr ByteTable RijndaelInvSBox = Inverse(RijndaelSBox);
+alignas(64) constexpr ColumnTables RijndaelEncTables = MakeColumnTables(RijndaelSBox, {0x02, 0x01, 0x01, 0x03});
+alignas(64) constexpr ColumnTables RijndaelDecTables = MakeColumnTables(RijndaelInvSBox, {0x0E, 0x09, 0x0D, 0x0B});
+constexpr ColumnTables RijndaelInvMixTables = MakeColumnTables(Identity(), {0x0E, 0x09, 0x0D, 0x0B});
+constexpr std::array<std::uint32_t, 30> RijndaelRoundConstants = MakeRoundConstants();
+
+static_assert(RijndaelSBox[0x00] == 0x63 && RijndaelSBox[0x53] == 0xED && RijndaelInvSBox[0x63] == 0x00);
+
+std::uint32_t SubWord(std::uint32_t w)
+{
+    return std::uint32_t(RijndaelSBox[ByteOf(w, 0)]) | std::uint32_t(RijndaelSBox[ByteOf(w, 1)]) << 8 |
+           std::uint32_t(RijndaelSBox[ByteOf(w, 2)]) << 16 | std::uint32_t(RijndaelSBox[ByteOf(w, 3)]) << 24;
+}
+
+std::uint32_t InvMixColumn(std::uint32_t w)
+{
+    const auto& [m0, m1, m2, m3] = RijndaelInvMixTables;
+    return m0[ByteOf(w, 0)] ^ m1[ByteOf(w, 1)] ^ m2[ByteOf(w, 2)] ^ m3[ByteOf(w, 3)];
+}
+
+} // namespace
+
+TVLM_rijndael::TVLM_rijndael(TComponent* owner) : TVLM_blockcipher128(owner) { EraseKey(); }
+
+std::uint32_t TVLM_rijndael::QueryId() { return VLM_ID_RIJNDAEL; }
+std::string TVLM_rijndael::QueryAlgorithm() { return "Rijndael"; }
+std::uint32_t TVLM_rijndael::QueryMaxKeySize() { return 256; }
+
+void TVLM_rijndael::EraseKey()
+{
+    Rounds = 0;
+    SecureZero(KeySchedule.data(), sizeof KeySchedule);
+    SecureZero(InverseKeySchedule.data(), sizeof InverseKeySchedule);
+}
+
+void TVLM_rijndael::Wipe()
+{
+    EraseKey();
+    TVLM_blockcipher128::Wipe();
+}
+
+void TVLM_rijndael::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
+{
+    // Whole bytes only; the key is zero-padded to 16, 24 or 32 bytes.
+    const std::uint32_t n = keyBits / 8;
+    SecureArray<std::uint8_t, 32> padded{};
+    std::copy_n(key, n, padded.begin());
+    const std::uint32_t nk = n <= 16 ? 4 : n <= 24 ? 6 : 8;
+    Rounds = nk + 6;
+
+    auto w = [this](std::uint32_t i) -> std::uint32_t& { return KeySchedule[i / 4][i % 4]; };
+    for (std::uint32_t i = 0; i < nk; ++i)
+        w(i) = LoadLE32(&padded[4 * i]);
+    for (std::uint32_t i = nk; i < 4 * (Rounds + 1); ++i) {
+        std::uint32_t t = w(i - 1);
+        if (i % nk == 0)
+            t = SubWord(std::rotr(t, 8)) ^ RijndaelRoundConstants[i / nk - 1];
+        else if (nk == 8 && i % nk == 4)
+            t = SubWord(t);
+        w(i) = w(i - nk) ^ t;
+    }
+
+    // Equivalent inverse cipher: InvMixColumns on the inner round keys.
+    for (std::uint32_t r = 0; r <= Rounds; ++r)
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const std::uint32_t k = KeySchedule[r][c];
+            InverseKeySchedule[r][c] = (r == 0 || r == Rounds) ? k : InvMixColumn(k);
+        }
+}
+
+void TVLM_rijndael::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
+{
+    CheckKeyed();
+    const auto& [T0, T1, T2, T3] = RijndaelEncTables;
+    const std::uint32_t* k = KeySchedule[0].data();
+    std::uint32_t t0 = LoadLE32(in) ^ k[0];
+    std::uint32_t t1 = LoadLE32(in + 4) ^ k[1];
+    std::uint32_t t2 = LoadLE32(in + 8) ^ k[2];
+    std::uint32_t t3 = LoadLE32(in + 12) ^ k[3];
+    for (std::uint32_t r = 1; r < Rounds; ++r) {
+        k = KeySchedule[r].data();
+        const std::uint32_t s0 = T0[ByteOf(t0, 0)] ^ T1[ByteOf(t1, 1)] ^ T2[ByteOf(t2, 2)] ^ T3[ByteOf(t3, 3)] ^ k[0];
+        const std::uint32_t s1 = T0[ByteOf(t1, 0)] ^ T1[ByteOf(t2, 1)] ^ T2[ByteOf(t3, 2)] ^ T3[ByteOf(t0, 3)] ^ k[1];
+        const std::uint32_t s2 = T0[ByteOf(t2, 0)] ^ T1[ByteOf(t3, 1)] ^ T2[ByteOf(t0, 2)] ^ T3[ByteOf(t1, 3)] ^ k[2];
+        const std::uint32_t s3 = T0[ByteOf(t3, 0)] ^ T1[ByteOf(t0, 1)] ^ T2[ByteOf(t1, 2)] ^ T3[ByteOf(t2, 3)] ^ k[3];
+        t0 = s0;
+        t1 = s1;
+        t2 = s2;
+        t3 = s3;
+    }
+    // Last round, no MixColumns: byte 1 of T0[x] is S[x].
+    k = KeySchedule[Rounds].data();
+    auto column = [&T0](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        return (T0[ByteOf(a, 0)] >> 8 & 0x000000FF) | (T0[ByteOf(b, 1)] & 0x0000FF00) |
+               (T0[ByteOf(c, 2)] << 8 & 0x00FF0000) | (T0[ByteOf(d, 3)] << 16 & 0xFF000000);
+    };
+    StoreLE32(out, column(t0, t1, t2, t3) ^ k[0]);
+    StoreLE32(out + 4, column(t1, t2, t3, t0) ^ k[1]);
+    StoreLE32(out + 8, column(t2, t3, t0, t1) ^ k[2]);
+    StoreLE32(out + 12, column(t3, t0, t1, t2) ^ k[3]);
+}
+
+void TVLM_rijndael::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
+{
+    CheckKeyed();
+    const auto& [D0, D1, D2, D3] = RijndaelDecTables;
+    const std::uint32_t* k = InverseKeySchedule[Rounds].data();
+    std::uint32_t t0 = LoadLE32(in) ^ k[0];
+    std::uint32_t t1 = LoadLE32(in + 4) ^ k[1];
+    std::uint32_t t2 = LoadLE32(in + 8) ^ k[2];
+    std::uint32_t t3 = LoadLE32(in + 12) ^ k[3];
+    for (std::uint32_t r = Rounds - 1; r > 0; --r) {
+        k = InverseKeySchedule[r].data();
+        const std::uint32_t s0 = D0[ByteOf(t0, 0)] ^ D1[ByteOf(t3, 1)] ^ D2[ByteOf(t2, 2)] ^ D3[ByteOf(t1, 3)] ^ k[0];
+        const std::uint32_t s1 = D0[ByteOf(t1, 0)] ^ D1[ByteOf(t0, 1)] ^ D2[ByteOf(t3, 2)] ^ D3[ByteOf(t2, 3)] ^ k[1];
+        const std::uint32_t s2 = D0[ByteOf(t2, 0)] ^ D1[ByteOf(t1, 1)] ^ D2[ByteOf(t0, 2)] ^ D3[ByteOf(t3, 3)] ^ k[2];
+        const std::uint32_t s3 = D0[ByteOf(t3, 0)] ^ D1[ByteOf(t2, 1)] ^ D2[ByteOf(t1, 2)] ^ D3[ByteOf(t0, 3)] ^ k[3];
+        t0 = s0;
+        t1 = s1;
+        t2 = s2;
+        t3 = s3;
+    }
+    k = InverseKeySchedule[0].data();
+    const ByteTable& S = RijndaelInvSBox;
+    auto column = [&S](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        return std::uint32_t(S[ByteOf(a, 0)]) | std::uint32_t(S[ByteOf(b, 1)]) << 8 |
+               std::uint32_t(S[ByteOf(c, 2)]) << 16 | std::uint32_t(S[ByteOf(d, 3)]) << 24;
+    };
+    StoreLE32(out, column(t0, t3, t2, t1) ^ k[0]);
+    StoreLE32(out + 4, column(t1, t0, t3, t2) ^ k[1]);
+    StoreLE32(out + 8, column(t2, t1, t0, t3) ^ k[2]);
+    StoreLE32(out + 12, column(t3, t2, t1, t0) ^ k[3]);
+}
+
+bool TVLM_rijndael::RunSelfTest()
+{
+    // FIPS 197, Appendix C: one key per size, a common plaintext.
+    static constexpr std::uint8_t key[32] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
+                                             0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15,
+                                             0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F};
+    static constexpr std::uint8_t plain[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                               0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    static constexpr struct {
+        std::uint32_t bits;
+        std::uint8_t cipher[16];
+    } cases[] = {
+        {128, {0x69, 0xC4, 0xE0, 0xD8, 0x6A, 0x7B, 0x04, 0x30, 0xD8, 0xCD, 0xB7, 0x80, 0x70, 0xB4, 0xC5, 0x5A}},
+        {192, {0xDD, 0xA9, 0x7C, 0xA4, 0x86, 0x4C, 0xDF, 0xE0, 0x6E, 0xAF, 0x70, 0xA0, 0xEC, 0x0D, 0x71, 0x91}},
+        {256, {0x8E, 0xA2, 0xB7, 0xCA, 0x51, 0x67, 0x45, 0xBF, 0xEA, 0xFC, 0x49, 0x90, 0x4B, 0x49, 0x60, 0x89}},
+    };
+    TVLM_rijndael cipher;
+    bool ok = true;
+    for (const auto& c : cases) {
+        std::uint8_t work[16];
+        cipher.Setup(key, c.bits);
+        cipher.EncryptBlock(plain, work);
+        ok = ok && std::equal(work, work + 16, c.cipher);
+        cipher.DecryptBlock(work, work);
+        cipher.Wipe();
+        ok = ok && std::equal(work, work + 16, plain);
+    }
+    return ok;
+}

@@ -1,0 +1,37 @@
+// Twofish: 128-bit block, 16 rounds, keys of 128, 192 and 256 bits; other key
+// sizes are padded with zero bytes up to the next of these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "blockciphers.h"
+#include "wipe.h"
+
+class TVLM_twofish final : public TVLM_blockcipher128 {
+public:
+    // The first construction in the process builds the shared MDS tables.
+    explicit TVLM_twofish(TComponent* owner = nullptr);
+
+    static std::uint32_t QueryId();
+    static std::string QueryAlgorithm();
+    static std::uint32_t QueryMaxKeySize();
+    static bool RunSelfTest();
+    const TVLM_cipherclass& ClassType() const override { return CipherClassOf<TVLM_twofish>(); }
+
+    void Wipe() override;
+    void EncryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
+    void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
+
+    // K0-K3 input whitening, K4-K7 output whitening, K8-K39 the round keys.
+    SecureArray<std::uint32_t, 40> KeySchedule;
+    // The key-dependent S-boxes with the MDS matrix folded in, stored in
+    // pairs: T0[x] at 2x, T1[x] at 2x+1, T2[x] at 512+2x, T3[x] at 513+2x.
+    SecureArray<std::uint32_t, 1024> KeyedSBoxes;
+
+protected:
+    void ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits) override;
+
+private:
+    void EraseKey();
+};
