@@ -1,0 +1,37 @@
+// CAST-256 (RFC 2612): 128-bit blocks, 48 rounds, keys of up to 256 bits
+// padded with zero bytes to 256.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "blockciphers.h"
+#include "wipe.h"
+
+class TVLM_cast256 final : public TVLM_blockcipher128 {
+public:
+    explicit TVLM_cast256(TComponent* owner = nullptr);
+
+    static std::uint32_t QueryId();
+    static std::string QueryAlgorithm();
+    static std::uint32_t QueryMaxKeySize();
+    static bool RunSelfTest();
+    const TVLM_cipherclass& ClassType() const override { return CipherClassOf<TVLM_cast256>(); }
+
+    void Wipe() override;
+    void EncryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
+    void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
+
+    using QuadKeys = std::array<std::uint32_t, 4>;
+    // Per quad-round i: Kr(i,0..3), each 0-31, and Km(i,0..3).
+    // All 0xFF bytes while unkeyed.
+    SecureArray<QuadKeys, 12> RotationKeys;
+    SecureArray<QuadKeys, 12> MaskingKeys;
+
+protected:
+    void ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits) override;
+
+private:
+    void EraseKey();
+};
