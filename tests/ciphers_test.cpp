@@ -29,7 +29,7 @@ std::unique_ptr<TVLM_blockcipher> Keyed(const std::string& algorithm, const Byte
 
 using ModeOp = void (TVLM_blockcipher::*)(const std::uint8_t*, std::uint8_t*, std::uint32_t);
 
-Bytes Run(TVLM_blockcipher& c, ModeOp op, const Bytes& in)
+Bytes Apply(TVLM_blockcipher& c, ModeOp op, const Bytes& in)
 {
     Bytes out(in.size());
     (c.*op)(in.data(), out.data(), std::uint32_t(in.size()));
@@ -64,9 +64,9 @@ TEST(ModeVectors, PublishedVectorsThroughOurModes)
             SCOPED_TRACE(std::string(f.file) + " line " + std::to_string(v.line) + " " + s);
             const std::string ours = cipher == "DES" ? "DES" : "Rijndael";
             auto c = Keyed(ours, v["Key"], &v["Nonce"]);
-            EXPECT_EQ(vlmtest::ToHex(Run(*c, f.encrypt, v["In"])), vlmtest::ToHex(v["Out"]));
+            EXPECT_EQ(vlmtest::ToHex(Apply(*c, f.encrypt, v["In"])), vlmtest::ToHex(v["Out"]));
             c->Rewind();
-            EXPECT_EQ(vlmtest::ToHex(Run(*c, f.decrypt, v["Out"])), vlmtest::ToHex(v["In"]));
+            EXPECT_EQ(vlmtest::ToHex(Apply(*c, f.decrypt, v["Out"])), vlmtest::ToHex(v["In"]));
             ++checked;
         }
     }
@@ -153,7 +153,7 @@ TEST(ModesAgainstBotan, RandomLengthsEveryMode)
             auto c = Keyed(p.ours, key, &iv);
             for (const auto& k : cases) {
                 c->Rewind();
-                EXPECT_EQ(vlmtest::ToHex(Run(*c, k.op, in)), vlmtest::ToHex(k.expected));
+                EXPECT_EQ(vlmtest::ToHex(Apply(*c, k.op, in)), vlmtest::ToHex(k.expected));
             }
         }
     }
@@ -191,8 +191,8 @@ TEST(PassphraseKeying, EveryCipherTakesTheDigestUpToItsMaximum)
         const Bytes key(digest.begin(), digest.begin() + std::min<std::uint32_t>(cls->QueryMaxKeySize(), 128) / 8);
         auto direct = Keyed(cls->QueryAlgorithm(), key, nullptr);
         const Bytes plain(40, 0x11);
-        EXPECT_EQ(Run(static_cast<TVLM_blockcipher&>(*fromPass), &TVLM_blockcipher::EncryptModeCBC, plain),
-                  Run(*direct, &TVLM_blockcipher::EncryptModeCBC, plain));
+        EXPECT_EQ(Apply(static_cast<TVLM_blockcipher&>(*fromPass), &TVLM_blockcipher::EncryptModeCBC, plain),
+                  Apply(*direct, &TVLM_blockcipher::EncryptModeCBC, plain));
     }
 }
 

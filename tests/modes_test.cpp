@@ -39,7 +39,7 @@ Bytes RandomBytes(std::size_t n, unsigned seed)
     return b;
 }
 
-Bytes Run(TVLM_blockcipher& c, ModeOp op, const Bytes& in)
+Bytes Apply(TVLM_blockcipher& c, ModeOp op, const Bytes& in)
 {
     Bytes out(in.size(), 0xEE);
     (c.*op)(in.data(), out.data(), std::uint32_t(in.size()));
@@ -149,12 +149,12 @@ TYPED_TEST(ModesTest, EveryModeFollowsItsEquationsAndRoundTrips)
             const Bytes plain = RandomBytes(n, unsigned(n) + 7);
             this->c.Rewind();
             Bytes cv = this->iv;
-            const Bytes cipher = Run(this->c, m.encrypt, plain);
+            const Bytes cipher = Apply(this->c, m.encrypt, plain);
             EXPECT_EQ(vlmtest::ToHex(cipher), vlmtest::ToHex(this->Model(m.mode, plain, cv)));
             EXPECT_EQ(vlmtest::ToHex(this->Chain()), vlmtest::ToHex(cv)) << "chaining value after the call";
 
             this->c.Rewind();
-            EXPECT_EQ(Run(this->c, m.decrypt, cipher), plain);
+            EXPECT_EQ(Apply(this->c, m.decrypt, cipher), plain);
             EXPECT_EQ(vlmtest::ToHex(this->Chain()), vlmtest::ToHex(cv)) << "decryption leaves the same state";
         }
     }
@@ -166,7 +166,7 @@ TYPED_TEST(ModesTest, InPlaceEqualsSeparateBuffersAndBufferDispatchEqualsDirectC
     for (const Mode& m : Modes) {
         SCOPED_TRACE(m.name);
         this->c.Rewind();
-        const Bytes separate = Run(this->c, m.encrypt, plain);
+        const Bytes separate = Apply(this->c, m.encrypt, plain);
 
         Bytes inPlace = plain;
         this->c.Rewind();
@@ -179,9 +179,9 @@ TYPED_TEST(ModesTest, InPlaceEqualsSeparateBuffersAndBufferDispatchEqualsDirectC
 
         this->c.CipherMode = m.mode;
         this->c.Rewind();
-        EXPECT_EQ(Run(this->c, &TVLM_blockcipher::EncryptBuffer, plain), separate);
+        EXPECT_EQ(Apply(this->c, &TVLM_blockcipher::EncryptBuffer, plain), separate);
         this->c.Rewind();
-        EXPECT_EQ(Run(this->c, &TVLM_blockcipher::DecryptBuffer, separate), plain);
+        EXPECT_EQ(Apply(this->c, &TVLM_blockcipher::DecryptBuffer, separate), plain);
     }
 }
 
@@ -192,18 +192,18 @@ TYPED_TEST(ModesTest, CallsChainThroughTheChainingValue)
     for (const Mode& m : Modes) {
         SCOPED_TRACE(m.name);
         this->c.Rewind();
-        const Bytes whole = Run(this->c, m.encrypt, plain);
+        const Bytes whole = Apply(this->c, m.encrypt, plain);
         // Splits at multiples of B never show in the output.
         this->c.Rewind();
-        Bytes pieces = Run(this->c, m.encrypt, Bytes(plain.begin(), plain.begin() + 8192));
-        const Bytes rest = Run(this->c, m.encrypt, Bytes(plain.begin() + 8192, plain.end()));
+        Bytes pieces = Apply(this->c, m.encrypt, Bytes(plain.begin(), plain.begin() + 8192));
+        const Bytes rest = Apply(this->c, m.encrypt, Bytes(plain.begin() + 8192, plain.end()));
         pieces.insert(pieces.end(), rest.begin(), rest.end());
         EXPECT_EQ(pieces, whole);
 
         // A split inside a block does, except in CFB-8.
         this->c.Rewind();
-        Bytes odd = Run(this->c, m.encrypt, Bytes(plain.begin(), plain.begin() + 3));
-        const Bytes tail = Run(this->c, m.encrypt, Bytes(plain.begin() + 3, plain.begin() + B));
+        Bytes odd = Apply(this->c, m.encrypt, Bytes(plain.begin(), plain.begin() + 3));
+        const Bytes tail = Apply(this->c, m.encrypt, Bytes(plain.begin() + 3, plain.begin() + B));
         odd.insert(odd.end(), tail.begin(), tail.end());
         const Bytes block(whole.begin(), whole.begin() + B);
         if (m.mode == cmCFB8bit)
@@ -225,7 +225,7 @@ TYPED_TEST(ModesTest, ShortMessagesAgreeAcrossFeedbackModes)
             continue;
         SCOPED_TRACE(m.name);
         this->c.Rewind();
-        EXPECT_EQ(Run(this->c, m.encrypt, plain), expected);
+        EXPECT_EQ(Apply(this->c, m.encrypt, plain), expected);
         Bytes cv = m.mode == cmCTR ? this->iv : keystream;
         if (m.mode == cmCTR)
             this->Increment(cv);
@@ -238,13 +238,13 @@ TYPED_TEST(ModesTest, CounterWrapsAroundTheWholeBlock)
     constexpr std::size_t B = TestFixture::B;
     const Bytes ones(B, 0xFF), zeros(B, 0x00);
     this->c.LoadIV(ones.data());
-    const Bytes keystream = Run(this->c, &TVLM_blockcipher::EncryptModeCTR, Bytes(2 * B, 0));
+    const Bytes keystream = Apply(this->c, &TVLM_blockcipher::EncryptModeCTR, Bytes(2 * B, 0));
     EXPECT_EQ(Bytes(keystream.begin(), keystream.begin() + B), this->E(ones));
     EXPECT_EQ(Bytes(keystream.begin() + B, keystream.end()), this->E(zeros));
 
     // A 3-byte tail advances the counter for the next call.
     this->c.LoadIV(ones.data());
-    Run(this->c, &TVLM_blockcipher::EncryptModeCTR, Bytes(3, 0));
+    Apply(this->c, &TVLM_blockcipher::EncryptModeCTR, Bytes(3, 0));
     EXPECT_EQ(this->Chain(), zeros);
 }
 
@@ -254,9 +254,9 @@ TYPED_TEST(ModesTest, CbcSplitInsideABlockDiffersFromOneCall)
     // bytes are again a tail, keyed by E(E(IV)).
     const Bytes plain = RandomBytes(TestFixture::B, 9);
     this->c.Rewind();
-    Run(this->c, &TVLM_blockcipher::EncryptModeCBC, Bytes(plain.begin(), plain.begin() + 3));
+    Apply(this->c, &TVLM_blockcipher::EncryptModeCBC, Bytes(plain.begin(), plain.begin() + 3));
     EXPECT_EQ(this->Chain(), this->E(this->iv));
-    const Bytes second = Run(this->c, &TVLM_blockcipher::EncryptModeCBC, Bytes(plain.begin() + 3, plain.begin() + 8));
+    const Bytes second = Apply(this->c, &TVLM_blockcipher::EncryptModeCBC, Bytes(plain.begin() + 3, plain.begin() + 8));
     Bytes expected(plain.begin() + 3, plain.begin() + 8);
     const Bytes ks = this->E(this->E(this->iv));
     XorBuffer(expected.data(), ks.data(), 5);
@@ -276,7 +276,7 @@ TYPED_TEST(ModesTest, KeyingSetsTheVectors)
     EXPECT_EQ(cv, this->E(Bytes(B, 0))) << "no iv: the encryption of the zero block";
 
     const Bytes block = RandomBytes(B, 4);
-    const Bytes cipher = Run(noIv, &TVLM_blockcipher::EncryptModeCBC, block);
+    const Bytes cipher = Apply(noIv, &TVLM_blockcipher::EncryptModeCBC, block);
     noIv.ReadChain(cv.data());
     EXPECT_EQ(cv, cipher);
 }
@@ -315,17 +315,17 @@ TYPED_TEST(ModesTest, UnkeyedObjectsRaiseBeforeTouchingAnything)
 TYPED_TEST(ModesTest, ZeroBytesLeaveTheChainingValueAlone)
 {
     for (const Mode& m : Modes) {
-        Run(this->c, m.encrypt, Bytes(5));
+        Apply(this->c, m.encrypt, Bytes(5));
         const Bytes before = this->Chain();
-        Run(this->c, m.encrypt, Bytes());
-        Run(this->c, m.decrypt, Bytes());
+        Apply(this->c, m.encrypt, Bytes());
+        Apply(this->c, m.decrypt, Bytes());
         EXPECT_EQ(this->Chain(), before) << m.name;
     }
 }
 
 TYPED_TEST(ModesTest, ModeChangesNeitherRewindNorTouchTheVectors)
 {
-    Run(this->c, &TVLM_blockcipher::EncryptModeCBC, Bytes(TestFixture::B));
+    Apply(this->c, &TVLM_blockcipher::EncryptModeCBC, Bytes(TestFixture::B));
     const Bytes before = this->Chain();
     this->c.CipherMode = cmOFB;
     EXPECT_EQ(this->Chain(), before);

@@ -4,6 +4,24 @@
 
 #include "wipe.h"
 
+namespace {
+
+// out := a ^ b over one block, a word at a time: the algorithms load their
+// input as words, and byte stores just before that stall the loads.
+template <std::size_t B>
+inline void XorBlock(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b)
+{
+    for (std::size_t i = 0; i < B; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        x ^= y;
+        std::memcpy(out + i, &x, 8);
+    }
+}
+
+} // namespace
+
 template <std::size_t B>
 TVLM_blockcipherN<B>::TVLM_blockcipherN(TComponent* owner) : TVLM_blockcipher(owner)
 {
@@ -83,8 +101,7 @@ void TVLM_blockcipherN<B>::EncryptModeCBC(const std::uint8_t* in, std::uint8_t* 
 {
     CheckKeyed();
     for (std::uint32_t k = byteCount / B; k > 0; --k, in += B, out += B) {
-        for (std::size_t i = 0; i < B; ++i)
-            out[i] = in[i] ^ ChainVector[i];
+        XorBlock<B>(out, in, ChainVector.data());
         EncryptBlock(out, out);
         std::memcpy(ChainVector.data(), out, B);
     }
@@ -102,8 +119,7 @@ void TVLM_blockcipherN<B>::DecryptModeCBC(const std::uint8_t* in, std::uint8_t* 
         if (out != in)
             std::memcpy(out, in, B);
         DecryptBlock(out, out);
-        for (std::size_t i = 0; i < B; ++i)
-            out[i] ^= ChainVector[i];
+        XorBlock<B>(out, out, ChainVector.data());
         ChainVector = saved;
     }
     if (const std::uint32_t r = byteCount % B)
@@ -143,8 +159,8 @@ void TVLM_blockcipherN<B>::EncryptModeCFBblock(const std::uint8_t* in, std::uint
     CheckKeyed();
     for (std::uint32_t k = byteCount / B; k > 0; --k, in += B, out += B) {
         EncryptBlock(ChainVector.data(), ChainVector.data());
-        for (std::size_t i = 0; i < B; ++i)
-            ChainVector[i] = out[i] = in[i] ^ ChainVector[i];
+        XorBlock<B>(out, in, ChainVector.data());
+        std::memcpy(ChainVector.data(), out, B);
     }
     if (const std::uint32_t r = byteCount % B)
         FeedbackTail(in, out, r);
@@ -154,13 +170,12 @@ template <std::size_t B>
 void TVLM_blockcipherN<B>::DecryptModeCFBblock(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
 {
     CheckKeyed();
+    Block saved;
     for (std::uint32_t k = byteCount / B; k > 0; --k, in += B, out += B) {
+        std::memcpy(saved.data(), in, B);
         EncryptBlock(ChainVector.data(), ChainVector.data());
-        for (std::size_t i = 0; i < B; ++i) {
-            const std::uint8_t c = in[i];
-            out[i] = c ^ ChainVector[i];
-            ChainVector[i] = c;
-        }
+        XorBlock<B>(out, in, ChainVector.data());
+        ChainVector = saved;
     }
     if (const std::uint32_t r = byteCount % B)
         FeedbackTail(in, out, r);
@@ -172,8 +187,7 @@ void TVLM_blockcipherN<B>::EncryptModeOFB(const std::uint8_t* in, std::uint8_t* 
     CheckKeyed();
     for (std::uint32_t k = byteCount / B; k > 0; --k, in += B, out += B) {
         EncryptBlock(ChainVector.data(), ChainVector.data());
-        for (std::size_t i = 0; i < B; ++i)
-            out[i] = in[i] ^ ChainVector[i];
+        XorBlock<B>(out, in, ChainVector.data());
     }
     if (const std::uint32_t r = byteCount % B)
         FeedbackTail(in, out, r);
