@@ -1,0 +1,33 @@
+#include "progress.h"
+
+#include <cstdio>
+
+#include <unistd.h>
+
+TProgressLine::TProgressLine(bool enabled, std::optional<std::uint64_t> total)
+    : enabled_(enabled && ::isatty(STDERR_FILENO)), total_(total)
+{
+}
+
+TProgressLine::~TProgressLine()
+{
+    if (shown_)
+        std::fputs("\r\033[K", stderr);
+}
+
+void TProgressLine::Update(std::uint64_t done)
+{
+    using namespace std::chrono_literals;
+    const auto now = Clock::now();
+    if (!enabled_ || now - start_ < 1s || now - last_ < 200ms)
+        return;
+    last_ = now;
+    shown_ = true;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double megabytes = double(done) / 1e6;
+    if (total_ && *total_ > 0)
+        std::fprintf(stderr, "\r%3d%%  %.1f MB/s\033[K", int(done * 100 / *total_), megabytes / seconds);
+    else
+        std::fprintf(stderr, "\r%.1f MB  %.1f MB/s\033[K", megabytes, megabytes / seconds);
+    std::fflush(stderr);
+}

@@ -1,0 +1,26 @@
+// One updating line on stderr for runs longer than about a second.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+class TProgressLine final {
+public:
+    // Shows nothing unless enabled and stderr is a terminal.
+    TProgressLine(bool enabled, std::optional<std::uint64_t> total);
+    ~TProgressLine(); // clears the line if one was shown
+
+    TProgressLine(const TProgressLine&) = delete;
+    TProgressLine& operator=(const TProgressLine&) = delete;
+
+    void Update(std::uint64_t done);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool enabled_;
+    bool shown_ = false;
+    std::optional<std::uint64_t> total_;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point last_{};
+};

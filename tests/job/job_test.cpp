@@ -1,0 +1,424 @@
+// The file job: checks, prompt, message texts, the encrypted format, and the
+// safety of the two files on every path.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "filejob.h"
+#include "filepass.h"
+#include "jobtest.h"
+#include "posixfiles.h"
+#include "testcipher.h"
+#include "vectors.h"
+
+using namespace vlmtest;
+
+namespace {
+
+using Cipher64 = TestCipher<8>;
+using Cipher128 = TestCipher<16>;
+
+const std::string NamesWarning = "Enter filenames first.\rFilenames should be different.";
+const std::string IoError = "File I/O error!";
+const std::string Encrypted = "File encrypted sucessfully.";
+const std::string Decrypted = "File decrypted sucessfully.";
+
+struct Source final : IFileJobSource {
+    std::string in, out;
+    int index = 0;
+    std::map<int, TVLM_cipher*> ciphers;
+    std::string InputName() const override { return in; }
+    std::string OutputName() const override { return out; }
+    int AlgorithmIndex() const override { return index; }
+    TVLM_cipher* CipherAt(int i) const override
+    {
+        const auto it = ciphers.find(i);
+        return it == ciphers.end() ? nullptr : it->second;
+    }
+};
+
+struct FakePrompt final : IPassphrasePrompt {
+    std::optional<std::string> answer; // none: Cancel
+    int calls = 0;
+    bool Prompt(std::string& passphrase) override
+    {
+        ++calls;
+        if (answer)
+            passphrase = *answer;
+        return answer.has_value();
+    }
+};
+
+using Shown = std::vector<std::pair<TMessageKind, std::string>>;
+
+struct Messages final : IMessageDisplay {
+    Shown shown;
+    void ShowMessage(TMessageKind kind, const std::string& text) override { shown.emplace_back(kind, text); }
+};
+
+Shown Only(TMessageKind kind, const std::string& text) { return {{kind, text}}; }
+
+// What the job must produce: one CBC pass over the whole input on a
+// separately keyed object, iv = E(zero block).
+Bytes Oracle(TVLM_blockcipher& c, const Bytes& key, const Bytes& data, bool encrypt)
+{
+    c.Setup(key.data(), static_cast<std::uint32_t>(key.size() * 8));
+    Bytes out(data.size());
+    if (encrypt)
+        c.EncryptBuffer(data.data(), out.data(), static_cast<std::uint32_t>(data.size()));
+    else
+        c.DecryptBuffer(data.data(), out.data(), static_cast<std::uint32_t>(data.size()));
+    return out;
+}
+
+Bytes Key64(const std::string& passphrase)
+{
+    Bytes d = Md5(passphrase);
+    d.resize(8);
+    return d;
+}
+
+class FileJobTest : public ::testing::Test {
+protected:
+    FileJobTest()
+    {
+        source.in = dir / "in";
+        source.out = dir / "out";
+        source.ciphers = {{0, &cipher64}, {1, &cipher128}};
+        prompt.answer = "pass phrase";
+    }
+
+    Shown Run(TFileJobDirection direction = TFileJobDirection::Encrypt)
+    {
+        Messages messages;
+        FileJob(direction, source, prompt, messages, files);
+        return messages.shown;
+    }
+
+    // Encrypts `data` with `passphrase` through the job; the result.
+    Bytes EncryptedBy(const Bytes& data, const std::string& passphrase)
+    {
+        WriteFile(source.in, data);
+        prompt.answer = passphrase;
+        EXPECT_EQ(Run(), Only(TMessageKind::Information, Encrypted));
+        return ReadFile(source.out);
+    }
+
+    TempDir dir;
+    Cipher64 cipher64;
+    Cipher128 cipher128;
+    Source source;
+    FakePrompt prompt;
+    TPosixFileSystem files;
+};
+
+TEST_F(FileJobTest, MissingOrEqualNamesWarnBeforeAnything)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "out"}, {"in", ""}, {"", ""}, {"same", "same"}};
+    for (const auto& [in, out] : cases) {
+        SCOPED_TRACE(in + "|" + out);
+        source.in = in;
+        source.out = out;
+        prompt.calls = 0;
+        EXPECT_EQ(Run(), Only(TMessageKind::Warning, NamesWarning));
+        EXPECT_EQ(prompt.calls, 0);
+    }
+    // An exact byte comparison: a differing letter case passes to the prompt.
+    source.in = dir / "a";
+    source.out = dir / "A";
+    prompt.answer.reset();
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(prompt.calls, 1);
+}
+
+TEST_F(FileJobTest, CancelLeavesEverythingUntouched)
+{
+    WriteFile(source.in, {1, 2, 3});
+    WriteFile(source.out, {9, 9});
+    prompt.answer.reset();
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(ReadFile(source.out), (Bytes{9, 9}));
+    EXPECT_FALSE(cipher64.IsKeyed);
+}
+
+TEST_F(FileJobTest, EmptyInputGivesEmptyOutput)
+{
+    WriteFile(source.out, {9, 9, 9});
+    EXPECT_TRUE(EncryptedBy({}, "x").empty());
+}
+
+TEST_F(FileJobTest, FiveBytesAreXoredWithTheEncryptedIv)
+{
+    const Bytes plain{'h', 'e', 'l', 'l', 'o'};
+    Cipher64 e;
+    e.Setup(Key64("five").data(), 64);
+    Bytes block(8, 0);
+    e.EncryptBlock(block.data(), block.data()); // the iv
+    e.EncryptBlock(block.data(), block.data()); // E(iv)
+    Bytes expected(5);
+    for (int i = 0; i < 5; ++i)
+        expected[i] = plain[i] ^ block[i];
+    EXPECT_EQ(EncryptedBy(plain, "five"), expected);
+}
+
+TEST_F(FileJobTest, MatchesOneCbcPassAndRoundTrips)
+{
+    struct Cipher {
+        int index;
+        TVLM_blockcipher* oracle;
+        std::size_t keyBytes;
+    };
+    Cipher64 oracle64;
+    Cipher128 oracle128;
+    const Cipher cases[] = {{0, &oracle64, 8}, {1, &oracle128, 16}};
+    for (const auto& c : cases) {
+        for (std::size_t size : {1u, 8u, 15u, 16u, 8191u, 8192u, 8193u, 20000u}) {
+            SCOPED_TRACE(std::to_string(c.index) + ":" + std::to_string(size));
+            source.index = c.index;
+            const Bytes plain = RandomBytes(size, static_cast<std::uint32_t>(size));
+            Bytes key = Md5("round trip");
+            key.resize(c.keyBytes);
+
+            const Bytes cipherText = EncryptedBy(plain, "round trip");
+            EXPECT_EQ(cipherText, Oracle(*c.oracle, key, plain, true));
+
+            WriteFile(source.in, cipherText);
+            EXPECT_EQ(Run(TFileJobDirection::Decrypt), Only(TMessageKind::Information, Decrypted));
+            EXPECT_EQ(ReadFile(source.out), plain);
+        }
+    }
+}
+
+TEST_F(FileJobTest, DeterministicAndSensitiveFromTheFirstBlock)
+{
+    const Bytes plain = RandomBytes(100, 7);
+    const Bytes first = EncryptedBy(plain, "secret");
+    EXPECT_EQ(EncryptedBy(plain, "secret"), first);
+
+    const Bytes otherPass = EncryptedBy(plain, "secreT");
+    source.index = 1;
+    const Bytes otherAlg = EncryptedBy(plain, "secret");
+    for (const Bytes* other : {&otherPass, &otherAlg}) {
+        ASSERT_EQ(other->size(), first.size());
+        EXPECT_NE(Bytes(other->begin(), other->begin() + 8), Bytes(first.begin(), first.begin() + 8));
+    }
+}
+
+TEST_F(FileJobTest, EmptyPassphraseKeysFromMd5OfNothing)
+{
+    // RFC 1321: MD5("") = d41d8cd98f00b204e9800998ecf8427e.
+    const Bytes plain = RandomBytes(40, 3);
+    Cipher64 oracle;
+    EXPECT_EQ(EncryptedBy(plain, ""), Oracle(oracle, FromHex("d41d8cd98f00b204"), plain, true));
+}
+
+TEST_F(FileJobTest, WrongPassphraseDecryptsToGarbageAndReportsSuccess)
+{
+    const Bytes plain = RandomBytes(64, 5);
+    WriteFile(source.in, EncryptedBy(plain, "right"));
+    prompt.answer = "wrong";
+    EXPECT_EQ(Run(TFileJobDirection::Decrypt), Only(TMessageKind::Information, Decrypted));
+    const Bytes out = ReadFile(source.out);
+    EXPECT_EQ(out.size(), plain.size());
+    EXPECT_NE(out, plain);
+}
+
+TEST_F(FileJobTest, CipherIsWipedAfterSuccessAndFailure)
+{
+    EncryptedBy({1, 2, 3}, "p");
+    EXPECT_FALSE(cipher64.IsKeyed);
+    WriteFile(source.in, Bytes(10, 0));
+    source.out = dir / "in" + "/x"; // a path under a regular file
+    EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
+    EXPECT_FALSE(cipher64.IsKeyed);
+}
+
+TEST_F(FileJobTest, OutputNamingTheInputIsRefusedAndTheInputKept)
+{
+    const Bytes plain = RandomBytes(100, 11);
+    WriteFile(source.in, plain);
+    std::filesystem::create_directory(dir / "d");
+    std::filesystem::create_hard_link(source.in, dir / "hard");
+    std::filesystem::create_symlink(source.in, dir / "soft");
+    const std::string aliases[] = {dir / "hard", dir / "soft", dir / "./in", dir / "d/../in",
+                                   dir.path().string() + "//in"};
+    for (const auto& alias : aliases) {
+        SCOPED_TRACE(alias);
+        source.out = alias;
+        EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
+        EXPECT_EQ(ReadFile(source.in), plain);
+    }
+}
+
+TEST_F(FileJobTest, BadInputFailsWithoutTouchingTheOutput)
+{
+    WriteFile(source.out, {9, 9});
+    std::filesystem::create_directory(dir / "dir");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const std::string name : {"missing", "dir", "fifo"}) {
+        SCOPED_TRACE(name);
+        source.in = dir / name;
+        EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
+        EXPECT_EQ(ReadFile(source.out), (Bytes{9, 9}));
+    }
+    source.out = dir / "new";
+    EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
+    EXPECT_FALSE(std::filesystem::exists(source.out));
+}
+
+TEST_F(FileJobTest, UnwritableOutputFailsAndReleasesTheInput)
+{
+    const Bytes plain = RandomBytes(30, 13);
+    WriteFile(source.in, plain);
+    std::filesystem::create_directory(dir / "dir");
+    for (const std::string& out : {source.in + "/x", dir / "dir", dir / "no/such/dir/out"}) {
+        SCOPED_TRACE(out);
+        source.out = out;
+        EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
+        EXPECT_EQ(ReadFile(source.in), plain);
+    }
+    // Nothing stays held: a new run on the same input goes through.
+    source.out = dir / "out";
+    EXPECT_EQ(Run(), Only(TMessageKind::Information, Encrypted));
+}
+
+TEST_F(FileJobTest, FileLockedElsewhereIsRefused)
+{
+    const Bytes plain = RandomBytes(20, 17);
+    WriteFile(source.in, plain);
+    WriteFile(source.out, {7, 7, 7});
+    for (const std::string& locked : {source.in, source.out}) {
+        SCOPED_TRACE(locked);
+        const int fd = ::open(locked.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
+        ::close(fd);
+        EXPECT_EQ(ReadFile(source.in), plain);
+        EXPECT_EQ(ReadFile(source.out), (Bytes{7, 7, 7}));
+    }
+}
+
+TEST_F(FileJobTest, FullDiskIsAnError)
+{
+    WriteFile(source.in, RandomBytes(100, 19));
+    source.out = "/dev/full";
+    EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
+}
+
+TEST_F(FileJobTest, EntryWithoutCipherFailsWithoutCreatingTheOutput)
+{
+    WriteFile(source.in, {1, 2, 3});
+    for (int index : {2, 3, 5, -1, 6}) {
+        SCOPED_TRACE(index);
+        source.index = index;
+        EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
+        EXPECT_FALSE(std::filesystem::exists(source.out));
+    }
+}
+
+TEST_F(FileJobTest, LateEntryRunsWithItsOwnCipher)
+{
+    Cipher128 late, oracle;
+    source.ciphers[4] = &late;
+    source.index = 4;
+    const Bytes plain = RandomBytes(50, 23);
+    EXPECT_EQ(EncryptedBy(plain, "late"), Oracle(oracle, Md5("late"), plain, true));
+}
+
+// In-memory streams that can fail the way a disk does.
+struct FaultyFile final : IFileStream {
+    Bytes data;
+    std::size_t pos = 0;
+    std::uint64_t claimedSize = 0; // what Size reports
+    bool shortWrite = false, failClose = false;
+
+    std::uint32_t Read(std::uint8_t* b, std::uint32_t n) override
+    {
+        const auto k = static_cast<std::uint32_t>(std::min<std::size_t>(n, data.size() - pos));
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(pos), k, b);
+        pos += k;
+        return k;
+    }
+    std::uint32_t Write(const std::uint8_t* b, std::uint32_t n) override
+    {
+        const std::uint32_t k = shortWrite && n > 0 ? n - 1 : n;
+        data.insert(data.end(), b, b + k);
+        return k;
+    }
+    std::uint64_t Size() override { return claimedSize; }
+    void Close() override
+    {
+        if (failClose)
+            throw std::runtime_error("close failed");
+    }
+};
+
+struct FaultyFiles final : IFileSystem {
+    FaultyFile in, out;
+    std::unique_ptr<IFileStream> OpenRead(const std::string&) override { return std::make_unique<FaultyFile>(in); }
+    std::unique_ptr<IFileStream> Create(const std::string&, const IFileStream&) override
+    {
+        return std::make_unique<FaultyFile>(out);
+    }
+};
+
+TEST_F(FileJobTest, ShortReadShortWriteAndFailingCloseAreErrors)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t claimedSize;
+        bool shortWrite, failInClose, failOutClose;
+    } cases[] = {
+        {"sound", 100, false, false, false},          {"read short of the size", 101, false, false, false},
+        {"short write", 100, true, false, false},     {"output close fails", 100, false, false, true},
+        {"input close fails", 100, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultyFiles faulty;
+        faulty.in.data = RandomBytes(100, 29);
+        faulty.in.claimedSize = c.claimedSize;
+        faulty.in.failClose = c.failInClose;
+        faulty.out.shortWrite = c.shortWrite;
+        faulty.out.failClose = c.failOutClose;
+        Messages messages;
+        FileJob(TFileJobDirection::Encrypt, source, prompt, messages, faulty);
+        const bool sound = std::string(c.name) == "sound";
+        EXPECT_EQ(messages.shown, Only(sound ? TMessageKind::Information : TMessageKind::Error,
+                                       sound ? Encrypted : IoError));
+        EXPECT_FALSE(cipher64.IsKeyed);
+    }
+}
+
+// Reading to the end without a known size gives the same bytes as reading
+// a known size; a short read of a known size is an error.
+TEST(CipherPass, UnknownSizeReadsToTheEnd)
+{
+    for (std::size_t size : {0u, 7u, 8192u, 8193u, 70000u}) {
+        SCOPED_TRACE(size);
+        const Bytes plain = RandomBytes(size, 31);
+        Bytes results[2];
+        for (int known = 0; known < 2; ++known) {
+            FaultyFile in, out;
+            in.data = plain;
+            Cipher64 c;
+            CipherPass(TFileJobDirection::Encrypt, c, "k", in, out,
+                       known ? std::optional<std::uint64_t>(size) : std::nullopt);
+            EXPECT_FALSE(c.IsKeyed);
+            results[known] = out.data;
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_EQ(results[0].size(), size);
+    }
+}
+
+} // namespace

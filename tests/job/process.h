@@ -1,0 +1,155 @@
+// Runs the command-line tool as a user would: a separate process in a session
+// of its own (so without a controlling terminal), with piped standard streams.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vlmtest {
+
+struct Invocation {
+    explicit Invocation(std::vector<std::string> a) : args(std::move(a)) {}
+    std::vector<std::string> args;
+    std::string in;                                        // piped to standard input
+    std::vector<std::pair<std::string, std::string>> env;  // added to the environment
+    std::string stdinPath;                                 // else standard input comes from this file
+    std::string stdoutPath;                                // else standard output goes to this file...
+    bool appendStdout = false;                             // ...opened for appending
+    std::string fd3;                                       // piped to descriptor 3 when not empty
+};
+
+struct Outcome {
+    int status = -1; // exit status, or 128 + signal
+    std::string out, err;
+};
+
+[[noreturn]] inline void ExecCli(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(VELLUMOR_CLI)};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(VELLUMOR_CLI, argv.data());
+    ::_exit(127);
+}
+
+inline int ExitStatus(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        ;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+inline Outcome RunCli(const Invocation& call)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2], err[2], three[2];
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(three, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        int stdinFd = in[0], stdoutFd = out[1];
+        if (!call.stdinPath.empty())
+            stdinFd = ::open(call.stdinPath.c_str(), O_RDONLY);
+        if (!call.stdoutPath.empty())
+            stdoutFd = ::open(call.stdoutPath.c_str(), O_WRONLY | O_CREAT | (call.appendStdout ? O_APPEND : O_TRUNC), 0644);
+        ::dup2(stdinFd, 0);
+        ::dup2(stdoutFd, 1);
+        ::dup2(err[1], 2);
+        if (!call.fd3.empty())
+            ::dup2(three[0], 3);
+        for (const auto& [name, value] : call.env)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        ExecCli(call.args);
+    }
+    for (int fd : {in[0], out[1], err[1], three[0]})
+        ::close(fd);
+    if (!call.fd3.empty() && ::write(three[1], call.fd3.data(), call.fd3.size()) < 0)
+        throw std::runtime_error("write to descriptor 3 failed");
+    ::close(three[1]);
+
+    Outcome result;
+    std::size_t written = 0;
+    int inFd = in[1];
+    if (call.in.empty()) {
+        ::close(inFd);
+        inFd = -1;
+    }
+    int readers[2] = {out[0], err[0]};
+    std::string* sinks[2] = {&result.out, &result.err};
+    while (readers[0] >= 0 || readers[1] >= 0) {
+        pollfd fds[3] = {{readers[0], POLLIN, 0}, {readers[1], POLLIN, 0}, {inFd, POLLOUT, 0}};
+        ::poll(fds, 3, -1);
+        for (int i = 0; i < 2; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[65536];
+            const ssize_t n = ::read(readers[i], buffer, sizeof buffer);
+            if (n <= 0) {
+                ::close(readers[i]);
+                readers[i] = -1;
+            } else {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        if (inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t n = ::write(inFd, call.in.data() + written, call.in.size() - written);
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
+            if (n < 0 || written == call.in.size()) {
+                ::close(inFd);
+                inFd = -1;
+            }
+        }
+    }
+    if (inFd >= 0)
+        ::close(inFd);
+    result.status = ExitStatus(pid);
+    return result;
+}
+
+inline Outcome RunCli(std::vector<std::string> args) { return RunCli(Invocation(std::move(args))); }
+
+// A run on a pseudo terminal: answers each prompt that appears with the next
+// of `answers`; the transcript is everything the terminal showed.
+inline Outcome RunOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& answers)
+{
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        throw std::runtime_error("forkpty failed");
+    if (pid == 0)
+        ExecCli(args);
+    Outcome result;
+    std::size_t next = 0, seen = 0;
+    for (;;) {
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // EIO once the child has closed the terminal
+        result.out.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t p; next < answers.size() && (p = result.out.find("ass phrase: ", seen)) != std::string::npos;) {
+            seen = p + 1;
+            const std::string line = answers[next++] + "\n";
+            if (::write(master, line.data(), line.size()) < 0)
+                break;
+        }
+    }
+    ::close(master);
+    result.status = ExitStatus(pid);
+    return result;
+}
+
+} // namespace vlmtest
