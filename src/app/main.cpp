@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "startup.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    SetUpApplication();
+    TVellumorWindows windows(QApplication::arguments().mid(1));
+    windows.VellumorForm.show();
+    return app.exec();
+}

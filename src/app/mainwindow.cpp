@@ -1,0 +1,150 @@
+#include "mainwindow.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+
+#include "aboutform.h"
+#include "cast128.h"
+#include "cast256.h"
+#include "des.h"
+#include "ice.h"
+#include "passform.h"
+#include "rijndael.h"
+#include "shellverb.h"
+#include "twofish.h"
+#include "ui_mainwindow.h"
+#include "vlmwindow.h"
+
+namespace {
+
+template <class T>
+void Destroy(T*& component)
+{
+    delete component;
+    component = nullptr;
+}
+
+std::string FileName(const QString& name)
+{
+    return QFile::encodeName(name).toStdString();
+}
+
+} // namespace
+
+TVellumorForm::TVellumorForm(const QStringList& arguments, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TVellumorForm>()),
+      OpenDialog1(new QFileDialog(this, QString(), QString(), "Any file (*)")),
+      SaveDialog1(new QFileDialog(this, QString(), QString(), "Any file (*)")), arguments_(arguments),
+      VLM_cast128(new TVLM_cast128(&components_)), VLM_cast256(new TVLM_cast256(&components_)),
+      VLM_ice(new TVLM_ice(&components_)), VLM_des(new TVLM_des(&components_)),
+      VLM_twofish(new TVLM_twofish(&components_)), VLM_rijndael(new TVLM_rijndael(&components_))
+{
+    ui->setupUi(this);
+    UseToolWindowFrame(*this);
+    // Neither dialog insists that the file exists, nor asks before replacing it.
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+
+    const auto bind = [this](QAbstractButton* button, void (TVellumorForm::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { HandleExceptions([this, handler] { (this->*handler)(); }); });
+    };
+    bind(ui->JvSpeedButton1, &TVellumorForm::EncryptClick);
+    bind(ui->JvSpeedButton2, &TVellumorForm::DecryptClick);
+    bind(ui->JvSpeedButton3, &TVellumorForm::JvSpeedButton3Click);
+    bind(ui->JvSpeedButton4, &TVellumorForm::InputClick);
+    bind(ui->JvSpeedButton5, &TVellumorForm::OutputClick);
+
+    HandleExceptions([this] { FormCreate(); });
+}
+
+TVellumorForm::~TVellumorForm() = default;
+
+void TVellumorForm::UseDialogs(TpassForm& passForm, TAboutForm& aboutForm)
+{
+    passForm_ = &passForm;
+    aboutForm_ = &aboutForm;
+}
+
+void TVellumorForm::FormCreate()
+{
+    RegisterExplorerVerb(FileName(QCoreApplication::applicationFilePath()));
+    setWindowTitle(windowTitle() + " Veva");
+    Destroy(VLM_cast256);
+    Destroy(VLM_rijndael);
+    Destroy(VLM_twofish);
+    ui->VevaMsg->setActive(true);
+    ui->AlgsRadioGroup->setColumns(1);
+    for (int i = 0; i < 3; ++i)
+        ui->AlgsRadioGroup->DeleteItem(3);
+    if (arguments_.size() == 1)
+        ui->boxInputFile->setText(arguments_.front());
+}
+
+void TVellumorForm::showEvent(QShowEvent* e)
+{
+    if (!shown_) {
+        shown_ = true;
+        CentreOnScreen(*this);
+    }
+    QWidget::showEvent(e);
+}
+
+std::string TVellumorForm::InputName() const
+{
+    return FileName(ui->boxInputFile->Text());
+}
+
+std::string TVellumorForm::OutputName() const
+{
+    return FileName(ui->boxOutputFile->Text());
+}
+
+int TVellumorForm::AlgorithmIndex() const
+{
+    return ui->AlgsRadioGroup->itemIndex();
+}
+
+TVLM_cipher* TVellumorForm::CipherAt(int index) const
+{
+    // In the order of the list as designed.
+    const std::array<TVLM_cipher*, 6> ciphers{VLM_ice, VLM_des, VLM_cast128, VLM_cast256, VLM_rijndael, VLM_twofish};
+    return index >= 0 && index < int(ciphers.size()) ? ciphers[std::size_t(index)] : nullptr;
+}
+
+void TVellumorForm::EncryptClick()
+{
+    FileJob(TFileJobDirection::Encrypt, *this, *passForm_, messages_, files_);
+}
+
+void TVellumorForm::DecryptClick()
+{
+    FileJob(TFileJobDirection::Decrypt, *this, *passForm_, messages_, files_);
+}
+
+void TVellumorForm::Browse(bool save)
+{
+    QFileDialog& dialog = save ? *SaveDialog1 : *OpenDialog1;
+    TVlmEdit& box = save ? *ui->boxOutputFile : *ui->boxInputFile;
+    dialog.selectFile(QString());
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        box.setText(dialog.selectedFiles().front());
+}
+
+void TVellumorForm::InputClick()
+{
+    Browse(false);
+}
+
+void TVellumorForm::OutputClick()
+{
+    Browse(true);
+}
+
+void TVellumorForm::JvSpeedButton3Click()
+{
+    aboutForm_->SetTitle(windowTitle());
+    aboutForm_->exec();
+}

@@ -1,0 +1,78 @@
+// The main window: the two file name boxes, the algorithm list, the
+// Encrypt, Decrypt and About commands, the banner and the cipher objects.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "component.h"
+#include "filejob.h"
+#include "messages.h"
+#include "posixfiles.h"
+
+namespace Ui {
+class TVellumorForm;
+}
+
+class QFileDialog;
+class TVLM_cast128;
+class TVLM_cast256;
+class TVLM_ice;
+class TVLM_des;
+class TVLM_twofish;
+class TVLM_rijndael;
+class TpassForm;
+class TAboutForm;
+
+class TVellumorForm final : public QWidget, public IFileJobSource {
+    Q_OBJECT
+
+public:
+    // `arguments` excludes the program's name; exactly one names the input.
+    explicit TVellumorForm(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TVellumorForm() override;
+
+    // The dialogs are created after this window and live as long.
+    void UseDialogs(TpassForm& passForm, TAboutForm& aboutForm);
+
+    std::string InputName() const override;
+    std::string OutputName() const override;
+    int AlgorithmIndex() const override;
+    TVLM_cipher* CipherAt(int index) const override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void FormCreate();
+    void EncryptClick();
+    void DecryptClick();
+    void InputClick();
+    void OutputClick();
+    void JvSpeedButton3Click();
+
+    void Browse(bool save);
+
+    std::unique_ptr<Ui::TVellumorForm> ui;
+    QFileDialog* OpenDialog1;
+    QFileDialog* SaveDialog1;
+    QStringList arguments_;
+    TpassForm* passForm_ = nullptr;
+    TAboutForm* aboutForm_ = nullptr;
+    TMessageBoxes messages_;
+    TPosixFileSystem files_;
+    bool shown_ = false;
+
+    // Owner of the cipher objects; the ones discarded at creation leave it.
+    TComponent components_;
+
+public:
+    TVLM_cast128* VLM_cast128;
+    TVLM_cast256* VLM_cast256;
+    TVLM_ice* VLM_ice;
+    TVLM_des* VLM_des;
+    TVLM_twofish* VLM_twofish;
+    TVLM_rijndael* VLM_rijndael;
+};

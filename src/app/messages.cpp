@@ -1,0 +1,40 @@
+#include "messages.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace {
+
+void Show(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+void TMessageBoxes::ShowMessage(TMessageKind kind, const std::string& text)
+{
+    // Line breaks arrive as a bare carriage return, which Qt does not break on.
+    QString shown = QString::fromLocal8Bit(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    switch (kind) {
+    case TMessageKind::Warning: Show(QMessageBox::Warning, "Warning", shown); break;
+    case TMessageKind::Information: Show(QMessageBox::Information, "Information", shown); break;
+    case TMessageKind::Error: Show(QMessageBox::Critical, "Error", shown); break;
+    }
+}
+
+QString ExceptionMessage(const std::exception& e)
+{
+    const std::string what = e.what();
+    QString text = QString::fromLocal8Bit(what);
+    if (!what.empty() && static_cast<unsigned char>(what.back()) > static_cast<unsigned char>('.'))
+        text += '.';
+    return text;
+}
+
+void ShowException(const std::exception& e)
+{
+    Show(QMessageBox::Critical, QCoreApplication::applicationName(), ExceptionMessage(e));
+}

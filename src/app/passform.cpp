@@ -1,0 +1,36 @@
+#include "passform.h"
+
+#include "ui_passform.h"
+#include "vlmwindow.h"
+#include "wipe.h"
+
+TpassForm::TpassForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TpassForm>())
+{
+    ui->setupUi(this);
+    UseToolWindowFrame(*this);
+    connect(ui->boxPass, &TVlmEdit::keyDown, this, [this](int key) { boxPassKeyDown(key); });
+}
+
+TpassForm::~TpassForm() = default;
+
+bool TpassForm::Prompt(std::string& passphrase)
+{
+    ui->boxPass->clear();
+    if (exec() != mrOk)
+        return false;
+    QByteArray bytes = ui->boxPass->text().toLocal8Bit();
+    passphrase.assign(bytes.constData(), std::size_t(bytes.size()));
+    SecureZero(bytes.data(), std::size_t(bytes.size()));
+    return true;
+}
+
+void TpassForm::reject()
+{
+    done(mrCancel);
+}
+
+void TpassForm::boxPassKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        done(mrOk);
+}

@@ -1,0 +1,202 @@
+// The command as a KDE service menu, a Nemo action and a GNOME Files script,
+// all below $XDG_DATA_HOME (by default ~/.local/share).
+#include "shellverb.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct TVerbRegistry::TKey {
+    fs::path root;
+    std::string verb;
+};
+
+namespace {
+
+struct TEntry {
+    fs::path file;
+    std::string content;
+    fs::perms mode;
+};
+
+fs::path DataHome()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && fs::path(xdg).is_absolute())
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && fs::path(home).is_absolute())
+        return fs::path(home) / ".local" / "share";
+    return {};
+}
+
+std::vector<std::string> SplitKey(const std::string& key)
+{
+    std::vector<std::string> parts(1);
+    for (char c : key) {
+        if (c == '\\')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+bool SameWord(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The escapes of a desktop-entry string value.
+std::string KeyFileString(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// One argument of a desktop-entry Exec key: always quoted, with the four
+// characters that stay special inside quotes escaped, and % doubled so that
+// it is never read as a field code.
+std::string ExecArgument(const std::string& arg)
+{
+    std::string out = "\"";
+    for (char c : arg) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            out += '\\';
+        out += c;
+        if (c == '%')
+            out += '%';
+    }
+    return out + '"';
+}
+
+// Single quotes keep every byte literal in a POSIX shell and in GLib's
+// command-line parser alike.
+std::string ShellWord(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + '\'';
+}
+
+std::vector<TEntry> Entries(const fs::path& root, const std::string& verb, const std::string& program)
+{
+    const std::string name = KeyFileString(verb);
+    const std::string stem = "vellumor-" + verb;
+    const auto executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+    const auto readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                          fs::perms::others_read;
+    return {
+        {root / "kio" / "servicemenus" / (stem + ".desktop"),
+         "[Desktop Entry]\n"
+         "Type=Service\n"
+         "ServiceTypes=KonqPopupMenu/Plugin\n"
+         "MimeType=all/allfiles;\n"
+         "Actions=vellumor;\n"
+         "\n"
+         "[Desktop Action vellumor]\n"
+         "Name=" + name + "\n"
+         "Icon=vellumor\n"
+         "Exec=" + KeyFileString(ExecArgument(program)) + " %f\n",
+         executable},
+        {root / "nemo" / "actions" / (stem + ".nemo_action"),
+         "[Nemo Action]\n"
+         "Name=" + name + "\n"
+         "Icon-Name=vellumor\n"
+         "Exec=" + KeyFileString(ShellWord(program)) + " %F\n"
+         "Selection=s\n"
+         "Extensions=any;\n",
+         readable},
+        // GNOME Files hands over names relative to the current directory;
+        // made absolute they reach the program unchanged and never look
+        // like an option.
+        {root / "nautilus" / "scripts" / verb,
+         "#!/bin/sh\n"
+         "for f do\n"
+         "    case $f in /*) ;; *) f=$PWD/$f ;; esac\n"
+         "    set -- \"$@\" \"$f\"\n"
+         "    shift\n"
+         "done\n"
+         "exec " + ShellWord(program) + " \"$@\"\n",
+         executable},
+    };
+}
+
+// Replaces the file in one step, so that a file manager never reads half of it.
+void WriteEntry(const TEntry& e)
+{
+    const fs::path temp = e.file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << e.content;
+        out.close();
+        if (!out)
+            throw fs::filesystem_error("write", temp, std::make_error_code(std::errc::io_error));
+    }
+    fs::permissions(temp, e.mode);
+    fs::rename(temp, e.file);
+}
+
+} // namespace
+
+TVerbRegistry::TVerbRegistry() = default;
+
+TVerbRegistry::~TVerbRegistry() = default;
+
+bool TVerbRegistry::OpenKey(const std::string& key, bool canCreate)
+{
+    CloseKey();
+    const std::vector<std::string> parts = SplitKey(key);
+    const fs::path root = DataHome();
+    if (parts.size() != 4 || parts[0] != "*" || !SameWord(parts[1], "Shell") || parts[2].empty() ||
+        !SameWord(parts[3], "command") || root.empty())
+        return false;
+    std::error_code error;
+    for (const TEntry& e : Entries(root, parts[2], {})) {
+        const fs::path dir = e.file.parent_path();
+        if (canCreate)
+            fs::create_directories(dir, error);
+        if (!fs::is_directory(dir, error))
+            return false;
+    }
+    key_ = std::make_unique<TKey>(TKey{root, parts[2]});
+    return true;
+}
+
+void TVerbRegistry::WriteCommand(const std::string& name, const std::string& program)
+{
+    // The file managers know one command per verb: the default value.
+    if (!key_ || !name.empty())
+        FailWrite(name);
+    try {
+        for (const TEntry& e : Entries(key_->root, key_->verb, program))
+            WriteEntry(e);
+    } catch (const std::exception&) {
+        FailWrite(name);
+    }
+}
+
+void TVerbRegistry::CloseKey()
+{
+    key_.reset();
+}

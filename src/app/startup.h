@@ -1,0 +1,20 @@
+// Start-up: the application's settings, then its three windows in order.
+#pragma once
+
+#include <QStringList>
+
+#include "aboutform.h"
+#include "mainwindow.h"
+#include "passform.h"
+
+// Title, icon and fonts, before any window exists.
+void SetUpApplication();
+
+struct TVellumorWindows {
+    // `arguments` excludes the program's name.
+    explicit TVellumorWindows(const QStringList& arguments);
+
+    TVellumorForm VellumorForm;
+    TpassForm passForm;
+    TAboutForm AboutForm;
+};

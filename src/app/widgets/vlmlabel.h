@@ -1,0 +1,25 @@
+// A label that reports clicks and carries a hint text that is never shown
+// as a tool tip.
+#pragma once
+
+#include <QLabel>
+
+class TVlmLabel final : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QString hint READ hint WRITE setHint)
+
+public:
+    explicit TVlmLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+
+    QString hint() const { return hint_; }
+    void setHint(const QString& hint) { hint_ = hint; }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QString hint_;
+};

@@ -1,0 +1,54 @@
+// Helpers for driving the windows: an offscreen application and a script
+// that answers modal windows as they open.
+#pragma once
+
+#include <QApplication>
+#include <QObject>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+#include <QList>
+#include <QUrl>
+
+class QWidget;
+
+// The one application object, on the offscreen platform unless one is set.
+QApplication& App();
+
+// Each step answers the next modal window that opens, in order; a modal
+// window with no step left is recorded and closed, so a test never hangs.
+class TModalScript final : public QObject {
+public:
+    using TStep = std::function<void(QWidget*)>;
+
+    TModalScript();
+    ~TModalScript() override;
+
+    TModalScript& Then(TStep step);
+    // A message box: records its title and text, then presses OK.
+    TModalScript& ThenMessage(QString* title, QString* text);
+
+    bool Finished() const { return steps_.empty(); }
+    const QStringList& Unexpected() const { return unexpected_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Answer(QWidget* window);
+
+    std::deque<TStep> steps_;
+    QStringList unexpected_;
+};
+
+// Stands in for the browser: records the addresses it is asked to open.
+class TUrlCatcher final : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
