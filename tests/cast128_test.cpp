@@ -11,33 +11,23 @@
 #include <random>
 #include <stdexcept>
 
+#include "blockcipher_oracle.h"
 #include "cast128.h"
 #include "ids.h"
-#include "vectors.h"
 
-using vlmtest::Bytes;
-using vlmtest::ToHex;
+using namespace vlmtest;
 
 namespace {
 
-Bytes RandomBytes(std::mt19937& rng, std::size_t n)
+bool ScheduleIsAllOnes(const TVLM_cast128& c)
 {
-    Bytes b(n);
-    for (auto& x : b)
-        x = std::uint8_t(rng());
-    return b;
-}
-
-bool IsWiped(const TVLM_cast128& c)
-{
-    return c.Rounds == 0 && !c.IsKeyed &&
-           std::all_of(c.KeySchedule.begin(), c.KeySchedule.end(), [](std::uint32_t w) { return w == 0xFFFFFFFF; });
+    return std::all_of(c.KeySchedule.begin(), c.KeySchedule.end(), [](std::uint32_t w) { return w == 0xFFFFFFFF; });
 }
 
 // OpenSSL's CAST5 with its legacy provider, for the keys of 40 to 80 bits
 // (12 rounds) that Botan refuses. The test target links Botan only, so
 // libcrypto is opened at run time.
-class OpenSslCast5 {
+class OpenSslCast5 final : public Botan::Block_Cipher_Fixed_Params<8, 5, 16> {
 public:
     OpenSslCast5()
     {
@@ -50,10 +40,10 @@ public:
         Get(cipherFree_, "EVP_CIPHER_free");
         Get(ctxNew_, "EVP_CIPHER_CTX_new");
         Get(ctxFree_, "EVP_CIPHER_CTX_free");
-        Get(init_, "EVP_EncryptInit_ex2");
+        Get(init_, "EVP_CipherInit_ex2");
         Get(setKeyLength_, "EVP_CIPHER_CTX_set_key_length");
         Get(setPadding_, "EVP_CIPHER_CTX_set_padding");
-        Get(update_, "EVP_EncryptUpdate");
+        Get(update_, "EVP_CipherUpdate");
         legacy_ = providerLoad_(nullptr, "legacy");
         default_ = providerLoad_(nullptr, "default");
         if (!legacy_ || !default_)
@@ -62,7 +52,7 @@ public:
         if (!cipher_)
             throw std::runtime_error("OpenSSL has no CAST5-ECB");
     }
-    ~OpenSslCast5()
+    ~OpenSslCast5() override
     {
         cipherFree_(cipher_);
         providerUnload_(default_);
@@ -72,20 +62,34 @@ public:
     OpenSslCast5(const OpenSslCast5&) = delete;
     OpenSslCast5& operator=(const OpenSslCast5&) = delete;
 
-    Bytes Encrypt(const Bytes& key, const Bytes& block)
+    void encrypt_n(const std::uint8_t in[], std::uint8_t out[], std::size_t blocks) const override
     {
-        std::unique_ptr<EVP_CIPHER_CTX, decltype(ctxFree_)> ctx(ctxNew_(), ctxFree_);
-        Bytes out(block.size());
-        int n = 0;
-        if (!ctx || !init_(ctx.get(), cipher_, nullptr, nullptr, nullptr) ||
-            !setKeyLength_(ctx.get(), int(key.size())) || !init_(ctx.get(), nullptr, key.data(), nullptr, nullptr) ||
-            !setPadding_(ctx.get(), 0) || !update_(ctx.get(), out.data(), &n, block.data(), int(block.size())) ||
-            n != int(block.size()))
-            throw std::runtime_error("OpenSSL CAST5 failed");
-        return out;
+        Run(in, out, blocks, 1);
     }
+    void decrypt_n(const std::uint8_t in[], std::uint8_t out[], std::size_t blocks) const override
+    {
+        Run(in, out, blocks, 0);
+    }
+    void clear() override { key_.clear(); }
+    std::string name() const override { return "OpenSSL CAST5"; }
+    Botan::BlockCipher* clone() const override { return new OpenSslCast5; }
 
 private:
+    void key_schedule(const std::uint8_t key[], std::size_t length) override { key_.assign(key, key + length); }
+
+    void Run(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, int encrypt) const
+    {
+        verify_key_set(!key_.empty());
+        std::unique_ptr<EVP_CIPHER_CTX, decltype(ctxFree_)> ctx(ctxNew_(), ctxFree_);
+        const int length = int(blocks * BLOCK_SIZE);
+        int n = 0;
+        if (!ctx || !init_(ctx.get(), cipher_, nullptr, nullptr, encrypt, nullptr) ||
+            !setKeyLength_(ctx.get(), int(key_.size())) ||
+            !init_(ctx.get(), nullptr, key_.data(), nullptr, encrypt, nullptr) || !setPadding_(ctx.get(), 0) ||
+            !update_(ctx.get(), out, &n, in, length) || n != length)
+            throw std::runtime_error("OpenSSL CAST5 failed");
+    }
+
     template <class F>
     void Get(F*& f, const char* name)
     {
@@ -94,6 +98,7 @@ private:
             throw std::runtime_error(std::string("libcrypto lacks ") + name);
     }
 
+    Bytes key_;
     void* lib_ = nullptr;
     OSSL_PROVIDER* legacy_ = nullptr;
     OSSL_PROVIDER* default_ = nullptr;
@@ -104,82 +109,33 @@ private:
     decltype(&EVP_CIPHER_free) cipherFree_;
     decltype(&EVP_CIPHER_CTX_new) ctxNew_;
     decltype(&EVP_CIPHER_CTX_free) ctxFree_;
-    decltype(&EVP_EncryptInit_ex2) init_;
+    decltype(&EVP_CipherInit_ex2) init_;
     decltype(&EVP_CIPHER_CTX_set_key_length) setKeyLength_;
     decltype(&EVP_CIPHER_CTX_set_padding) setPadding_;
-    decltype(&EVP_EncryptUpdate) update_;
+    decltype(&EVP_CipherUpdate) update_;
 };
 
-OpenSslCast5& OpenSsl()
-{
-    static OpenSslCast5 openssl;
-    return openssl;
-}
-
-// Random keys and blocks against the references, with our key as RFC 2144
-// reads it: whole bytes only (at least the 5 bytes the references take),
-// zero-padded. Botan takes keys of 11 bytes and more, OpenSSL any of them.
-// Decryption in place must restore each block.
+// Our key as RFC 2144 reads it: whole bytes only (at least the 5 bytes the
+// references take), zero-padded. Botan takes keys of 11 bytes and more,
+// OpenSSL any of them.
 void ExpectSameAsReferences(std::uint32_t keyBits, int count, std::uint32_t seed)
 {
-    SCOPED_TRACE("keyBits " + std::to_string(keyBits));
-    std::mt19937 rng(seed);
-    auto botan = Botan::BlockCipher::create_or_throw("CAST-128");
-    TVLM_cast128 ours;
-    for (int n = 0; n < count; ++n) {
-        const Bytes key = RandomBytes(rng, (keyBits + 7) / 8);
-        Bytes refKey(key.begin(), key.begin() + keyBits / 8);
-        refKey.resize(std::max<std::size_t>(refKey.size(), 5), 0);
-        const Bytes plain = RandomBytes(rng, 8);
-        ours.Setup(key.data(), keyBits);
-        Bytes got(8);
-        ours.EncryptBlock(plain.data(), got.data());
-
-        ASSERT_EQ(ToHex(got), ToHex(OpenSsl().Encrypt(refKey, plain))) << "key " << ToHex(key);
-        if (botan->valid_keylength(refKey.size())) {
-            Bytes expected(8);
-            botan->set_key(refKey);
-            botan->encrypt(plain.data(), expected.data());
-            ASSERT_EQ(ToHex(got), ToHex(expected)) << "key " << ToHex(key);
-        }
-        ours.DecryptBlock(got.data(), got.data());
-        ASSERT_EQ(ToHex(got), ToHex(plain)) << "key " << ToHex(key);
-    }
+    static OpenSslCast5 openssl;
+    const auto botan = Botan::BlockCipher::create_or_throw("CAST-128");
+    CompareWithReferences<TVLM_cast128>({&openssl, botan.get()}, keyBits, std::max<std::size_t>(keyBits / 8, 5),
+                                        count, seed);
 }
 
 } // namespace
 
 TEST(Cast128, IdentityOfTheClass)
 {
-    const TVLM_cipherclass& c = CipherClassOf<TVLM_cast128>();
-    EXPECT_EQ(c.QueryId(), VLM_ID_CAST128);
-    EXPECT_EQ(c.QueryId(), 7u);
-    EXPECT_EQ(c.QueryAlgorithm(), "Cast128");
-    EXPECT_EQ(c.QueryMaxKeySize(), 128u);
-    EXPECT_EQ(c.QueryBlockSize(), 64u);
-    EXPECT_TRUE(c.RunSelfTest());
+    static_assert(VLM_ID_CAST128 == 7);
+    ExpectIdentity<TVLM_cast128>(VLM_ID_CAST128, "Cast128", 128, 64);
+    EXPECT_TRUE(TVLM_cast128::RunSelfTest());
 }
 
-TEST(Cast128, KnownAnswerVectorsBothDirections)
-{
-    const auto vectors = vlmtest::LoadVectors("cast128.vec");
-    ASSERT_FALSE(vectors.empty());
-    TVLM_cast128 cast;
-    for (const auto& v : vectors) {
-        SCOPED_TRACE("cast128.vec line " + std::to_string(v.line));
-        const Bytes& in = v["In"];
-        const Bytes& out = v["Out"];
-        ASSERT_EQ(in.size() % 8, 0u);
-        cast.Setup(v["Key"].data(), std::uint32_t(v["Key"].size() * 8));
-        Bytes enc(in.size()), dec(out);
-        for (std::size_t i = 0; i < in.size(); i += 8) {
-            cast.EncryptBlock(&in[i], &enc[i]);
-            cast.DecryptBlock(&dec[i], &dec[i]);
-        }
-        EXPECT_EQ(ToHex(enc), ToHex(out));
-        EXPECT_EQ(ToHex(dec), ToHex(in));
-    }
-}
+TEST(Cast128, KnownAnswerVectorsBothDirections) { CheckVectorFile<TVLM_cast128>("cast128.vec"); }
 
 // Every whole-byte size from 40 to 128 bits spans both round counts.
 TEST(Cast128, MatchesReferencesAtEveryKeySize)
@@ -235,25 +191,5 @@ TEST(Cast128, ShortKeyEqualsPaddedKeyExceptForRounds)
 
 TEST(Cast128, NewAndWipedObjectsHoldTheWipeValueAndRefuseBlocks)
 {
-    TVLM_cast128 cast;
-    EXPECT_TRUE(IsWiped(cast));
-    const std::array<std::uint8_t, 16> key{};
-    std::array<std::uint8_t, 8> in{}, out;
-    for (int state = 0; state < 2; ++state) {
-        SCOPED_TRACE(state == 0 ? "new" : "wiped");
-        out.fill(0x5A);
-        for (auto op : {&TVLM_cast128::EncryptBlock, &TVLM_cast128::DecryptBlock}) {
-            try {
-                (cast.*op)(in.data(), out.data());
-                ADD_FAILURE() << "no exception";
-            } catch (const EVLM_blockcipher& e) {
-                EXPECT_STREQ(e.what(), "Cipher not initialized");
-            }
-        }
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0x5A; }));
-        cast.Setup(key.data(), 128);
-        EXPECT_FALSE(IsWiped(cast));
-        cast.Wipe();
-        EXPECT_TRUE(IsWiped(cast));
-    }
+    ExpectUnkeyedAndWiped<TVLM_cast128>(Bytes(16, 0), ScheduleIsAllOnes);
 }

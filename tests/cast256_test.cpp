@@ -1,97 +1,43 @@
 #include <gtest/gtest.h>
 
-#include <botan/block_cipher.h>
-
 #include <algorithm>
-#include <array>
-#include <random>
 
+#include "blockcipher_oracle.h"
 #include "cast256.h"
 #include "ids.h"
-#include "vectors.h"
 
-using vlmtest::Bytes;
-using vlmtest::ToHex;
+using namespace vlmtest;
 
 namespace {
 
-Bytes RandomBytes(std::mt19937& rng, std::size_t n)
-{
-    Bytes b(n);
-    for (auto& x : b)
-        x = std::uint8_t(rng());
-    return b;
-}
-
-bool IsWiped(const TVLM_cast256& c)
+bool KeysAreAllOnes(const TVLM_cast256& c)
 {
     auto allOnes = [](const auto& keys) {
         return std::all_of(keys.begin(), keys.end(), [](const TVLM_cast256::QuadKeys& q) {
             return std::all_of(q.begin(), q.end(), [](std::uint32_t w) { return w == 0xFFFFFFFF; });
         });
     };
-    return !c.IsKeyed && allOnes(c.RotationKeys) && allOnes(c.MaskingKeys);
+    return allOnes(c.RotationKeys) && allOnes(c.MaskingKeys);
 }
 
-// Random keys and blocks against Botan, with our key as RFC 2612 reads it:
-// whole bytes only, zero-padded. Botan takes 4 to 32 bytes in steps of 4 and
-// pads to 32 bytes itself. Decryption in place must restore each block.
+// Our key as RFC 2612 reads it is its whole bytes, zero-padded. Botan takes 4
+// to 32 bytes in steps of 4 and pads to 32 bytes itself.
 void ExpectSameAsBotan(std::uint32_t keyBits, int count, std::uint32_t seed)
 {
-    SCOPED_TRACE("keyBits " + std::to_string(keyBits));
-    std::mt19937 rng(seed);
-    auto botan = Botan::BlockCipher::create_or_throw("CAST-256");
-    TVLM_cast256 ours;
-    for (int n = 0; n < count; ++n) {
-        const Bytes key = RandomBytes(rng, (keyBits + 7) / 8);
-        Bytes botanKey(key.begin(), key.begin() + keyBits / 8);
-        botanKey.resize(std::max<std::size_t>(4, (botanKey.size() + 3) / 4 * 4), 0);
-        ours.Setup(key.data(), keyBits);
-        botan->set_key(botanKey);
-
-        const Bytes plain = RandomBytes(rng, 16);
-        Bytes expected(16), got(16);
-        botan->encrypt(plain.data(), expected.data());
-        ours.EncryptBlock(plain.data(), got.data());
-        ASSERT_EQ(ToHex(got), ToHex(expected)) << "key " << ToHex(key) << " plain " << ToHex(plain);
-        ours.DecryptBlock(got.data(), got.data());
-        ASSERT_EQ(ToHex(got), ToHex(plain)) << "key " << ToHex(key);
-    }
+    const std::size_t botanKeyBytes = std::max<std::size_t>(4, (keyBits / 8 + 3) / 4 * 4);
+    CompareWithBotan<TVLM_cast256>("CAST-256", keyBits, botanKeyBytes, count, seed);
 }
 
 } // namespace
 
 TEST(Cast256, IdentityOfTheClass)
 {
-    const TVLM_cipherclass& c = CipherClassOf<TVLM_cast256>();
-    EXPECT_EQ(c.QueryId(), VLM_ID_CAST256);
-    EXPECT_EQ(c.QueryId(), 15u);
-    EXPECT_EQ(c.QueryAlgorithm(), "Cast256");
-    EXPECT_EQ(c.QueryMaxKeySize(), 256u);
-    EXPECT_EQ(c.QueryBlockSize(), 128u);
-    EXPECT_TRUE(c.RunSelfTest());
+    static_assert(VLM_ID_CAST256 == 15);
+    ExpectIdentity<TVLM_cast256>(VLM_ID_CAST256, "Cast256", 256, 128);
+    EXPECT_TRUE(TVLM_cast256::RunSelfTest());
 }
 
-TEST(Cast256, KnownAnswerVectorsBothDirections)
-{
-    const auto vectors = vlmtest::LoadVectors("cast256.vec");
-    ASSERT_FALSE(vectors.empty());
-    TVLM_cast256 cast;
-    for (const auto& v : vectors) {
-        SCOPED_TRACE("cast256.vec line " + std::to_string(v.line));
-        const Bytes& in = v["In"];
-        const Bytes& out = v["Out"];
-        ASSERT_EQ(in.size() % 16, 0u);
-        cast.Setup(v["Key"].data(), std::uint32_t(v["Key"].size() * 8));
-        Bytes enc(in.size()), dec(out);
-        for (std::size_t i = 0; i < in.size(); i += 16) {
-            cast.EncryptBlock(&in[i], &enc[i]);
-            cast.DecryptBlock(&dec[i], &dec[i]);
-        }
-        EXPECT_EQ(ToHex(enc), ToHex(out));
-        EXPECT_EQ(ToHex(dec), ToHex(in));
-    }
-}
+TEST(Cast256, KnownAnswerVectorsBothDirections) { CheckVectorFile<TVLM_cast256>("cast256.vec"); }
 
 // The standard sizes, other whole-byte sizes, sizes with a dropped half
 // byte and tiny keys all act as their whole bytes padded to 256 bits.
@@ -105,25 +51,5 @@ TEST(Cast256, MatchesBotanAtStandardAndPaddedKeySizes)
 
 TEST(Cast256, NewAndWipedObjectsHoldTheWipeValueAndRefuseBlocks)
 {
-    TVLM_cast256 cast;
-    EXPECT_TRUE(IsWiped(cast));
-    const std::array<std::uint8_t, 32> key{};
-    std::array<std::uint8_t, 16> in{}, out;
-    for (int state = 0; state < 2; ++state) {
-        SCOPED_TRACE(state == 0 ? "new" : "wiped");
-        out.fill(0x5A);
-        for (auto op : {&TVLM_cast256::EncryptBlock, &TVLM_cast256::DecryptBlock}) {
-            try {
-                (cast.*op)(in.data(), out.data());
-                ADD_FAILURE() << "no exception";
-            } catch (const EVLM_blockcipher& e) {
-                EXPECT_STREQ(e.what(), "Cipher not initialized");
-            }
-        }
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0x5A; }));
-        cast.Setup(key.data(), 256);
-        EXPECT_FALSE(IsWiped(cast));
-        cast.Wipe();
-        EXPECT_TRUE(IsWiped(cast));
-    }
+    ExpectUnkeyedAndWiped<TVLM_cast256>(Bytes(32, 0), KeysAreAllOnes);
 }

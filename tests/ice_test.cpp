@@ -4,17 +4,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <random>
 
+#include "blockcipher_oracle.h"
 #include "ice.h"
 #include "ids.h"
 #include "md5.h"
-#include "vectors.h"
 
-using vlmtest::Bytes;
-using vlmtest::FromHex;
-using vlmtest::ToHex;
+using namespace vlmtest;
 
 namespace {
 
@@ -81,19 +78,9 @@ TEST(Ice, RoundsPerLevel)
 
 TEST(Ice, SelfTestAndIdentity)
 {
-    const TVLM_cipherclass& c = CipherClassOf<TVLM_ice>();
-    EXPECT_TRUE(c.RunSelfTest());
-    EXPECT_EQ(c.QueryId(), VLM_ID_ICE);
-    EXPECT_EQ(c.QueryId(), 20u);
-    EXPECT_EQ(c.QueryAlgorithm(), "Ice");
-    EXPECT_EQ(c.QueryMaxKeySize(), 64u);
-    EXPECT_EQ(c.QueryBlockSize(), 64u);
-
-    TVLM_ice ice;
-    EXPECT_EQ(ice.Id(), 20);
-    EXPECT_EQ(ice.Algorithm(), "Ice");
-    EXPECT_EQ(ice.MaxKeySize(), 64);
-    EXPECT_EQ(ice.BlockSize(), 64);
+    static_assert(VLM_ID_ICE == 20);
+    EXPECT_TRUE(TVLM_ice::RunSelfTest());
+    ExpectIdentity<TVLM_ice>(VLM_ID_ICE, "Ice", 64, 64);
 }
 
 // A short key acts as its whole bytes followed by zero bytes; a trailing half
@@ -128,18 +115,7 @@ TEST(Ice, ShortKeysArePaddedWithZeroBytes)
 
 TEST(Ice, KeySizesOutsideTheRuleAreRefused)
 {
-    const std::uint8_t key[16] = {};
-    TVLM_ice ice;
-    for (std::uint32_t keyBits : {0u, 10u, 63u, 68u, 128u}) {
-        SCOPED_TRACE(keyBits);
-        try {
-            ice.Setup(key, keyBits);
-            ADD_FAILURE() << "accepted";
-        } catch (const EVLM_cipher& e) {
-            EXPECT_STREQ(e.what(), "Invalid key size");
-        }
-        EXPECT_FALSE(ice.IsKeyed);
-    }
+    ExpectKeySizesRefused<TVLM_ice>({0, 10, 63, 68, 128});
 }
 
 // In place and separate buffers agree, decryption restores, and separate
@@ -172,31 +148,7 @@ TEST(Ice, RoundTripInPlaceAcrossObjects)
 
 TEST(Ice, UnkeyedAndWipedObjectsRefuseBlocks)
 {
-    const std::uint8_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    TVLM_ice fresh, wiped;
-    EXPECT_EQ(fresh.Rounds, 0u);
-    EXPECT_TRUE(ScheduleIsZero(fresh));
-
-    wiped.Setup(key, 64);
-    EXPECT_FALSE(ScheduleIsZero(wiped));
-    wiped.Wipe();
-    EXPECT_EQ(wiped.Rounds, 0u);
-    EXPECT_TRUE(ScheduleIsZero(wiped));
-
-    for (TVLM_ice* ice : {&fresh, &wiped}) {
-        std::uint8_t in[8] = {}, out[8];
-        std::memset(out, 0xA5, sizeof out);
-        for (auto op : {&TVLM_ice::EncryptBlock, &TVLM_ice::DecryptBlock}) {
-            try {
-                (ice->*op)(in, out);
-                ADD_FAILURE() << "no exception";
-            } catch (const EVLM_blockcipher& e) {
-                EXPECT_STREQ(e.what(), "Cipher not initialized");
-            }
-            for (std::uint8_t b : out)
-                EXPECT_EQ(b, 0xA5);
-        }
-    }
+    ExpectUnkeyedAndWiped<TVLM_ice>(Bytes{1, 2, 3, 4, 5, 6, 7, 8}, ScheduleIsZero);
 }
 
 // Pass-phrase keying takes the first 8 bytes of the MD5 digest.

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <botan/hash.h>
-
 #include <algorithm>
 
 #include "blockcipher_oracle.h"
-#include "md5.h"
+#include "ids.h"
 #include "rijndael.h"
 
 using namespace vlmtest;
@@ -27,12 +25,8 @@ bool SchedulesAre(const TVLM_rijndael& c, std::uint32_t value)
 
 TEST(Rijndael, Identity)
 {
-    const TVLM_cipherclass& cls = CipherClassOf<TVLM_rijndael>();
-    EXPECT_EQ(cls.QueryId(), 9u);
-    EXPECT_EQ(cls.QueryAlgorithm(), "Rijndael");
-    EXPECT_EQ(cls.QueryMaxKeySize(), 256u);
-    EXPECT_EQ(cls.QueryBlockSize(), 128u);
-    EXPECT_EQ(&cls.Create()->ClassType(), &cls);
+    static_assert(VLM_ID_RIJNDAEL == 9);
+    ExpectIdentity<TVLM_rijndael>(VLM_ID_RIJNDAEL, "Rijndael", 256, 128);
 }
 
 TEST(Rijndael, SelfTest) { EXPECT_TRUE(TVLM_rijndael::RunSelfTest()); }
@@ -73,32 +67,13 @@ TEST(Rijndael, PadsOtherKeySizes)
 TEST(Rijndael, PassphraseKeysAes128WithTheDigest)
 {
     TVLM_rijndael cipher;
-    cipher.SetupFromPassphrase("correct horse", HashClassOf<TVLM_md5>());
+    ExpectPassphraseKeying(cipher, "AES-128", 16);
     EXPECT_EQ(cipher.Rounds, 10u);
-
-    auto md5 = Botan::HashFunction::create_or_throw("MD5");
-    auto aes = Botan::BlockCipher::create_or_throw("AES-128");
-    aes->set_key(md5->process("correct horse"));
-    Bytes expected(16, 0), chain(16);
-    aes->encrypt(expected);
-    cipher.ReadChain(chain.data());
-    EXPECT_EQ(ToHex(chain), ToHex(expected));
 }
 
 TEST(Rijndael, UnkeyedAndWipedObjects)
 {
-    TVLM_rijndael cipher;
-    EXPECT_EQ(cipher.Rounds, 0u);
-    EXPECT_TRUE(SchedulesAre(cipher, 0));
-    ExpectNotInitialized(cipher);
-
-    const Bytes key(32, 0x3A);
-    cipher.Setup(key.data(), 256);
-    EXPECT_FALSE(SchedulesAre(cipher, 0));
-    cipher.Wipe();
-    EXPECT_EQ(cipher.Rounds, 0u);
-    EXPECT_TRUE(SchedulesAre(cipher, 0));
-    ExpectNotInitialized(cipher);
+    ExpectUnkeyedAndWiped<TVLM_rijndael>(Bytes(32, 0x3A), [](const TVLM_rijndael& c) { return SchedulesAre(c, 0); });
 }
 
 // A shorter key after a longer one: the rows past the new round count must

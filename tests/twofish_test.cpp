@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <botan/hash.h>
-
 #include <algorithm>
 
 #include "blockcipher_oracle.h"
-#include "md5.h"
+#include "ids.h"
 #include "twofish.h"
 
 using namespace vlmtest;
@@ -23,12 +21,8 @@ bool KeyMaterialIs(const TVLM_twofish& c, std::uint32_t value)
 
 TEST(Twofish, Identity)
 {
-    const TVLM_cipherclass& cls = CipherClassOf<TVLM_twofish>();
-    EXPECT_EQ(cls.QueryId(), 6u);
-    EXPECT_EQ(cls.QueryAlgorithm(), "Twofish");
-    EXPECT_EQ(cls.QueryMaxKeySize(), 256u);
-    EXPECT_EQ(cls.QueryBlockSize(), 128u);
-    EXPECT_EQ(&cls.Create()->ClassType(), &cls);
+    static_assert(VLM_ID_TWOFISH == 6);
+    ExpectIdentity<TVLM_twofish>(VLM_ID_TWOFISH, "Twofish", 256, 128);
 }
 
 TEST(Twofish, SelfTest) { EXPECT_TRUE(TVLM_twofish::RunSelfTest()); }
@@ -61,27 +55,11 @@ TEST(Twofish, PadsOtherKeySizes)
 TEST(Twofish, PassphraseKeysWithTheWholeDigest)
 {
     TVLM_twofish cipher;
-    cipher.SetupFromPassphrase("correct horse", HashClassOf<TVLM_md5>());
-
-    auto md5 = Botan::HashFunction::create_or_throw("MD5");
-    auto twofish = Botan::BlockCipher::create_or_throw("Twofish");
-    twofish->set_key(md5->process("correct horse"));
-    Bytes expected(16, 0), chain(16);
-    twofish->encrypt(expected);
-    cipher.ReadChain(chain.data());
-    EXPECT_EQ(ToHex(chain), ToHex(expected));
+    ExpectPassphraseKeying(cipher, "Twofish", 16);
 }
 
 TEST(Twofish, UnkeyedAndWipedObjects)
 {
-    TVLM_twofish cipher;
-    EXPECT_TRUE(KeyMaterialIs(cipher, 0xFFFFFFFF));
-    ExpectNotInitialized(cipher);
-
-    const Bytes key(32, 0x3A);
-    cipher.Setup(key.data(), 256);
-    EXPECT_FALSE(KeyMaterialIs(cipher, 0xFFFFFFFF));
-    cipher.Wipe();
-    EXPECT_TRUE(KeyMaterialIs(cipher, 0xFFFFFFFF));
-    ExpectNotInitialized(cipher);
+    ExpectUnkeyedAndWiped<TVLM_twofish>(Bytes(32, 0x3A),
+                                        [](const TVLM_twofish& c) { return KeyMaterialIs(c, 0xFFFFFFFF); });
 }
