@@ -100,11 +100,16 @@ template <std::size_t B>
 void TVLM_blockcipherN<B>::EncryptModeCBC(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
 {
     CheckKeyed();
+    // Chain from the previous output block where it lies, rather than through
+    // a copy in ChainVector per block: one store-to-load hop less per block.
+    const std::uint8_t* previous = ChainVector.data();
     for (std::uint32_t k = byteCount / B; k > 0; --k, in += B, out += B) {
-        XorBlock<B>(out, in, ChainVector.data());
+        XorBlock<B>(out, in, previous);
         EncryptBlock(out, out);
-        std::memcpy(ChainVector.data(), out, B);
+        previous = out;
     }
+    if (previous != ChainVector.data())
+        std::memcpy(ChainVector.data(), previous, B);
     if (const std::uint32_t r = byteCount % B)
         FeedbackTail(in, out, r);
 }
