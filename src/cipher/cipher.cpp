@@ -59,20 +59,19 @@ void TVLM_cipher::SetupFromPassphrase(const std::string& passphrase, const TVLM_
 std::uint32_t TVLM_cipher::ProcessStream(TVLM_stream& source, TVLM_stream& target, std::uint32_t byteCount,
                                          BufferOp op)
 {
-    std::uint8_t buffer[StreamChunkSize];
+    // Holds plain text on one side or the other: erased on every way out.
+    SecureArray<std::uint8_t, StreamChunkSize> buffer;
     std::uint32_t total = 0;
     auto chunk = [&](std::uint32_t want) {
-        const std::uint32_t n = source.Read(buffer, want);
+        const std::uint32_t n = source.Read(buffer.data(), want);
         total += n;
-        (this->*op)(buffer, buffer, n);
-        target.Write(buffer, n);
+        (this->*op)(buffer.data(), buffer.data(), n);
+        target.Write(buffer.data(), n);
     };
     for (std::uint32_t i = byteCount / StreamChunkSize; i > 0; --i)
         chunk(StreamChunkSize);
     if (const std::uint32_t r = byteCount % StreamChunkSize; r > 0)
         chunk(r);
-    // The buffer held plain text on one side or the other.
-    SecureZero(buffer, sizeof buffer);
     return total;
 }
 
