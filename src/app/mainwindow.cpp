@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 
@@ -42,6 +43,7 @@ TVellumorForm::TVellumorForm(const QStringList& arguments, QWidget* parent)
 {
     ui->setupUi(this);
     UseToolWindowFrame(*this);
+    CentreWhenShown(*this, TCentring::FirstShow);
     // Neither dialog insists that the file exists, nor asks before replacing it.
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
@@ -70,7 +72,7 @@ void TVellumorForm::UseDialogs(TpassForm& passForm, TAboutForm& aboutForm)
 
 void TVellumorForm::FormCreate()
 {
-    RegisterExplorerVerb(FileName(QCoreApplication::applicationFilePath()));
+    RegisterExplorerVerb(FileName(QDir::toNativeSeparators(QCoreApplication::applicationFilePath())));
     setWindowTitle(windowTitle() + " Veva");
     Destroy(VLM_cast256);
     Destroy(VLM_rijndael);
@@ -81,15 +83,6 @@ void TVellumorForm::FormCreate()
         ui->AlgsRadioGroup->DeleteItem(3);
     if (arguments_.size() == 1)
         ui->boxInputFile->setText(arguments_.front());
-}
-
-void TVellumorForm::showEvent(QShowEvent* e)
-{
-    if (!shown_) {
-        shown_ = true;
-        CentreOnScreen(*this);
-    }
-    QWidget::showEvent(e);
 }
 
 std::string TVellumorForm::InputName() const

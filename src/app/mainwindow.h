@@ -42,9 +42,6 @@ public:
     int AlgorithmIndex() const override;
     TVLM_cipher* CipherAt(int index) const override;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void FormCreate();
     void EncryptClick();
@@ -63,7 +60,6 @@ private:
     TAboutForm* aboutForm_ = nullptr;
     TMessageBoxes messages_;
     TPosixFileSystem files_;
-    bool shown_ = false;
 
     // Owner of the cipher objects; the ones discarded at creation leave it.
     TComponent components_;

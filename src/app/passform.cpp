@@ -8,6 +8,7 @@ TpassForm::TpassForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 {
     ui->setupUi(this);
     UseToolWindowFrame(*this);
+    CentreWhenShown(*this, TCentring::EveryShow);
     connect(ui->boxPass, &TVlmEdit::keyDown, this, [this](int key) { boxPassKeyDown(key); });
 }
 

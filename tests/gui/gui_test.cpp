@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -309,6 +310,31 @@ TEST_F(GuiTest, AboutShowsTheCaptionIconAndOpensTheAddress)
     QDesktopServices::unsetUrlHandler("https");
 }
 
+TEST_F(GuiTest, WindowsAreCentredOnTheScreenWhenShown)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint centre = form.screen()->availableGeometry().center();
+    EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 2);
+
+    // The dialogs each time they are shown, wherever they were moved to.
+    Child<TVlmEdit>(form, "boxInputFile").setText(Path("a"));
+    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("b"));
+    for (const char* button : {"JvSpeedButton1", "JvSpeedButton3", "JvSpeedButton1"}) {
+        SCOPED_TRACE(button);
+        QPoint shownAt;
+        script.Then([&](QWidget* w) {
+            shownAt = w->frameGeometry().center();
+            w->move(0, 0);
+            w->close();
+        });
+        Click(form, button);
+        EXPECT_LE((shownAt - centre).manhattanLength(), 2);
+    }
+}
+
 TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
 {
     std::mt19937 random(5);
@@ -352,13 +378,16 @@ TEST_F(GuiTest, HoldingEncryptDoesNotRepeatBehindThePassphraseDialog)
 
     // Held down, the button clicks after 500 ms; the dialog that click opens
     // stays up long enough for several more repeats.
-    script.Then([](QWidget* w) {
+    bool shownWhileHeld = false;
+    script.Then([&shownWhileHeld](QWidget* w) {
+        shownWhileHeld = true;
         QTest::qWait(400);
         w->close();
     });
     auto* encrypt = form.findChild<TVlmSpeedButton*>("JvSpeedButton1");
     QTest::mousePress(encrypt, Qt::LeftButton);
     QTest::qWait(1300);
+    EXPECT_TRUE(shownWhileHeld) << "the held button clicked by itself";
     QTest::mouseRelease(encrypt, Qt::LeftButton);
     QTest::qWait(50);
 }

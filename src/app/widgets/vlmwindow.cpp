@@ -1,5 +1,6 @@
 #include "vlmwindow.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QScreen>
 #include <QWidget>
@@ -11,13 +12,37 @@ void UseToolWindowFrame(QWidget& window)
     window.setFixedSize(window.size());
 }
 
-void CentreOnScreen(QWidget& window)
-{
-    if (const QScreen* screen = window.screen()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
+namespace {
+
+class TCentreOnShow final : public QObject {
+public:
+    TCentreOnShow(QWidget& window, TCentring when) : QObject(&window), window_(window), when_(when) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::Show) {
+            if (const QScreen* screen = window_.screen()) {
+                QRect frame = window_.frameGeometry();
+                frame.moveCenter(screen->availableGeometry().center());
+                window_.move(frame.topLeft());
+            }
+            if (when_ == TCentring::FirstShow)
+                deleteLater();
+        }
+        return false;
     }
+
+private:
+    QWidget& window_;
+    TCentring when_;
+};
+
+} // namespace
+
+void CentreWhenShown(QWidget& window, TCentring when)
+{
+    window.installEventFilter(new TCentreOnShow(window, when));
 }
 
 void InstallFontSubstitutes()

@@ -5,6 +5,9 @@
 class QWidget;
 
 void UseToolWindowFrame(QWidget& window);
-void CentreOnScreen(QWidget& window);
+// Centres the window on its screen when it is shown: every time, or only the
+// first time.
+enum class TCentring { FirstShow, EveryShow };
+void CentreWhenShown(QWidget& window, TCentring when);
 // Fonts the windows are designed with, mapped to what the system has.
 void InstallFontSubstitutes();
