@@ -68,6 +68,11 @@ void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const std::str
             break;
         }
     }
+    // A size that was wrong when the input was opened (a growing file, a
+    // file system that reports none) would otherwise cut the result short.
+    std::uint8_t probe;
+    if (byteCount && input.Read(&probe, 1) != 0)
+        throw EFileJobShort(EFileJobShort::TSide::Input, "is larger than its size when opened");
 }
 
 void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphrasePrompt& prompt,

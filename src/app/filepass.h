@@ -24,9 +24,10 @@ using TFileJobProgress = std::function<void(std::uint64_t done)>;
 
 // Keys `cipher` from the MD5 digest of the pass phrase and runs byteCount
 // bytes of the input through it into the output, as one CBC pass of any
-// length. Without byteCount it reads to the input's end, which the input
-// must then report with its first short read. Raises on any failure, a short
-// read or write included; the cipher is wiped on every path.
+// length; an input with more than byteCount bytes is an error. Without
+// byteCount it reads to the input's end, which the input must then report
+// with its first short read. Raises on any failure, a short read or write
+// included; the cipher is wiped on every path.
 void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const std::string& passphrase,
                 TVLM_stream& input, TVLM_stream& output, std::optional<std::uint64_t> byteCount,
                 const TFileJobProgress& progress = {});

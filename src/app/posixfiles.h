@@ -40,6 +40,9 @@ public:
     void Close() override;
 
     const std::string& Name() const { return name_; }
+    // The identity of the file as opened, whatever its name designates now.
+    dev_t Device() const { return device_; }
+    ino_t Inode() const { return inode_; }
     bool IsRegular() const;
     // True when both streams are open on the same file (device and inode).
     bool SameFileAs(const IFileStream& other) const;

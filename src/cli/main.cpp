@@ -13,11 +13,14 @@
 
 #include "filepass.h"
 #include "md5.h"
+#include "partialoutput.h"
 #include "passphrase.h"
 #include "posixfiles.h"
 #include "progress.h"
 #include "registry.h"
+#include "secrettext.h"
 #include "usage.h"
+#include "wipe.h"
 
 namespace {
 
@@ -47,7 +50,10 @@ Options:
 Without a pass phrase option it is read from the terminal, twice when
 encrypting.
 
-Exit status: 0 on success, 1 when the operation fails, 2 for usage errors.
+A run that fails or is interrupted removes the OUTPUT file it was writing.
+
+Exit status: 0 on success, 1 when the operation fails, 2 for usage errors,
+128 + N when ended by signal N.
 )";
 
 constexpr std::size_t MaxTextInput = std::size_t(1) << 30;
@@ -76,6 +82,17 @@ const TVLM_cipherclass& AlgorithmByName(const std::string& name)
     return *found;
 }
 
+// The option getopt_long has just refused. A long option is always taken
+// whole, so it is the argument before optind; a short one is optopt, which
+// may sit inside a group such as -zq that getopt has not yet left.
+std::string OffendingOption(char** argv, int optindBefore)
+{
+    const std::string last = optind > optindBefore ? argv[optind - 1] : "";
+    if (last.starts_with("--"))
+        return last.substr(0, last.find('='));
+    return std::string("-") + static_cast<char>(optopt);
+}
+
 TOptions ParseOptions(int argc, char** argv)
 {
     enum { PassFile = 256, PassFd, PassEnv };
@@ -96,7 +113,11 @@ TOptions ParseOptions(int argc, char** argv)
     };
     opterr = 0;
     optind = 1;
-    for (int c; (c = getopt_long(argc, argv, ":a:fqh", longOptions, nullptr)) != -1;) {
+    for (;;) {
+        const int before = optind;
+        const int c = getopt_long(argc, argv, ":a:fqh", longOptions, nullptr);
+        if (c == -1)
+            break;
         switch (c) {
         case 'a': o.algorithm = &AlgorithmByName(optarg); break;
         case 'f': o.force = true; break;
@@ -112,8 +133,13 @@ TOptions ParseOptions(int argc, char** argv)
             setPassphrase(TPassphraseSource::TKind::Descriptor);
             break;
         }
-        case ':': throw EUsage(std::string("option '") + argv[optind - 1] + "' needs a value");
-        default: throw EUsage(std::string("unknown option '") + argv[optind - 1] + "'");
+        case ':': throw EUsage("option '" + OffendingOption(argv, before) + "' needs a value");
+        default: {
+            const std::string name = OffendingOption(argv, before);
+            // optopt names the long option that was given a value it does not take
+            throw EUsage(name.starts_with("--") && optopt != 0 ? "option '" + name + "' takes no value"
+                                                                : "unknown option '" + name + "'");
+        }
         }
     }
     o.operands.assign(argv + optind, argv + argc);
@@ -136,17 +162,18 @@ std::unique_ptr<TPosixFile> CreateOutput(const std::string& name, const TPosixFi
     return out;
 }
 
-std::string ReadAll(TPosixFile& in)
+// Into the caller's string, which the caller wipes on every path.
+void ReadAll(TPosixFile& in, std::string& text)
 {
-    std::string text;
-    std::uint8_t buffer[65536];
+    SecureArray<std::uint8_t, 65536> buffer;
+    text.reserve(buffer.size());
     for (;;) {
-        const std::uint32_t n = in.Read(buffer, sizeof buffer);
-        text.append(reinterpret_cast<const char*>(buffer), n);
-        if (text.size() > MaxTextInput)
+        const std::uint32_t n = in.Read(buffer.data(), buffer.size());
+        if (text.size() + n > MaxTextInput)
             throw std::runtime_error("standard input: too long for text mode (use encrypt)");
-        if (n < sizeof buffer)
-            return text;
+        AppendSecret(text, reinterpret_cast<const char*>(buffer.data()), n);
+        if (n < buffer.size())
+            return;
     }
 }
 
@@ -187,20 +214,28 @@ int RunFile(const TOptions& o, TFileJobDirection direction)
 
     std::string passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
     TWipeOnExit wipe{passphrase};
+    TPartialOutput partial;
     auto output = CreateOutput(outName, *input, o.force);
-    const std::optional<std::uint64_t> size = inName == "-" ? std::nullopt : std::optional(input->Size());
-    std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
-    TProgressLine progress(!o.quiet, size);
+    partial.Watch(outName == "-" ? nullptr : output.get());
+    std::string failure;
     try {
+        const std::optional<std::uint64_t> size = inName == "-" ? std::nullopt : std::optional(input->Size());
+        std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
+        TProgressLine progress(!o.quiet, size);
         CipherPass(direction, *cipher, passphrase, *input, *output, size,
                    [&](std::uint64_t done) { progress.Update(done); });
+        output->Close();
+        input->Close();
+        partial.Keep();
+        return 0;
     } catch (const EFileJobShort& e) {
         const auto& file = e.Side == EFileJobShort::TSide::Input ? *input : *output;
-        throw EFileError(file.Name() + ": " + e.what());
+        failure = file.Name() + ": " + e.what();
+    } catch (const std::exception& e) {
+        failure = e.what();
     }
-    output->Close();
-    input->Close();
-    return 0;
+    output.reset();
+    throw EFileError(failure + (partial.Remove() ? " (partial output removed)" : ""));
 }
 
 int RunText(const TOptions& o, TFileJobDirection direction)
@@ -211,8 +246,9 @@ int RunText(const TOptions& o, TFileJobDirection direction)
     std::string passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
     TWipeOnExit wipe{passphrase};
     auto input = OpenInput("-");
-    std::string text = ReadAll(*input);
+    std::string text;
     TWipeOnExit wipeText{text};
+    ReadAll(*input, text);
     std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
     cipher->SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
     std::string result;

@@ -11,8 +11,9 @@
 #include <unistd.h>
 
 #include "filepass.h"
-#include "wipe.h"
+#include "secrettext.h"
 #include "usage.h"
+#include "wipe.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ std::string Reason(int error) { return std::system_category().message(error); }
 bool ReadLine(int fd, std::string& line, const std::string& name)
 {
     line.clear();
+    line.reserve(256); // room for most pass phrases, so that none is copied
     for (;;) {
         char c;
         const ssize_t n = ::read(fd, &c, 1);
@@ -38,7 +40,7 @@ bool ReadLine(int fd, std::string& line, const std::string& name)
                 line.pop_back();
             return true;
         }
-        line += c;
+        AppendSecret(line, &c, 1);
     }
 }
 
@@ -128,11 +130,20 @@ std::string AskTerminal(bool confirm)
     return first;
 }
 
+// The first line of a file or descriptor; a last line without its line end
+// counts, a source with no bytes at all holds no pass phrase.
+std::string ReadFirstLine(int fd, const std::string& name)
+{
+    std::string line;
+    if (!ReadLine(fd, line, name) && line.empty())
+        throw EUsage(name + ": empty, no pass phrase in it");
+    return line;
+}
+
 } // namespace
 
 std::string ReadPassphrase(const TPassphraseSource& source, bool confirm)
 {
-    std::string line;
     switch (source.kind) {
     case TPassphraseSource::TKind::Terminal:
         return AskTerminal(confirm);
@@ -146,12 +157,10 @@ std::string ReadPassphrase(const TPassphraseSource& source, bool confirm)
         const TDescriptor file{::open(source.value.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
         if (file.fd < 0)
             throw EUsage(source.value + ": " + Reason(errno));
-        ReadLine(file.fd, line, source.value);
-        return line;
+        return ReadFirstLine(file.fd, source.value);
     }
     case TPassphraseSource::TKind::Descriptor:
-        ReadLine(std::stoi(source.value), line, "descriptor " + source.value);
-        return line;
+        return ReadFirstLine(std::stoi(source.value), "descriptor " + source.value);
     }
-    return line;
+    throw std::logic_error("unknown pass phrase source");
 }

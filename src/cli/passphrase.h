@@ -9,6 +9,7 @@ struct TPassphraseSource {
     std::string value; // file name, descriptor number or variable name
 };
 
-// Raises EUsage when the source cannot be read (no terminal included), and a
-// plain error when the two entries on the terminal differ or input ends.
+// Raises EUsage when the source cannot be read (no terminal included) or
+// ends before its first byte, and a plain error when the two entries on the
+// terminal differ or input ends.
 std::string ReadPassphrase(const TPassphraseSource& source, bool confirm);

@@ -6,7 +6,11 @@
 #include <botan/cipher_mode.h>
 #include <botan/base64.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "jobtest.h"
 #include "process.h"
@@ -134,23 +138,32 @@ TEST_F(CliTest, HelpVersionAndSelfTest)
 TEST_F(CliTest, UsageErrorsExitWithTwo)
 {
     WriteFile(in, {1});
-    const std::vector<std::string> cases[] = {
-        {},
-        {"frobnicate"},
-        {"encrypt", in},
-        {"encrypt", in, out, "extra"},
-        {"encrypt", "-a", "blowfish", in, out},
-        {"encrypt", "-a"},
-        {"encrypt", "--bogus", in, out},
-        {"encrypt", "--passphrase-fd", "x3", in, out},
-        {"encrypt", "--passphrase-env", "VLM_UNSET_VARIABLE", in, out},
-        {"encrypt", "--passphrase-file", dir / "missing", in, out},
-        {"encrypt", "--passphrase-env", "A", "--passphrase-file", "B", in, out},
-        {"encrypt-text", in},
-        {"selftest", "x"},
-        {"encrypt", in, out}, // no pass phrase option and no terminal
+    WriteFile(dir / "empty", {});
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"encrypt", in}, "needs INPUT and OUTPUT"},
+        {{"encrypt", in, out, "extra"}, "needs INPUT and OUTPUT"},
+        {{"encrypt", "-a", "blowfish", in, out}, "unknown algorithm 'blowfish'"},
+        {{"encrypt", "-a"}, "option '-a' needs a value"},
+        {{"encrypt", in, out, "--algorithm"}, "option '--algorithm' needs a value"},
+        {{"encrypt", "--bogus=1", in, out}, "unknown option '--bogus'"},
+        {{"encrypt", "-zq", in, out}, "unknown option '-z'"},
+        {{"encrypt", "--force", "-qz", in, out}, "unknown option '-z'"},
+        {{"encrypt", "--force=yes", in, out}, "option '--force' takes no value"},
+        {{"encrypt", "--passphrase-fd", "x3", in, out}, "needs a descriptor number"},
+        {{"encrypt", "--passphrase-env", "VLM_UNSET_VARIABLE", in, out}, "VLM_UNSET_VARIABLE is not set"},
+        {{"encrypt", "--passphrase-file", dir / "missing", in, out}, "No such file"},
+        // A source that ends before its first byte holds no pass phrase, not the empty one.
+        {{"encrypt", "--passphrase-file", "/dev/null", in, out}, "/dev/null: empty"},
+        {{"encrypt", "--passphrase-file", dir / "empty", in, out}, "empty, no pass phrase"},
+        {{"encrypt", "--passphrase-fd", "0", in, out}, "descriptor 0: empty"},
+        {{"encrypt", "--passphrase-env", "A", "--passphrase-file", "B", in, out}, "at most one"},
+        {{"encrypt-text", in}, "takes no file names"},
+        {{"selftest", "x"}, "takes no operands"},
+        {{"encrypt", in, out}, "no terminal"},
     };
-    for (const auto& args : cases) {
+    for (const auto& [args, message] : cases) {
         std::string line;
         for (const auto& a : args)
             line += a + " ";
@@ -158,10 +171,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
         const Outcome r = RunCli(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("vellumor-cli: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(std::filesystem::exists(out));
     }
-    EXPECT_NE(RunCli({"encrypt", in, out}).err.find("no terminal"), std::string::npos);
 }
 
 TEST_F(CliTest, EveryAlgorithmMatchesTheFormatAndRoundTrips)
@@ -225,8 +238,13 @@ TEST_F(CliTest, PassphraseSourcesGiveTheSameKey)
         ExpectSilentSuccess(RunCli(call));
         EXPECT_EQ(ReadFile(out), expected);
     }
-    // The empty pass phrase is a pass phrase: MD5 of nothing.
+    // The empty pass phrase is a pass phrase: MD5 of nothing, from an empty
+    // variable or an empty first line.
     ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", "des", in, out}, "", ""));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[1], "", plain));
+    Invocation emptyLine({"encrypt", "-f", "-a", "des", in, out, "--passphrase-fd", "3"});
+    emptyLine.fd3 = "\n";
+    ExpectSilentSuccess(RunCli(emptyLine));
     EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[1], "", plain));
 }
 
@@ -295,6 +313,7 @@ TEST_F(CliTest, FailuresNameTheFileAndTheReason)
     ExpectFailure(Cli({"encrypt", dir / "dir", out}), 1, dir / "dir" + ": Is a directory");
     ExpectFailure(Cli({"encrypt", in, in + "/x"}), 1, in + "/x: Not a directory");
     ExpectFailure(Cli({"encrypt", "-f", in, "/dev/full"}), 1, "/dev/full: No space left on device");
+    EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "a device is never removed";
     EXPECT_FALSE(std::filesystem::exists(out));
 
     // Standard output on a full disk.
@@ -303,6 +322,75 @@ TEST_F(CliTest, FailuresNameTheFileAndTheReason)
     full.stdoutPath = "/dev/full";
     ExpectFailure(RunCli(full), 1, "standard output: No space left on device");
     EXPECT_EQ(ReadFile(in), plain);
+}
+
+// A failure after the output was written to removes it, so that no partial
+// result is left looking like a whole one.
+TEST_F(CliTest, FailedRunRemovesItsPartialOutput)
+{
+    WriteFile(in, RandomBytes(100000, 9));
+    Invocation tooLarge({"encrypt", in, out, "--passphrase-env", "P"});
+    tooLarge.env = {{"P", "pw"}};
+    tooLarge.fileSizeLimit = 50000; // the write fails part way
+    ExpectFailure(RunCli(tooLarge), 1, out + ": File too large (partial output removed)");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // A size of 0 reported for a file that has bytes: never an empty success.
+    ExpectFailure(Cli({"encrypt", "/proc/version", out}), 1,
+                  "/proc/version: is larger than its size when opened (partial output removed)");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // Standard output redirected to a file is the caller's, not removed.
+    Invocation toStdout({"encrypt", "/proc/version", "-", "--passphrase-env", "P"});
+    toStdout.env = {{"P", "pw"}};
+    toStdout.stdoutPath = out;
+    const Outcome r = RunCli(toStdout);
+    ExpectFailure(r, 1, "is larger than its size when opened");
+    EXPECT_EQ(r.err.find("removed"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+// Interrupted runs remove their output and end by the signal; a name that
+// designates another file by then is left alone.
+TEST_F(CliTest, InterruptedRunRemovesItsPartialOutput)
+{
+    WriteFile(in, {});
+    std::filesystem::resize_file(in, 1'000'000'000); // far longer than the test waits
+    WriteFile(dir / "pass", Of("pw\n"));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0); // standard input that never ends
+    const struct Case {
+        int signal;
+        bool fromPipe;     // input '-' blocked in a read
+        bool nameReplaced; // OUTPUT renamed and a new file put in its place
+    } cases[] = {{SIGINT, false, false}, {SIGTERM, false, false}, {SIGHUP, false, false},
+                 {SIGINT, true, false},  {SIGTERM, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signal) + (c.fromPipe ? " pipe" : "") + (c.nameReplaced ? " replaced" : ""));
+        std::filesystem::remove(out);
+        std::filesystem::remove(dir / "moved");
+        const pid_t pid = StartCli({"encrypt", "--passphrase-file", dir / "pass", c.fromPipe ? "-" : in, out},
+                                   pipeFds[0]);
+        // Running once the output exists (and, reading a file, has bytes in it).
+        std::error_code ec;
+        for (int i = 0; i < 1000 && !(std::filesystem::exists(out) &&
+                                      (c.fromPipe || std::filesystem::file_size(out, ec) > 0));
+             ++i)
+            ::usleep(10000);
+        ASSERT_TRUE(std::filesystem::exists(out));
+        if (c.nameReplaced) {
+            std::filesystem::rename(out, dir / "moved");
+            WriteFile(out, {5, 5});
+        }
+        ::kill(pid, c.signal);
+        EXPECT_EQ(ExitStatus(pid), 128 + c.signal);
+        EXPECT_EQ(std::filesystem::exists(out), c.nameReplaced);
+        if (c.nameReplaced) {
+            EXPECT_EQ(ReadFile(out), (Bytes{5, 5}));
+        }
+    }
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
 }
 
 TEST_F(CliTest, ExistingOutputNeedsForce)

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -231,16 +232,6 @@ TEST_F(FileJobTest, WrongPassphraseDecryptsToGarbageAndReportsSuccess)
     EXPECT_NE(out, plain);
 }
 
-TEST_F(FileJobTest, CipherIsWipedAfterSuccessAndFailure)
-{
-    EncryptedBy({1, 2, 3}, "p");
-    EXPECT_FALSE(cipher64.IsKeyed);
-    WriteFile(source.in, Bytes(10, 0));
-    source.out = dir / "in" + "/x"; // a path under a regular file
-    EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
-    EXPECT_FALSE(cipher64.IsKeyed);
-}
-
 TEST_F(FileJobTest, OutputNamingTheInputIsRefusedAndTheInputKept)
 {
     const Bytes plain = RandomBytes(100, 11);
@@ -340,6 +331,7 @@ struct FaultyFile final : IFileStream {
     std::size_t pos = 0;
     std::uint64_t claimedSize = 0; // what Size reports
     bool shortWrite = false, failClose = false;
+    std::function<void()> beforeWrite; // may raise, as a failing disk does
 
     std::uint32_t Read(std::uint8_t* b, std::uint32_t n) override
     {
@@ -350,6 +342,8 @@ struct FaultyFile final : IFileStream {
     }
     std::uint32_t Write(const std::uint8_t* b, std::uint32_t n) override
     {
+        if (beforeWrite)
+            beforeWrite();
         const std::uint32_t k = shortWrite && n > 0 ? n - 1 : n;
         data.insert(data.end(), b, b + k);
         return k;
@@ -381,6 +375,7 @@ TEST_F(FileJobTest, ShortReadShortWriteAndFailingCloseAreErrors)
         {"sound", 100, false, false, false},          {"read short of the size", 101, false, false, false},
         {"short write", 100, true, false, false},     {"output close fails", 100, false, false, true},
         {"input close fails", 100, false, true, false},
+        {"input larger than its size", 99, false, false, false}, // grown since it was opened
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,6 +392,39 @@ TEST_F(FileJobTest, ShortReadShortWriteAndFailingCloseAreErrors)
                                        sound ? Encrypted : IoError));
         EXPECT_FALSE(cipher64.IsKeyed);
     }
+}
+
+// The failure comes mid-stream, with the cipher keyed, so the check after
+// it shows the wipe on the failure path.
+TEST_F(FileJobTest, CipherIsWipedAfterSuccessAndFailure)
+{
+    const auto expectWiped = [this] {
+        EXPECT_FALSE(cipher64.IsKeyed);
+        const Cipher64 fresh;
+        EXPECT_EQ(cipher64.KeySchedule, fresh.KeySchedule);
+        EXPECT_EQ(cipher64.InitVectorBytes(), fresh.InitVectorBytes());
+        EXPECT_EQ(cipher64.ChainVectorBytes(), fresh.ChainVectorBytes());
+    };
+    EncryptedBy(RandomBytes(100, 37), "p");
+    expectWiped();
+
+    FaultyFiles faulty;
+    faulty.in.data = RandomBytes(3 * TVLM_cipher::StreamChunkSize, 41);
+    faulty.in.claimedSize = faulty.in.data.size();
+    int writes = 0;
+    bool keyedAtFailure = false;
+    faulty.out.beforeWrite = [&] {
+        if (++writes < 2)
+            return;
+        keyedAtFailure = cipher64.IsKeyed && cipher64.KeySchedule != Cipher64().KeySchedule;
+        throw std::runtime_error("disk failed");
+    };
+    Messages messages;
+    FileJob(TFileJobDirection::Encrypt, source, prompt, messages, faulty);
+    EXPECT_EQ(messages.shown, Only(TMessageKind::Error, IoError));
+    EXPECT_EQ(writes, 2);
+    EXPECT_TRUE(keyedAtFailure);
+    expectWiped();
 }
 
 // Reading to the end without a known size gives the same bytes as reading

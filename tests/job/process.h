@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ struct Invocation {
     std::string stdoutPath;                                // else standard output goes to this file...
     bool appendStdout = false;                             // ...opened for appending
     std::string fd3;                                       // piped to descriptor 3 when not empty
+    rlim_t fileSizeLimit = RLIM_INFINITY;                  // writes beyond it fail with EFBIG
 };
 
 struct Outcome {
@@ -72,6 +74,11 @@ inline Outcome RunCli(const Invocation& call)
             ::dup2(three[0], 3);
         for (const auto& [name, value] : call.env)
             ::setenv(name.c_str(), value.c_str(), 1);
+        if (call.fileSizeLimit != RLIM_INFINITY) {
+            ::signal(SIGXFSZ, SIG_IGN); // an error from write instead of the signal
+            const rlimit limit{call.fileSizeLimit, call.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ExecCli(call.args);
     }
     for (int fd : {in[0], out[1], err[1], three[0]})
@@ -121,6 +128,24 @@ inline Outcome RunCli(const Invocation& call)
 }
 
 inline Outcome RunCli(std::vector<std::string> args) { return RunCli(Invocation(std::move(args))); }
+
+// Starts a run in the background, standard input from `stdinFd`, standard
+// output and error discarded; ExitStatus collects it.
+inline pid_t StartCli(const std::vector<std::string>& args, int stdinFd)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(stdinFd, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ExecCli(args);
+    }
+    return pid;
+}
 
 // A run on a pseudo terminal: answers each prompt that appears with the next
 // of `answers`; the transcript is everything the terminal showed.
