@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cast_common.h"
+#include "knownanswer.h"
 #include "ids.h"
 
 using vlm_cast::Combine1;
@@ -332,7 +333,7 @@ void TVLM_cast128::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 bool TVLM_cast128::RunSelfTest()
 {
     // RFC 2144, Appendix B.1: one key at 128, 80 and 40 bits.
-    static constexpr vlm_cast::KnownAnswer<8> vectors[] = {
+    static constexpr vlm_selftest::KnownAnswer<8> vectors[] = {
         {{0x01, 0x23, 0x45, 0x67, 0x12, 0x34, 0x56, 0x78, 0x23, 0x45, 0x67, 0x89, 0x34, 0x56, 0x78, 0x9A},
          128,
          {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF},
@@ -346,5 +347,5 @@ bool TVLM_cast128::RunSelfTest()
          {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF},
          {0x7A, 0xC8, 0x16, 0xD1, 0x6E, 0x9B, 0x30, 0x2E}},
     };
-    return vlm_cast::RunKnownAnswers<TVLM_cast128>(vectors);
+    return vlm_selftest::RunKnownAnswers<TVLM_cast128>(vectors);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cast_common.h"
+#include "knownanswer.h"
 #include "ids.h"
 
 using vlm_cast::F1;
@@ -144,7 +145,7 @@ void TVLM_cast256::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 bool TVLM_cast256::RunSelfTest()
 {
     // RFC 2612's test keys of 128, 192 and 256 bits.
-    static constexpr vlm_cast::KnownAnswer<16> vectors[] = {
+    static constexpr vlm_selftest::KnownAnswer<16> vectors[] = {
         {{0x23, 0x42, 0xBB, 0x9E, 0xFA, 0x38, 0x54, 0x2C, 0x0A, 0xF7, 0x56, 0x47, 0xF2, 0x9F, 0x61, 0x5D},
          128,
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0C, 0x9B, 0x28, 0x07},
@@ -160,5 +161,5 @@ bool TVLM_cast256::RunSelfTest()
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xB2, 0xE9, 0xD8, 0x05},
          {0xAA, 0xB3, 0x48, 0x85, 0x5C, 0xAC, 0x0D, 0xC7, 0xBD, 0xF2, 0xFA, 0x02, 0x75, 0x7A, 0x21, 0x54}},
     };
-    return vlm_cast::RunKnownAnswers<TVLM_cast256>(vectors);
+    return vlm_selftest::RunKnownAnswers<TVLM_cast256>(vectors);
 }

@@ -1,6 +1,5 @@
 // What CAST-128 and CAST-256 have in common: the round S-boxes S1 to S4,
-// the three round functions, big-endian word access and the known-answer
-// loop of the self tests.
+// the three round functions and big-endian word access.
 #pragma once
 
 #include <algorithm>
@@ -199,32 +198,5 @@ inline std::uint32_t Combine3(std::uint32_t i, std::uint32_t kr)
 inline std::uint32_t F1(std::uint32_t d, std::uint32_t km, std::uint32_t kr) { return Combine1(km + d, kr); }
 inline std::uint32_t F2(std::uint32_t d, std::uint32_t km, std::uint32_t kr) { return Combine2(km ^ d, kr); }
 inline std::uint32_t F3(std::uint32_t d, std::uint32_t km, std::uint32_t kr) { return Combine3(km - d, kr); }
-
-template <std::size_t B>
-struct KnownAnswer {
-    std::uint8_t key[32];
-    std::uint32_t keyBits;
-    std::uint8_t plain[B];
-    std::uint8_t cipher[B];
-};
-
-// Every operation runs for every vector; once a comparison has failed the
-// later ones are skipped.
-template <class Cipher, std::size_t B, std::size_t N>
-bool RunKnownAnswers(const KnownAnswer<B> (&vectors)[N])
-{
-    Cipher cipher;
-    bool ok = true;
-    for (const KnownAnswer<B>& v : vectors) {
-        std::uint8_t work[B];
-        cipher.Setup(v.key, v.keyBits);
-        cipher.EncryptBlock(v.plain, work);
-        ok = ok && std::equal(work, work + B, v.cipher);
-        cipher.DecryptBlock(work, work);
-        ok = ok && std::equal(work, work + B, v.plain);
-        cipher.Wipe();
-    }
-    return ok;
-}
 
 } // namespace vlm_cast

@@ -6,6 +6,7 @@
 
 #include "barrier.h"
 #include "ids.h"
+#include "knownanswer.h"
 
 namespace {
 
@@ -239,27 +240,12 @@ void TVLM_des::Wipe()
 
 bool TVLM_des::RunSelfTest()
 {
-    struct Kat {
-        std::uint8_t key[8], plain[8], cipher[8];
-    };
-    static const Kat kats[2] = {
-        {{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef},
+    static constexpr vlm_selftest::KnownAnswer<8> vectors[] = {
+        {{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}, 64,
          {0x4e, 0x6f, 0x77, 0x20, 0x69, 0x73, 0x20, 0x74},
          {0x3f, 0xa4, 0x0e, 0x8a, 0x98, 0x4d, 0x48, 0x15}},
-        {{0x01, 0x13, 0xb9, 0x70, 0xfd, 0x34, 0xf2, 0xce},
+        {{0x01, 0x13, 0xb9, 0x70, 0xfd, 0x34, 0xf2, 0xce}, 64,
          {0x05, 0x9b, 0x5e, 0x08, 0x51, 0xcf, 0x14, 0x3a},
          {0x86, 0xa5, 0x60, 0xf1, 0x0e, 0xc6, 0xd8, 0x5b}}};
-
-    TVLM_des des;
-    bool ok = true;
-    for (const Kat& kat : kats) {
-        des.Setup(kat.key, 64);
-        std::uint8_t block[8];
-        des.EncryptBlock(kat.plain, block);
-        ok = ok && std::memcmp(block, kat.cipher, 8) == 0;
-        des.DecryptBlock(block, block);
-        ok = ok && std::memcmp(block, kat.plain, 8) == 0;
-        des.Wipe();
-    }
-    return ok;
+    return vlm_selftest::RunKnownAnswers<TVLM_des>(vectors);
 }
