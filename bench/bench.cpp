@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "md5.h"
-#include "registry.h"
+#include "cipher/md5.h"
+#include "cipher/registry.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "aboutform.h"
+#include "app/aboutform.h"
 
 #include <QDesktopServices>
 #include <QIcon>
 #include <QStyle>
 #include <QUrl>
 
-#include "messages.h"
+#include "app/messages.h"
 #include "ui_aboutform.h"
-#include "vlmwindow.h"
+#include "app/widgets/vlmwindow.h"
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutForm>())
 {

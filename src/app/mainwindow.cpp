@@ -1,21 +1,21 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 
-#include "aboutform.h"
-#include "cast128.h"
-#include "cast256.h"
-#include "des.h"
-#include "ice.h"
-#include "passform.h"
-#include "rijndael.h"
-#include "shellverb.h"
-#include "twofish.h"
+#include "app/aboutform.h"
+#include "cipher/algorithms/cast128.h"
+#include "cipher/algorithms/cast256.h"
+#include "cipher/algorithms/des.h"
+#include "cipher/algorithms/ice.h"
+#include "app/passform.h"
+#include "cipher/algorithms/rijndael.h"
+#include "app/shellverb.h"
+#include "cipher/algorithms/twofish.h"
 #include "ui_mainwindow.h"
-#include "vlmwindow.h"
+#include "app/widgets/vlmwindow.h"
 
 namespace {
 
@@ -109,12 +109,12 @@ TVLM_cipher* TVellumorForm::CipherAt(int index) const
 
 void TVellumorForm::EncryptClick()
 {
-    FileJob(TFileJobDirection::Encrypt, *this, *passForm_, messages_, files_);
+    FileJob(TFileJobDirection::Encrypt, *this, *passForm_, messages_, *files_);
 }
 
 void TVellumorForm::DecryptClick()
 {
-    FileJob(TFileJobDirection::Decrypt, *this, *passForm_, messages_, files_);
+    FileJob(TFileJobDirection::Decrypt, *this, *passForm_, messages_, *files_);
 }
 
 void TVellumorForm::Browse(bool save)

@@ -7,10 +7,10 @@
 #include <array>
 #include <memory>
 
-#include "component.h"
-#include "filejob.h"
-#include "messages.h"
-#include "posixfiles.h"
+#include "cipher/component.h"
+#include "job/filejob.h"
+#include "app/messages.h"
+#include "job/files.h"
 
 namespace Ui {
 class TVellumorForm;
@@ -59,7 +59,7 @@ private:
     TpassForm* passForm_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     TMessageBoxes messages_;
-    TPosixFileSystem files_;
+    std::unique_ptr<IFileSystem> files_ = CreateFileSystem();
 
     // Owner of the cipher objects; the ones discarded at creation leave it.
     TComponent components_;

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "filejob.h"
+#include "job/filejob.h"
 
 class TMessageBoxes final : public IMessageDisplay {
 public:

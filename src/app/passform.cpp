@@ -1,8 +1,8 @@
-#include "passform.h"
+#include "app/passform.h"
 
 #include "ui_passform.h"
-#include "vlmwindow.h"
-#include "wipe.h"
+#include "app/widgets/vlmwindow.h"
+#include "cipher/wipe.h"
 
 TpassForm::TpassForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TpassForm>())
 {

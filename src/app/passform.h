@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "filejob.h"
+#include "job/filejob.h"
 
 namespace Ui {
 class TpassForm;

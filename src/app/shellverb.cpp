@@ -1,4 +1,4 @@
-#include "shellverb.h"
+#include "app/shellverb.h"
 
 void TVerbRegistry::FailWrite(const std::string& name)
 {

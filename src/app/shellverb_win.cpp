@@ -1,5 +1,5 @@
 // The command as the registry key below HKEY_CLASSES_ROOT that Explorer reads.
-#include "shellverb.h"
+#include "app/shellverb.h"
 
 #include <windows.h>
 

@@ -1,12 +1,14 @@
 // The command as a KDE service menu, a Nemo action and a GNOME Files script,
 // all below $XDG_DATA_HOME (by default ~/.local/share).
-#include "shellverb.h"
+#include "app/shellverb.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <vector>
+
+#include "cipher/textcase.h"
 
 namespace fs = std::filesystem;
 
@@ -44,16 +46,6 @@ std::vector<std::string> SplitKey(const std::string& key)
             parts.back() += c;
     }
     return parts;
-}
-
-bool SameWord(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // The escapes of a desktop-entry string value.
@@ -168,8 +160,8 @@ bool TVerbRegistry::OpenKey(const std::string& key, bool canCreate)
     CloseKey();
     const std::vector<std::string> parts = SplitKey(key);
     const fs::path root = DataHome();
-    if (parts.size() != 4 || parts[0] != "*" || !SameWord(parts[1], "Shell") || parts[2].empty() ||
-        !SameWord(parts[3], "command") || root.empty())
+    if (parts.size() != 4 || parts[0] != "*" || !SameTextIgnoringCase(parts[1], "Shell") || parts[2].empty() ||
+        !SameTextIgnoringCase(parts[3], "command") || root.empty())
         return false;
     std::error_code error;
     for (const TEntry& e : Entries(root, parts[2], {})) {

@@ -1,9 +1,9 @@
-#include "startup.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QIcon>
 
-#include "vlmwindow.h"
+#include "app/widgets/vlmwindow.h"
 
 void SetUpApplication()
 {

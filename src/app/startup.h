@@ -3,9 +3,9 @@
 
 #include <QStringList>
 
-#include "aboutform.h"
-#include "mainwindow.h"
-#include "passform.h"
+#include "app/aboutform.h"
+#include "app/mainwindow.h"
+#include "app/passform.h"
 
 // Title, icon and fonts, before any window exists.
 void SetUpApplication();

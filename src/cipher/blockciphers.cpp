@@ -1,8 +1,8 @@
-#include "blockciphers.h"
+#include "cipher/blockciphers.h"
 
 #include <cstring>
 
-#include "wipe.h"
+#include "cipher/wipe.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cipher.h"
+#include "cipher/cipher.h"
 
 template <std::size_t B>
 class TVLM_blockcipherN : public TVLM_blockcipher {

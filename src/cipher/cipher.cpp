@@ -1,9 +1,9 @@
-#include "cipher.h"
+#include "cipher/cipher.h"
 
 #include <memory>
 
-#include "base64.h"
-#include "wipe.h"
+#include "cipher/base64.h"
+#include "cipher/wipe.h"
 
 void XorBuffer(std::uint8_t* dest, const std::uint8_t* src, std::uint32_t count)
 {

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "classvalue.h"
-#include "component.h"
-#include "hash.h"
-#include "stream.h"
+#include "cipher/classvalue.h"
+#include "cipher/component.h"
+#include "cipher/hash.h"
+#include "cipher/stream.h"
 
 class TVLM_cipher;
 

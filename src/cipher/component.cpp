@@ -1,4 +1,4 @@
-#include "component.h"
+#include "cipher/component.h"
 
 #include <algorithm>
 

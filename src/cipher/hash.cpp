@@ -1,4 +1,4 @@
-#include "hash.h"
+#include "cipher/hash.h"
 
 void TVLM_hash::AbsorbText(const std::string& s)
 {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "classvalue.h"
-#include "component.h"
+#include "cipher/classvalue.h"
+#include "cipher/component.h"
 
 class TVLM_hash;
 

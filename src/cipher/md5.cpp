@@ -1,26 +1,13 @@
-#include "md5.h"
+#include "cipher/md5.h"
 
 #include <cstring>
 
-#include "ids.h"
+#include "cipher/ids.h"
+#include "cipher/endian.h"
 
 namespace {
 
 inline std::uint32_t Rotl(std::uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
-
-inline std::uint32_t LoadLE(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-inline void StoreLE(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-    p[2] = std::uint8_t(v >> 16);
-    p[3] = std::uint8_t(v >> 24);
-}
 
 inline std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); }
 inline std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (z & (x ^ y)); }
@@ -90,11 +77,11 @@ void TVLM_md5::Finish(std::uint8_t* digest)
     BlockBuffer[BlockFill] = 0x80;
     if (BlockFill >= 56)
         CompressBlock();
-    StoreLE(BlockBuffer.data() + 56, BitCountLow);
-    StoreLE(BlockBuffer.data() + 60, BitCountHigh);
+    StoreLE32(BlockBuffer.data() + 56, BitCountLow);
+    StoreLE32(BlockBuffer.data() + 60, BitCountHigh);
     CompressBlock();
     for (int i = 0; i < 4; ++i)
-        StoreLE(digest + 4 * i, DigestState[i]);
+        StoreLE32(digest + 4 * i, DigestState[i]);
     Wipe();
 }
 
@@ -102,7 +89,7 @@ void TVLM_md5::CompressBlock()
 {
     std::uint32_t x[16];
     for (int i = 0; i < 16; ++i)
-        x[i] = LoadLE(BlockBuffer.data() + 4 * i);
+        x[i] = LoadLE32(BlockBuffer.data() + 4 * i);
     std::uint32_t a = DigestState[0], b = DigestState[1], c = DigestState[2], d = DigestState[3];
 
     Step<F>(a, b, c, d, x[0], 7, 0xd76aa478);   Step<F>(d, a, b, c, x[1], 12, 0xe8c7b756);

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "hash.h"
-#include "wipe.h"
+#include "cipher/hash.h"
+#include "cipher/wipe.h"
 
 class TVLM_md5 final : public TVLM_hash {
 public:

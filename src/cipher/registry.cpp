@@ -1,16 +1,15 @@
-#include "registry.h"
+#include "cipher/registry.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 
-#include "cast128.h"
-#include "cast256.h"
-#include "des.h"
-#include "ice.h"
-#include "md5.h"
-#include "rijndael.h"
-#include "twofish.h"
+#include "cipher/algorithms/cast128.h"
+#include "cipher/algorithms/cast256.h"
+#include "cipher/algorithms/des.h"
+#include "cipher/algorithms/ice.h"
+#include "cipher/md5.h"
+#include "cipher/textcase.h"
+#include "cipher/algorithms/rijndael.h"
+#include "cipher/algorithms/twofish.h"
 
 std::span<const TVLM_cipherclass* const> CipherClasses()
 {
@@ -28,13 +27,8 @@ std::span<const TVLM_hashclass* const> HashClasses()
 
 const TVLM_cipherclass* FindCipherClass(std::string_view algorithm)
 {
-    auto same = [algorithm](const std::string& name) {
-        return std::equal(name.begin(), name.end(), algorithm.begin(), algorithm.end(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-    };
     for (const TVLM_cipherclass* c : CipherClasses())
-        if (same(c->QueryAlgorithm()))
+        if (SameTextIgnoringCase(c->QueryAlgorithm(), algorithm))
             return c;
     return nullptr;
 }

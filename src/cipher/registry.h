@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "cipher.h"
-#include "hash.h"
+#include "cipher/cipher.h"
+#include "cipher/hash.h"
 
 // ICE, DES, CAST-128, CAST-256, Rijndael, Twofish.
 std::span<const TVLM_cipherclass* const> CipherClasses();

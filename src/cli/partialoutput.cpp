@@ -1,11 +1,11 @@
-#include "partialoutput.h"
+#include "cli/partialoutput.h"
 
 #include <iterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "posixfiles.h"
+#include "job/files_posix.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "passphrase.h"
+#include "cli/passphrase.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,10 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "filepass.h"
-#include "secrettext.h"
-#include "usage.h"
-#include "wipe.h"
+#include "job/cipherpass.h"
+#include "cli/secrettext.h"
+#include "cli/usage.h"
+#include "cipher/wipe.h"
 
 namespace {
 

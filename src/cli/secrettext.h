@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "wipe.h"
+#include "cipher/wipe.h"
 
 // Appends n bytes to `text`. When the capacity runs out the bytes move to a
 // buffer twice the size and the old buffer is wiped before it is freed.

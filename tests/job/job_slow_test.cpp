@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 
-#include "filejob.h"
-#include "jobtest.h"
-#include "posixfiles.h"
-#include "testcipher.h"
+#include "job/filejob.h"
+#include "support/files.h"
+#include "job/files_posix.h"
+#include "support/testcipher.h"
 
 using namespace vlmtest;
 

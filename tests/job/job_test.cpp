@@ -12,12 +12,12 @@
 #include <optional>
 #include <utility>
 
-#include "filejob.h"
-#include "filepass.h"
-#include "jobtest.h"
-#include "posixfiles.h"
-#include "testcipher.h"
-#include "vectors.h"
+#include "job/filejob.h"
+#include "job/cipherpass.h"
+#include "support/files.h"
+#include "job/files_posix.h"
+#include "support/testcipher.h"
+#include "support/vectors.h"
 
 using namespace vlmtest;
 

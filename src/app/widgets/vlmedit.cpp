@@ -1,4 +1,4 @@
-#include "vlmedit.h"
+#include "app/widgets/vlmedit.h"
 
 #include <QKeyEvent>
 #include <QProxyStyle>

@@ -1,4 +1,4 @@
-#include "vlmgradient.h"
+#include "app/widgets/vlmgradient.h"
 
 #include <QPainter>
 

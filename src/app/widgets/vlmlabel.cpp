@@ -1,4 +1,4 @@
-#include "vlmlabel.h"
+#include "app/widgets/vlmlabel.h"
 
 #include <QMouseEvent>
 

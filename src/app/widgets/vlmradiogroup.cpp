@@ -1,4 +1,4 @@
-#include "vlmradiogroup.h"
+#include "app/widgets/vlmradiogroup.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "vlmsecretpanel.h"
+#include "app/widgets/vlmsecretpanel.h"
 
 #include <QPainter>
 

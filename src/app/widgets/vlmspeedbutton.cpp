@@ -1,4 +1,4 @@
-#include "vlmspeedbutton.h"
+#include "app/widgets/vlmspeedbutton.h"
 
 #include <QDialog>
 #include <QEvent>

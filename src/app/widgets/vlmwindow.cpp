@@ -1,4 +1,4 @@
-#include "vlmwindow.h"
+#include "app/widgets/vlmwindow.h"
 
 #include <QEvent>
 #include <QFont>

@@ -1,10 +1,11 @@
-#include "cast128.h"
+#include "cipher/algorithms/cast128.h"
 
 #include <cstring>
 
-#include "cast_common.h"
-#include "knownanswer.h"
-#include "ids.h"
+#include "cipher/algorithms/cast_common.h"
+#include "cipher/algorithms/knownanswer.h"
+#include "cipher/endian.h"
+#include "cipher/ids.h"
 
 using vlm_cast::Combine1;
 using vlm_cast::Combine2;
@@ -12,8 +13,6 @@ using vlm_cast::Combine3;
 using vlm_cast::F1;
 using vlm_cast::F2;
 using vlm_cast::F3;
-using vlm_cast::LoadBE;
-using vlm_cast::StoreBE;
 
 namespace {
 
@@ -217,8 +216,8 @@ void Subkeys(const Words& w, const SubkeyPlan& plan, std::uint32_t* k)
 void Store(std::uint8_t* out, std::uint32_t hi, std::uint32_t lo)
 {
     std::uint8_t b[8];
-    StoreBE(b, hi);
-    StoreBE(b + 4, lo);
+    StoreBE32(b, hi);
+    StoreBE32(b + 4, lo);
     std::memcpy(out, b, 8);
 }
 
@@ -253,7 +252,7 @@ void TVLM_cast128::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
     std::memcpy(padded.data(), key, n);
     Words x, z;
     for (unsigned i = 0; i < 4; ++i)
-        x[i] = LoadBE(padded.data() + 4 * i);
+        x[i] = LoadBE32(padded.data() + 4 * i);
 
     SecureArray<std::uint32_t, 32> k;
     for (unsigned group = 0; group < 8; group += 2) {
@@ -276,8 +275,8 @@ void TVLM_cast128::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
     CheckKeyed();
     const std::uint32_t* km = KeySchedule.data();
     const std::uint32_t* kr = km + 16;
-    std::uint32_t l = LoadBE(in);
-    std::uint32_t r = LoadBE(in + 4);
+    std::uint32_t l = LoadBE32(in);
+    std::uint32_t r = LoadBE32(in + 4);
     std::uint32_t f, i;
     f = Combine1(km[0] + r, kr[0]);
     i = km[1] ^ l ^ f, l ^= f, f = Combine2(i, kr[1]);
@@ -307,8 +306,8 @@ void TVLM_cast128::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
     CheckKeyed();
     const std::uint32_t* km = KeySchedule.data();
     const std::uint32_t* kr = km + 16;
-    std::uint32_t r = LoadBE(in);
-    std::uint32_t l = LoadBE(in + 4);
+    std::uint32_t r = LoadBE32(in);
+    std::uint32_t l = LoadBE32(in + 4);
     if (Rounds > 12) {
         r ^= F1(l, km[15], kr[15]);
         l ^= F3(r, km[14], kr[14]);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "blockciphers.h"
-#include "wipe.h"
+#include "cipher/blockciphers.h"
+#include "cipher/wipe.h"
 
 class TVLM_cast128 final : public TVLM_blockcipher64 {
 public:

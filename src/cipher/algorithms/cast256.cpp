@@ -1,16 +1,15 @@
-#include "cast256.h"
+#include "cipher/algorithms/cast256.h"
 
 #include <cstring>
 
-#include "cast_common.h"
-#include "knownanswer.h"
-#include "ids.h"
+#include "cipher/algorithms/cast_common.h"
+#include "cipher/algorithms/knownanswer.h"
+#include "cipher/endian.h"
+#include "cipher/ids.h"
 
 using vlm_cast::F1;
 using vlm_cast::F2;
 using vlm_cast::F3;
-using vlm_cast::LoadBE;
-using vlm_cast::StoreBE;
 
 namespace {
 
@@ -64,7 +63,7 @@ void TVLM_cast256::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
     std::memcpy(padded.data(), key, keyBits / 8);
     SecureArray<std::uint32_t, 8> k; // A to H
     for (unsigned i = 0; i < 8; ++i)
-        k[i] = LoadBE(padded.data() + 4 * i);
+        k[i] = LoadBE32(padded.data() + 4 * i);
 
     // Tm and Tr run on across all 24 octaves.
     std::uint32_t cm = 0x5A827999;
@@ -99,7 +98,7 @@ void TVLM_cast256::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
     CheckKeyed();
     const auto& km = MaskingKeys;
     const auto& kr = RotationKeys;
-    std::uint32_t a = LoadBE(in), b = LoadBE(in + 4), c = LoadBE(in + 8), d = LoadBE(in + 12);
+    std::uint32_t a = LoadBE32(in), b = LoadBE32(in + 4), c = LoadBE32(in + 8), d = LoadBE32(in + 12);
     Forward(a, b, c, d, km[0], kr[0]);
     Forward(a, b, c, d, km[1], kr[1]);
     Forward(a, b, c, d, km[2], kr[2]);
@@ -112,10 +111,10 @@ void TVLM_cast256::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
     Reverse(a, b, c, d, km[9], kr[9]);
     Reverse(a, b, c, d, km[10], kr[10]);
     Reverse(a, b, c, d, km[11], kr[11]);
-    StoreBE(out, a);
-    StoreBE(out + 4, b);
-    StoreBE(out + 8, c);
-    StoreBE(out + 12, d);
+    StoreBE32(out, a);
+    StoreBE32(out + 4, b);
+    StoreBE32(out + 8, c);
+    StoreBE32(out + 12, d);
 }
 
 void TVLM_cast256::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
@@ -123,7 +122,7 @@ void TVLM_cast256::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
     CheckKeyed();
     const auto& km = MaskingKeys;
     const auto& kr = RotationKeys;
-    std::uint32_t a = LoadBE(in), b = LoadBE(in + 4), c = LoadBE(in + 8), d = LoadBE(in + 12);
+    std::uint32_t a = LoadBE32(in), b = LoadBE32(in + 4), c = LoadBE32(in + 8), d = LoadBE32(in + 12);
     Forward(a, b, c, d, km[11], kr[11]);
     Forward(a, b, c, d, km[10], kr[10]);
     Forward(a, b, c, d, km[9], kr[9]);
@@ -136,10 +135,10 @@ void TVLM_cast256::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
     Reverse(a, b, c, d, km[2], kr[2]);
     Reverse(a, b, c, d, km[1], kr[1]);
     Reverse(a, b, c, d, km[0], kr[0]);
-    StoreBE(out, a);
-    StoreBE(out + 4, b);
-    StoreBE(out + 8, c);
-    StoreBE(out + 12, d);
+    StoreBE32(out, a);
+    StoreBE32(out + 4, b);
+    StoreBE32(out + 8, c);
+    StoreBE32(out + 12, d);
 }
 
 bool TVLM_cast256::RunSelfTest()

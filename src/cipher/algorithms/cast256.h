@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "blockciphers.h"
-#include "wipe.h"
+#include "cipher/blockciphers.h"
+#include "cipher/wipe.h"
 
 class TVLM_cast256 final : public TVLM_blockcipher128 {
 public:

@@ -148,19 +148,6 @@ inline constexpr std::uint32_t SBox[4][256] = {
     },
 };
 
-inline std::uint32_t LoadBE(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-inline void StoreBE(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = std::uint8_t(v >> 24);
-    p[1] = std::uint8_t(v >> 16);
-    p[2] = std::uint8_t(v >> 8);
-    p[3] = std::uint8_t(v);
-}
-
 // S1[Ia], S2[Ib], S3[Ic], S4[Id] for I = x <<< kr (kr is 0 to 31; std::rotl
 // never shifts a word by 32 places). Rotating 16 places further puts Ia and
 // Ib where one instruction extracts each; Id, which takes two, feeds S4, the

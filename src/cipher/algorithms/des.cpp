@@ -1,12 +1,13 @@
-#include "des.h"
+#include "cipher/algorithms/des.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "barrier.h"
-#include "ids.h"
-#include "knownanswer.h"
+#include "cipher/algorithms/barrier.h"
+#include "cipher/ids.h"
+#include "cipher/algorithms/knownanswer.h"
+#include "cipher/endian.h"
 
 namespace {
 
@@ -84,19 +85,6 @@ constexpr SPTables BuildDesSPTables()
 
 constexpr SPTables DesSPTables = BuildDesSPTables();
 
-std::uint32_t Load32LE(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-void Store32LE(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-    p[2] = std::uint8_t(v >> 16);
-    p[3] = std::uint8_t(v >> 24);
-}
-
 inline void DesSwapBits(std::uint32_t& a, std::uint32_t& b, unsigned n, std::uint32_t m)
 {
     const std::uint32_t t = ((a >> n) ^ b) & m;
@@ -133,8 +121,8 @@ inline std::uint32_t DesF(std::uint32_t r, const std::uint32_t* k)
 // round for encryption and -2 for decryption.
 inline void DesCrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* k, std::ptrdiff_t step)
 {
-    std::uint32_t w0 = Load32LE(in);
-    std::uint32_t w1 = Load32LE(in + 4);
+    std::uint32_t w0 = LoadLE32(in);
+    std::uint32_t w1 = LoadLE32(in + 4);
 
     DesSwapBits(w1, w0, 4, 0x0F0F0F0F);
     DesSwapBits(w0, w1, 16, 0x0000FFFF);
@@ -160,8 +148,8 @@ inline void DesCrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint3
     DesSwapBits(w1, w0, 16, 0x0000FFFF);
     DesSwapBits(w0, w1, 4, 0x0F0F0F0F);
 
-    Store32LE(out, w1);
-    Store32LE(out + 4, w0);
+    StoreLE32(out, w1);
+    StoreLE32(out + 4, w0);
 }
 
 // Standard key bit p (1..64): byte 0 carries bits 1 to 8, most significant first.

@@ -1,10 +1,11 @@
-#include "ice.h"
+#include "cipher/algorithms/ice.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "barrier.h"
-#include "ids.h"
+#include "cipher/algorithms/barrier.h"
+#include "cipher/ids.h"
+#include "cipher/endian.h"
 
 namespace {
 
@@ -55,19 +56,6 @@ std::uint32_t IcePerm32(std::uint32_t x)
         if (x & 1)
             r |= IcePBox[k];
     return r;
-}
-
-std::uint32_t Load32BE(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-void Store32BE(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = std::uint8_t(v >> 24);
-    p[1] = std::uint8_t(v >> 16);
-    p[2] = std::uint8_t(v >> 8);
-    p[3] = std::uint8_t(v);
 }
 
 // Eight subkeys from the four key words; each step rotates a word right and
@@ -148,27 +136,27 @@ void TVLM_customice::SetIceKey(const std::uint8_t* key, std::uint32_t keyBits, s
 void TVLM_customice::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    std::uint32_t l = Load32BE(in);
-    std::uint32_t r = Load32BE(in + 4);
+    std::uint32_t l = LoadBE32(in);
+    std::uint32_t r = LoadBE32(in + 4);
     for (std::uint32_t i = 0; i < Rounds; i += 2) {
         l ^= IceF(r, KeySchedule[i]);
         r ^= IceF(l, KeySchedule[i + 1]);
     }
-    Store32BE(out, r);
-    Store32BE(out + 4, l);
+    StoreBE32(out, r);
+    StoreBE32(out + 4, l);
 }
 
 void TVLM_customice::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    std::uint32_t l = Load32BE(in);
-    std::uint32_t r = Load32BE(in + 4);
+    std::uint32_t l = LoadBE32(in);
+    std::uint32_t r = LoadBE32(in + 4);
     for (std::uint32_t i = Rounds; i > 0; i -= 2) {
         l ^= IceF(r, KeySchedule[i - 1]);
         r ^= IceF(l, KeySchedule[i - 2]);
     }
-    Store32BE(out, r);
-    Store32BE(out + 4, l);
+    StoreBE32(out, r);
+    StoreBE32(out + 4, l);
 }
 
 void TVLM_customice::Wipe()

@@ -1,10 +1,10 @@
-#include "rijndael.h"
+#include "cipher/algorithms/rijndael.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "ids.h"
-#include "littleendian.h"
+#include "cipher/ids.h"
+#include "cipher/endian.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "twofish.h"
+#include "cipher/algorithms/twofish.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <mutex>
 
-#include "ids.h"
-#include "littleendian.h"
+#include "cipher/ids.h"
+#include "cipher/endian.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "blockciphers.h"
-#include "wipe.h"
+#include "cipher/blockciphers.h"
+#include "cipher/wipe.h"
 
 class TVLM_twofish final : public TVLM_blockcipher128 {
 public:

@@ -1,0 +1,39 @@
+// The part of a run that the window and the command-line tool share: key the
+// cipher from the pass phrase, stream the whole input through it, wipe it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "cipher/cipher.h"
+#include "job/filejob.h"
+
+// A read or write that moved fewer bytes than it should have.
+class EFileJobShort : public std::runtime_error {
+public:
+    enum class TSide { Input, Output };
+    EFileJobShort(TSide side, const std::string& message) : std::runtime_error(message), Side(side) {}
+    TSide Side;
+};
+
+// Called after each slice with the count of bytes processed so far.
+using TFileJobProgress = std::function<void(std::uint64_t done)>;
+
+// Keys `cipher` from the MD5 digest of the pass phrase and runs byteCount
+// bytes of the input through it into the output, as one CBC pass of any
+// length; an input with more than byteCount bytes is an error. Without
+// byteCount it reads to the input's end, which the input must then report
+// with its first short read. Raises on any failure, a short read or write
+// included; the cipher is wiped on every path.
+void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const std::string& passphrase,
+                TVLM_stream& input, TVLM_stream& output, std::optional<std::uint64_t> byteCount,
+                const TFileJobProgress& progress = {});
+
+// Overwrites a string's bytes when it goes out of scope.
+struct TWipeOnExit {
+    std::string& text;
+    ~TWipeOnExit();
+};

@@ -1,0 +1,45 @@
+#include "job/filejob.h"
+
+#include <memory>
+
+#include "job/cipherpass.h"
+#include "cipher/wipe.h"
+
+void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphrasePrompt& prompt,
+             IMessageDisplay& messages, IFileSystem& files)
+{
+    const std::string inputName = source.InputName();
+    const std::string outputName = source.OutputName();
+    if (inputName.empty() || outputName.empty() || inputName == outputName) {
+        messages.ShowMessage(TMessageKind::Warning, "Enter filenames first.\rFilenames should be different.");
+        return;
+    }
+
+    std::string passphrase;
+    TWipeOnExit wipePassphrase{passphrase};
+    if (!prompt.Prompt(passphrase))
+        return;
+
+    // Any failure, an entry without a cipher included (it would otherwise
+    // leave an empty output behind a success message), ends in one error.
+    bool done = false;
+    try {
+        if (TVLM_cipher* cipher = source.CipherAt(source.AlgorithmIndex())) {
+            // Declared in this order, the output is closed before the input on every path.
+            std::unique_ptr<IFileStream> input = files.OpenRead(inputName);
+            std::unique_ptr<IFileStream> output = files.Create(outputName, *input);
+            CipherPass(direction, *cipher, passphrase, *input, *output, input->Size());
+            output->Close();
+            input->Close();
+            done = true;
+        }
+    } catch (...) {
+        // reported below, without the exception's own message
+    }
+    if (!done)
+        messages.ShowMessage(TMessageKind::Error, "File I/O error!");
+    else
+        messages.ShowMessage(TMessageKind::Information, direction == TFileJobDirection::Encrypt
+                                                            ? "File encrypted sucessfully."
+                                                            : "File decrypted sucessfully.");
+}

@@ -1,0 +1,395 @@
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "guitest.h"
+#include "app/startup.h"
+#include "app/widgets/vlmedit.h"
+#include "app/widgets/vlmradiogroup.h"
+#include "app/widgets/vlmsecretpanel.h"
+#include "app/widgets/vlmspeedbutton.h"
+
+namespace {
+
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_DATA_HOME", Path("xdg").toLocal8Bit());
+        SetUpApplication();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(script.Finished()) << "a modal window the test expected never opened";
+        EXPECT_TRUE(script.Unexpected().isEmpty()) << script.Unexpected().join(", ").toStdString();
+    }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    template <class T>
+    static T& Child(QWidget& w, const char* name)
+    {
+        T* child = w.findChild<T*>(name);
+        EXPECT_NE(child, nullptr) << name;
+        return *child;
+    }
+
+    QTemporaryDir dir;
+    TModalScript script;
+};
+
+std::vector<char> ReadAll(const QString& name)
+{
+    std::ifstream in(name.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const QString& name, const std::vector<char>& bytes)
+{
+    std::ofstream(name.toStdString(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A step for the pass phrase dialog: types the text, then presses Enter.
+TModalScript::TStep TypePassphrase(const QString& text)
+{
+    return [text](QWidget* w) {
+        auto* box = w->findChild<TVlmEdit*>("boxPass");
+        ASSERT_NE(box, nullptr) << "not the pass phrase dialog: " << w->windowTitle().toStdString();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
+void Click(QWidget& form, const char* button)
+{
+    QTest::mouseClick(form.findChild<TVlmSpeedButton*>(button), Qt::LeftButton);
+}
+
+TEST_F(GuiTest, NormalStartShowsTheEditionTheThreeCiphersAndAScrollingBanner)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    EXPECT_EQ(form.windowTitle(), "Vellumor Veva");
+    auto& list = Child<TVlmRadioGroup>(form, "AlgsRadioGroup");
+    EXPECT_EQ(list.items(), QStringList({"ICE", "DES", "Cast-128"}));
+    EXPECT_EQ(list.columns(), 1);
+    EXPECT_EQ(list.ColumnOf(2), 0);
+    EXPECT_EQ(list.itemIndex(), 0);
+    EXPECT_EQ(form.CipherAt(0)->Algorithm(), "Ice");
+    EXPECT_EQ(form.CipherAt(1)->Algorithm(), "DES");
+    EXPECT_EQ(form.CipherAt(2)->Algorithm(), "Cast128");
+    for (int i = 3; i < 6; ++i)
+        EXPECT_EQ(form.CipherAt(i), nullptr) << i;
+    EXPECT_EQ(Child<TVlmEdit>(form, "boxInputFile").text(), "");
+
+    auto& banner = Child<TVlmSecretPanel>(form, "VevaMsg");
+    EXPECT_TRUE(banner.active());
+    const QImage before = banner.grab().toImage();
+    QTest::qWait(150);
+    EXPECT_NE(banner.grab().toImage(), before) << "the banner does not move";
+
+    // The verb is written at every start, the same each time.
+    const QString service = Path("xdg/kio/servicemenus/vellumor-Crypt.desktop");
+    const std::vector<char> first = ReadAll(service);
+    EXPECT_FALSE(first.empty());
+    TVellumorWindows again({});
+    EXPECT_EQ(ReadAll(service), first);
+}
+
+TEST_F(GuiTest, OnlyASingleArgumentBecomesTheInputFile)
+{
+    const struct {
+        QStringList arguments;
+        QString input;
+    } cases[] = {
+        {{}, ""},
+        {{"/tmp/with blank/file.txt"}, "/tmp/with blank/file.txt"},
+        {{"one", "two"}, ""},
+    };
+    for (const auto& c : cases) {
+        TVellumorWindows app(c.arguments);
+        EXPECT_EQ(Child<TVlmEdit>(app.VellumorForm, "boxInputFile").text(), c.input) << c.arguments.join('|').toStdString();
+    }
+}
+
+TEST_F(GuiTest, AFailingVerbWriteIsShownAndLeavesTheDesignedWindow)
+{
+    QFile file(Path("plain"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_DATA_HOME", Path("plain/below").toLocal8Bit());
+
+    QString title, text, aboutTitle;
+    script.ThenMessage(&title, &text).Then([&](QWidget* about) {
+        aboutTitle = about->findChild<QLabel*>("TitleLabel")->text();
+        about->close();
+    });
+    TVellumorWindows app({"/tmp/given.txt"});
+    TVellumorForm& form = app.VellumorForm;
+
+    EXPECT_EQ(title, "Vellumor");
+    EXPECT_EQ(text, "Failed to set data for ''");
+    EXPECT_EQ(form.windowTitle(), "Vellumor");
+    auto& list = Child<TVlmRadioGroup>(form, "AlgsRadioGroup");
+    EXPECT_EQ(list.items(), QStringList({"ICE", "DES", "Cast-128", "Cast-256", "Rijndael ", "Two Fish"}));
+    EXPECT_EQ(list.columns(), 2);
+    EXPECT_EQ(list.ColumnOf(3), 1);
+    EXPECT_EQ(list.itemIndex(), 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NE(form.CipherAt(i), nullptr) << i;
+    EXPECT_FALSE(Child<TVlmSecretPanel>(form, "VevaMsg").active());
+    EXPECT_EQ(Child<TVlmEdit>(form, "boxInputFile").text(), "");
+
+    Click(form, "JvSpeedButton3");
+    EXPECT_EQ(aboutTitle, "Vellumor");
+}
+
+TEST_F(GuiTest, BrowseKeepsTheBoxOnCancelAndTakesTheFullNameOnConfirm)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    const struct {
+        const char* button;
+        const char* box;
+        QFileDialog::AcceptMode mode;
+    } cases[] = {
+        {"JvSpeedButton4", "boxInputFile", QFileDialog::AcceptOpen},
+        {"JvSpeedButton5", "boxOutputFile", QFileDialog::AcceptSave},
+    };
+    for (const auto& c : cases) {
+        auto& box = Child<TVlmEdit>(form, c.box);
+        box.setText("kept");
+        script.Then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+        Click(form, c.button);
+        EXPECT_EQ(box.text(), "kept") << c.box;
+
+        // Neither dialog needs the file to exist.
+        const QString chosen = Path("not yet there.bin");
+        QString mode;
+        script.Then([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->acceptMode(), c.mode);
+            EXPECT_EQ(dialog->nameFilters(), QStringList({"Any file (*)"}));
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(chosen);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        Click(form, c.button);
+        EXPECT_EQ(box.text(), chosen) << c.box;
+    }
+}
+
+TEST_F(GuiTest, CommandsRefuseMissingNamesAndReportFileErrors)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    auto& input = Child<TVlmEdit>(form, "boxInputFile");
+    auto& output = Child<TVlmEdit>(form, "boxOutputFile");
+    const QString warning = "Enter filenames first.\nFilenames should be different.";
+    const struct {
+        QString input, output;
+        bool prompts;
+        QString title, text;
+    } cases[] = {
+        {"", Path("out"), false, "Warning", warning},
+        // Typed placeholder text counts as no text at all.
+        {Path("in"), "Output filename", false, "Warning", warning},
+        {"Input filename", Path("out"), false, "Warning", warning},
+        {Path("same"), Path("same"), false, "Warning", warning},
+        {Path("missing"), Path("out"), true, "Error", "File I/O error!"},
+    };
+    for (const auto& c : cases) {
+        input.setText(c.input);
+        output.setText(c.output);
+        QString title, text;
+        if (c.prompts)
+            script.Then(TypePassphrase("pass"));
+        script.ThenMessage(&title, &text);
+        Click(form, "JvSpeedButton1");
+        EXPECT_EQ(title, c.title) << c.input.toStdString() << " -> " << c.output.toStdString();
+        EXPECT_EQ(text, c.text) << c.input.toStdString() << " -> " << c.output.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Path("out")));
+}
+
+TEST_F(GuiTest, PassphraseDialogResults)
+{
+    TpassForm pass;
+    auto& box = Child<TVlmEdit>(pass, "boxPass");
+    const struct {
+        const char* how;
+        TModalScript::TStep step;
+        bool ok;
+        std::string passphrase;
+    } cases[] = {
+        {"Enter on an empty box", TypePassphrase(""), true, ""},
+        {"Enter after typing", TypePassphrase("pa ss"), true, "pa ss"},
+        {"keypad Enter",
+         [](QWidget* w) {
+             QTest::keyClicks(w->findChild<TVlmEdit*>("boxPass"), "k");
+             QTest::keyClick(w->findChild<TVlmEdit*>("boxPass"), Qt::Key_Enter, Qt::ShiftModifier);
+         },
+         true, "k"},
+        {"OK button",
+         [](QWidget* w) {
+             QTest::keyClicks(w->findChild<TVlmEdit*>("boxPass"), "b");
+             Click(*w, "JvSpeedButton3");
+         },
+         true, "b"},
+        {"Cancel button", [](QWidget* w) { Click(*w, "JvSpeedButton1"); }, false, ""},
+        {"close box", [](QWidget* w) { w->close(); }, false, ""},
+        {"Escape", [](QWidget* w) { QTest::keyClick(w->findChild<TVlmEdit*>("boxPass"), Qt::Key_Escape); }, false, ""},
+    };
+    for (const auto& c : cases) {
+        // What an earlier command left in the box is gone before it shows.
+        box.setText("earlier");
+        QString shownText = "not shown";
+        script.Then([&](QWidget* w) {
+            shownText = box.text();
+            c.step(w);
+        });
+        std::string passphrase;
+        EXPECT_EQ(pass.Prompt(passphrase), c.ok) << c.how;
+        EXPECT_EQ(shownText, "") << c.how;
+        if (c.ok) {
+            EXPECT_EQ(passphrase, c.passphrase) << c.how;
+        }
+    }
+    EXPECT_EQ(pass.result(), mrCancel);
+
+    box.setText("secret");
+    EXPECT_EQ(box.displayText(), "######");
+}
+
+TEST_F(GuiTest, AboutShowsTheCaptionIconAndOpensTheAddress)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    form.setWindowTitle("Caption of the moment");
+
+    TUrlCatcher browser;
+    QDesktopServices::setUrlHandler("https", &browser, "Open");
+
+    QString title, windowTitle;
+    bool logo = false, stillOpen = false;
+    script.Then([&](QWidget* about) {
+        title = about->findChild<QLabel*>("TitleLabel")->text();
+        windowTitle = about->windowTitle();
+        logo = !about->findChild<QLabel*>("LogoImage")->pixmap().isNull();
+        QTest::mouseClick(about->findChild<QLabel*>("URLLabel1"), Qt::LeftButton);
+        stillOpen = about->isVisible();
+        about->close();
+    });
+    Click(form, "JvSpeedButton3");
+    EXPECT_EQ(title, "Caption of the moment");
+    EXPECT_EQ(windowTitle, "About");
+    EXPECT_TRUE(logo);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(browser.urls, QList<QUrl>({QUrl("https://www.vellumor.example/")}));
+    QDesktopServices::unsetUrlHandler("https");
+}
+
+TEST_F(GuiTest, WindowsAreCentredOnTheScreenWhenShown)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint centre = form.screen()->availableGeometry().center();
+    EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 2);
+
+    // The dialogs each time they are shown, wherever they were moved to.
+    Child<TVlmEdit>(form, "boxInputFile").setText(Path("a"));
+    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("b"));
+    for (const char* button : {"JvSpeedButton1", "JvSpeedButton3", "JvSpeedButton1"}) {
+        SCOPED_TRACE(button);
+        QPoint shownAt;
+        script.Then([&](QWidget* w) {
+            shownAt = w->frameGeometry().center();
+            w->move(0, 0);
+            w->close();
+        });
+        Click(form, button);
+        EXPECT_LE((shownAt - centre).manhattanLength(), 2);
+    }
+}
+
+TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
+{
+    std::mt19937 random(5);
+    std::vector<char> plain(8193);
+    for (char& b : plain)
+        b = char(random());
+    WriteAll(Path("plain.bin"), plain);
+
+    TVellumorWindows app({Path("plain.bin")});
+    TVellumorForm& form = app.VellumorForm;
+    Child<TVlmRadioGroup>(form, "AlgsRadioGroup").setItemIndex(2);
+    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("sealed.bin"));
+
+    QString title, text;
+    script.Then(TypePassphrase("correct horse")).ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton1");
+    EXPECT_EQ(title, "Information");
+    EXPECT_EQ(text, "File encrypted sucessfully.");
+    const std::vector<char> sealed = ReadAll(Path("sealed.bin"));
+    EXPECT_EQ(sealed.size(), plain.size());
+    EXPECT_NE(sealed, plain);
+    EXPECT_FALSE(form.CipherAt(2)->IsKeyed);
+
+    Child<TVlmEdit>(form, "boxInputFile").setText(Path("sealed.bin"));
+    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("opened.bin"));
+    script.Then(TypePassphrase("correct horse")).ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton2");
+    EXPECT_EQ(title, "Information");
+    EXPECT_EQ(text, "File decrypted sucessfully.");
+    EXPECT_EQ(ReadAll(Path("opened.bin")), plain);
+}
+
+TEST_F(GuiTest, HoldingEncryptDoesNotRepeatBehindThePassphraseDialog)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    Child<TVlmEdit>(form, "boxInputFile").setText(Path("a"));
+    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("b"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    // Held down, the button clicks after 500 ms; the dialog that click opens
+    // stays up long enough for several more repeats.
+    bool shownWhileHeld = false;
+    script.Then([&shownWhileHeld](QWidget* w) {
+        shownWhileHeld = true;
+        QTest::qWait(400);
+        w->close();
+    });
+    auto* encrypt = form.findChild<TVlmSpeedButton*>("JvSpeedButton1");
+    QTest::mousePress(encrypt, Qt::LeftButton);
+    QTest::qWait(1300);
+    EXPECT_TRUE(shownWhileHeld) << "the held button clicked by itself";
+    QTest::mouseRelease(encrypt, Qt::LeftButton);
+    QTest::qWait(50);
+}
+
+} // namespace

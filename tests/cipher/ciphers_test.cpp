@@ -1,0 +1,199 @@
+// The block layer with the real ciphers: the published mode vectors, the
+// five modes against Botan 2 on random lengths, and the class registry.
+#include <gtest/gtest.h>
+
+#include <botan/block_cipher.h>
+#include <botan/cipher_mode.h>
+#include <botan/stream_cipher.h>
+
+#include <random>
+
+#include "cipher/md5.h"
+#include "cipher/registry.h"
+#include "cipher/algorithms/rijndael.h"
+#include "support/vectors.h"
+
+using vlmtest::Bytes;
+
+namespace {
+
+std::unique_ptr<TVLM_blockcipher> Keyed(const std::string& algorithm, const Bytes& key, const Bytes* iv)
+{
+    const TVLM_cipherclass* cls = FindCipherClass(algorithm);
+    if (!cls)
+        throw std::runtime_error("no cipher " + algorithm);
+    std::unique_ptr<TVLM_blockcipher> c(static_cast<TVLM_blockcipher*>(cls->Create().release()));
+    c->Setup(key.data(), std::uint32_t(key.size() * 8), iv ? iv->data() : nullptr);
+    return c;
+}
+
+using ModeOp = void (TVLM_blockcipher::*)(const std::uint8_t*, std::uint8_t*, std::uint32_t);
+
+Bytes Apply(TVLM_blockcipher& c, ModeOp op, const Bytes& in)
+{
+    Bytes out(in.size());
+    (c.*op)(in.data(), out.data(), std::uint32_t(in.size()));
+    return out;
+}
+
+struct VectorFile {
+    const char* file;
+    ModeOp encrypt, decrypt;
+    const char* mode; // the section names' mode part, to tell CFB from CFB(8)
+};
+
+TEST(ModeVectors, PublishedVectorsThroughOurModes)
+{
+    const VectorFile files[] = {
+        {"modes_cbc.vec", &TVLM_blockcipher::EncryptModeCBC, &TVLM_blockcipher::DecryptModeCBC, "CBC"},
+        {"modes_cfb.vec", &TVLM_blockcipher::EncryptModeCFB8bit, &TVLM_blockcipher::DecryptModeCFB8bit, "CFB(8)"},
+        {"modes_cfb.vec", &TVLM_blockcipher::EncryptModeCFBblock, &TVLM_blockcipher::DecryptModeCFBblock, "CFB"},
+        {"modes_ctr.vec", &TVLM_blockcipher::EncryptModeCTR, &TVLM_blockcipher::DecryptModeCTR, "CTR"},
+    };
+    int checked = 0;
+    for (const auto& f : files) {
+        for (const auto& v : vlmtest::LoadVectors(f.file)) {
+            // "DES/CBC/NoPadding", "AES-128/CFB(8)", "CTR-BE(AES-128)"
+            const std::string& s = v.section;
+            const bool ctr = s.rfind("CTR", 0) == 0;
+            const std::string cipher = ctr ? s.substr(s.find('(') + 1, s.find(')') - s.find('(') - 1)
+                                           : s.substr(0, s.find('/'));
+            const std::string mode = ctr ? "CTR" : s.substr(s.find('/') + 1, s.find("/NoPadding") - s.find('/') - 1);
+            if (mode != f.mode)
+                continue;
+            SCOPED_TRACE(std::string(f.file) + " line " + std::to_string(v.line) + " " + s);
+            const std::string ours = cipher == "DES" ? "DES" : "Rijndael";
+            auto c = Keyed(ours, v["Key"], &v["Nonce"]);
+            EXPECT_EQ(vlmtest::ToHex(Apply(*c, f.encrypt, v["In"])), vlmtest::ToHex(v["Out"]));
+            c->Rewind();
+            EXPECT_EQ(vlmtest::ToHex(Apply(*c, f.decrypt, v["Out"])), vlmtest::ToHex(v["In"]));
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
+}
+
+Bytes Random(std::mt19937& rng, std::size_t n)
+{
+    Bytes b(n);
+    for (auto& x : b)
+        x = std::uint8_t(rng());
+    return b;
+}
+
+struct Peer {
+    const char* ours;
+    const char* botan;
+    std::size_t keyBytes;
+};
+
+const Peer Peers[] = {
+    {"DES", "DES", 8},           {"Cast128", "CAST-128", 16}, {"Cast256", "CAST-256", 32},
+    {"Rijndael", "AES-128", 16}, {"Rijndael", "AES-256", 32}, {"Twofish", "Twofish", 32},
+};
+
+Bytes BotanMode(const std::string& spec, const Bytes& key, const Bytes& iv, const Bytes& in)
+{
+    auto mode = Botan::Cipher_Mode::create_or_throw(spec, Botan::ENCRYPTION);
+    mode->set_key(key);
+    mode->start(iv);
+    Botan::secure_vector<std::uint8_t> buf(in.begin(), in.end());
+    mode->finish(buf);
+    return Bytes(buf.begin(), buf.end());
+}
+
+Bytes BotanStream(const std::string& spec, const Bytes& key, const Bytes& iv, const Bytes& in)
+{
+    auto stream = Botan::StreamCipher::create_or_throw(spec);
+    stream->set_key(key);
+    stream->set_iv(iv.data(), iv.size());
+    Bytes out(in.size());
+    stream->cipher(in.data(), out.data(), in.size());
+    return out;
+}
+
+// CBC over the full blocks, then our tail rule: the tail is XORed with the
+// encryption of the last ciphertext block (or of the iv).
+Bytes BotanCbcWithTail(const Peer& p, const Bytes& key, const Bytes& iv, const Bytes& in)
+{
+    auto block = Botan::BlockCipher::create_or_throw(p.botan);
+    block->set_key(key);
+    const std::size_t b = block->block_size(), full = in.size() / b * b;
+    Bytes out = BotanMode(std::string(p.botan) + "/CBC/NoPadding", key, iv, Bytes(in.begin(), in.begin() + full));
+    if (full < in.size()) {
+        Bytes last = full ? Bytes(out.end() - b, out.end()) : iv;
+        block->encrypt(last.data());
+        for (std::size_t i = full; i < in.size(); ++i)
+            out.push_back(in[i] ^ last[i - full]);
+    }
+    return out;
+}
+
+TEST(ModesAgainstBotan, RandomLengthsEveryMode)
+{
+    std::mt19937 rng(2024);
+    for (const Peer& p : Peers) {
+        const std::string name = p.botan;
+        for (int round = 0; round < 20; ++round) {
+            const Bytes key = Random(rng, p.keyBytes);
+            const std::size_t b = FindCipherClass(p.ours)->QueryBlockSize() / 8;
+            const Bytes iv = Random(rng, b);
+            const Bytes in = Random(rng, rng() % 200);
+            SCOPED_TRACE(name + " length " + std::to_string(in.size()));
+            const struct {
+                ModeOp op;
+                Bytes expected;
+            } cases[] = {
+                {&TVLM_blockcipher::EncryptModeCBC, BotanCbcWithTail(p, key, iv, in)},
+                {&TVLM_blockcipher::EncryptModeCFB8bit, BotanMode(name + "/CFB(8)", key, iv, in)},
+                {&TVLM_blockcipher::EncryptModeCFBblock, BotanMode(name + "/CFB", key, iv, in)},
+                {&TVLM_blockcipher::EncryptModeOFB, BotanStream("OFB(" + name + ")", key, iv, in)},
+                {&TVLM_blockcipher::EncryptModeCTR, BotanStream("CTR-BE(" + name + ")", key, iv, in)},
+            };
+            auto c = Keyed(p.ours, key, &iv);
+            for (const auto& k : cases) {
+                c->Rewind();
+                EXPECT_EQ(vlmtest::ToHex(Apply(*c, k.op, in)), vlmtest::ToHex(k.expected));
+            }
+        }
+    }
+}
+
+TEST(Registry, FixedOrderSelfTestsAndLookup)
+{
+    std::vector<std::string> names;
+    for (const TVLM_cipherclass* c : CipherClasses()) {
+        names.push_back(c->QueryAlgorithm());
+        EXPECT_TRUE(c->RunSelfTest()) << c->QueryAlgorithm();
+        EXPECT_EQ(c->Create()->QueryId(), c->QueryId());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Ice", "DES", "Cast128", "Cast256", "Rijndael", "Twofish"}));
+    for (const TVLM_hashclass* h : HashClasses())
+        EXPECT_TRUE(h->RunSelfTest()) << h->QueryAlgorithm();
+    EXPECT_EQ(FindCipherClass("rijndael"), &CipherClassOf<TVLM_rijndael>());
+    EXPECT_EQ(FindCipherClass("CAST128"), CipherClasses()[2]);
+    EXPECT_EQ(FindCipherClass("Blowfish"), nullptr);
+}
+
+TEST(PassphraseKeying, EveryCipherTakesTheDigestUpToItsMaximum)
+{
+    // DES keys from the first 8 digest bytes; the 128-bit-block ciphers take
+    // all 16, not their 256-bit maximum.
+    Bytes digest(16);
+    TVLM_md5 md5;
+    md5.Start();
+    md5.AbsorbText("correct horse");
+    md5.Finish(digest.data());
+    for (const TVLM_cipherclass* cls : CipherClasses()) {
+        SCOPED_TRACE(cls->QueryAlgorithm());
+        auto fromPass = cls->Create();
+        fromPass->SetupFromPassphrase("correct horse", HashClassOf<TVLM_md5>());
+        const Bytes key(digest.begin(), digest.begin() + std::min<std::uint32_t>(cls->QueryMaxKeySize(), 128) / 8);
+        auto direct = Keyed(cls->QueryAlgorithm(), key, nullptr);
+        const Bytes plain(40, 0x11);
+        EXPECT_EQ(Apply(static_cast<TVLM_blockcipher&>(*fromPass), &TVLM_blockcipher::EncryptModeCBC, plain),
+                  Apply(*direct, &TVLM_blockcipher::EncryptModeCBC, plain));
+    }
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+
+#include "support/blockcipher_oracle.h"
+#include "cipher/algorithms/des.h"
+#include "cipher/ids.h"
+
+using namespace vlmtest;
+
+namespace {
+
+bool ScheduleIsZero(const TVLM_des& des)
+{
+    return std::all_of(des.KeySchedule.begin(), des.KeySchedule.end(), [](std::uint32_t w) { return w == 0; });
+}
+
+// Both words of one round's subkey in the documented layout, built straight
+// from the standard's 48 subkey bits ("bit 1" first).
+std::array<std::uint32_t, 2> SubkeyWords(const std::string& bits)
+{
+    auto group = [&](int g) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 6; ++i)
+            v |= std::uint32_t(bits[6 * g + i] - '0') << i;
+        return v;
+    };
+    const std::uint32_t even = (group(0) | group(2) << 8 | group(4) << 16 | group(6) << 24) << 2;
+    const std::uint32_t odd = (group(1) | group(3) << 8 | group(5) << 16 | group(7) << 24) << 2;
+    return {even, (odd << 4) | (odd >> 28)};
+}
+
+} // namespace
+
+TEST(Des, KnownAnswerVectorsBothDirections)
+{
+    for (const auto& v : LoadVectors("des.vec"))
+        ASSERT_EQ(v["Key"].size(), 8u) << "des.vec line " << v.line;
+    CheckVectorFile<TVLM_des>("des.vec");
+}
+
+TEST(Des, MatchesBotanOnRandomKeysAndBlocks) { CompareWithBotan<TVLM_des>("DES", 64, 8, 500, 23); }
+
+// A short key acts as its whole bytes followed by zero bytes; a trailing half
+// byte is dropped, and key bytes past the size have no influence.
+TEST(Des, ShortKeysMatchBotanWithZeroPaddedKey)
+{
+    for (std::uint32_t keyBits = 4; keyBits <= 64; keyBits += 4)
+        CompareWithBotan<TVLM_des>("DES", keyBits, 8, 20, keyBits);
+}
+
+TEST(Des, ParityBitsAreIgnored)
+{
+    std::mt19937 rng(46);
+    const Bytes key = RandomBytes(rng, 8);
+    const Bytes plain = RandomBytes(rng, 8);
+    TVLM_des des;
+    des.Setup(key.data(), 64);
+    Bytes reference(8);
+    des.EncryptBlock(plain.data(), reference.data());
+    for (int i = 0; i < 8; ++i) {
+        Bytes flipped = key, out(8);
+        flipped[i] ^= 1;
+        des.Setup(flipped.data(), 64);
+        des.EncryptBlock(plain.data(), out.data());
+        EXPECT_EQ(out, reference) << "byte " << i;
+    }
+}
+
+// The classic worked example's K1 and K16 land in the documented word layout.
+TEST(Des, KeyScheduleLayout)
+{
+    const Bytes key = FromHex("133457799bbcdff1");
+    TVLM_des des;
+    des.Setup(key.data(), 64);
+    const auto k1 = SubkeyWords("000110110000001011101111111111000111000001110010");
+    const auto k16 = SubkeyWords("110010110011110110001011000011100001011111110101");
+    EXPECT_EQ(des.KeySchedule[0], k1[0]);
+    EXPECT_EQ(des.KeySchedule[1], k1[1]);
+    EXPECT_EQ(des.KeySchedule[30], k16[0]);
+    EXPECT_EQ(des.KeySchedule[31], k16[1]);
+}
+
+TEST(Des, SelfTestAndIdentity)
+{
+    static_assert(VLM_ID_DES == 23);
+    EXPECT_TRUE(TVLM_des::RunSelfTest());
+    ExpectIdentity<TVLM_des>(VLM_ID_DES, "DES", 64, 64);
+}
+
+TEST(Des, KeySizesOutsideTheRuleAreRefused) { ExpectKeySizesRefused<TVLM_des>({0, 6, 63, 68, 128}); }
+
+TEST(Des, UnkeyedAndWipedObjectsRefuseBlocks)
+{
+    ExpectUnkeyedAndWiped<TVLM_des>(Bytes{1, 2, 3, 4, 5, 6, 7, 8}, ScheduleIsZero);
+}
+
+// Pass-phrase keying takes the first 8 bytes of the MD5 digest; the initial
+// vector is then DES of a zero block under that key.
+TEST(Des, PassphraseKeyIsFirstHalfOfMd5)
+{
+    TVLM_des des;
+    ExpectPassphraseKeying(des, "DES", 8);
+}

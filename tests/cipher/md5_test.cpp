@@ -1,0 +1,110 @@
+// MD5 against RFC 1321 and the published vector file.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "cipher/md5.h"
+#include "support/vectors.h"
+
+using vlmtest::Bytes;
+
+namespace {
+
+std::string Md5Hex(const std::uint8_t* p, std::size_t n, std::size_t piece = 0)
+{
+    TVLM_md5 md5;
+    md5.Start();
+    if (piece == 0)
+        md5.Absorb(p, std::uint32_t(n));
+    else
+        for (std::size_t i = 0; i < n; i += piece)
+            md5.Absorb(p + i, std::uint32_t(std::min(piece, n - i)));
+    std::uint8_t d[16];
+    md5.Finish(d);
+    return vlmtest::ToHex(d, 16);
+}
+
+std::string Md5Hex(const std::string& s)
+{
+    return Md5Hex(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+TEST(Md5, Rfc1321TestSuite)
+{
+    const std::pair<const char*, const char*> suite[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& [message, digest] : suite)
+        EXPECT_EQ(Md5Hex(message), digest) << '"' << message << '"';
+    EXPECT_TRUE(TVLM_md5::RunSelfTest());
+    EXPECT_TRUE(HashClassOf<TVLM_md5>().RunSelfTest());
+}
+
+TEST(Md5, VectorFile)
+{
+    const auto vectors = vlmtest::LoadVectors("md5.vec");
+    ASSERT_GT(vectors.size(), 10u);
+    for (const auto& v : vectors) {
+        const Bytes in = v.has("In") ? v["In"] : Bytes();
+        EXPECT_EQ(Md5Hex(in.data(), in.size()), vlmtest::ToHex(v["Out"])) << "line " << v.line;
+    }
+}
+
+TEST(Md5, SplitAbsorbGivesTheSameDigest)
+{
+    std::mt19937 rng(3);
+    for (std::size_t n : {55, 56, 63, 64, 65, 127, 128, 129, 1000}) {
+        Bytes m(n);
+        for (auto& b : m)
+            b = std::uint8_t(rng());
+        const std::string whole = Md5Hex(m.data(), n);
+        for (std::size_t piece : {1, 3, 63, 64, 65})
+            EXPECT_EQ(Md5Hex(m.data(), n, piece), whole) << n << " bytes in pieces of " << piece;
+    }
+}
+
+TEST(Md5, NotStartedRaisesAndFinishWipes)
+{
+    TVLM_md5 md5;
+    std::uint8_t d[16];
+    auto expectNotStarted = [&](auto&& call) {
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const EVLM_hash& e) {
+            EXPECT_STREQ(e.what(), "Hash not initialized");
+        }
+    };
+    expectNotStarted([&] { md5.Absorb(d, 0); });
+    expectNotStarted([&] { md5.AbsorbText("x"); });
+    expectNotStarted([&] { md5.Finish(d); });
+
+    md5.Start();
+    md5.AbsorbText("abc");
+    md5.Absorb(d, 0);
+    md5.Finish(d);
+    EXPECT_FALSE(md5.IsStarted);
+    EXPECT_EQ(md5.BitCountLow | md5.BitCountHigh | std::uint32_t(md5.BlockFill), 0u);
+    EXPECT_EQ(md5.DigestState, (std::array<std::uint32_t, 4>{}));
+    EXPECT_EQ(md5.BlockBuffer, (std::array<std::uint8_t, 64>{}));
+    expectNotStarted([&] { md5.Finish(d); });
+}
+
+TEST(Md5, BitCountCarriesIntoTheHighWord)
+{
+    TVLM_md5 md5;
+    md5.Start();
+    md5.BitCountLow = 0xFFFFFFF8u;
+    md5.AbsorbText("ab");
+    EXPECT_EQ(md5.BitCountHigh, 1u);
+    EXPECT_EQ(md5.BitCountLow, 8u);
+}
+
+} // namespace

@@ -1,0 +1,476 @@
+// vellumor-cli driven as a separate process: its interface, exit statuses,
+// standard streams and text mode, checked against Botan where it can be.
+#include <gtest/gtest.h>
+
+#include <botan/block_cipher.h>
+#include <botan/cipher_mode.h>
+#include <botan/base64.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "support/files.h"
+#include "support/process.h"
+#include "cipher/registry.h"
+
+using namespace vlmtest;
+
+namespace {
+
+std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+struct Algorithm {
+    std::string spelling;  // as given to -a
+    std::string library;   // QueryAlgorithm
+    std::string botan;     // empty: Botan has no such cipher
+    std::size_t keyBytes;
+};
+
+const Algorithm Algorithms[] = {
+    {"ICE", "Ice", "", 8},
+    {"des", "DES", "DES", 8},
+    {"Cast-128", "Cast128", "CAST-128", 16},
+    {"cast256", "Cast256", "CAST-256", 16},
+    {"AES", "Rijndael", "AES-128", 16},
+    {"two-fish", "Twofish", "Twofish", 16},
+};
+
+Bytes KeyFor(const Algorithm& a, const std::string& passphrase)
+{
+    Bytes key = Md5(passphrase);
+    key.resize(a.keyBytes);
+    return key;
+}
+
+// The file format from first principles: iv = E(0), CBC over the full
+// blocks, the tail XORed with E(last cipher block).
+Bytes CbcOracle(const Algorithm& a, const std::string& passphrase, const Bytes& plain)
+{
+    const Bytes key = KeyFor(a, passphrase);
+    std::unique_ptr<TVLM_cipher> own;
+    std::unique_ptr<Botan::BlockCipher> botan;
+    std::size_t b = 0;
+    if (a.botan.empty()) {
+        own = FindCipherClass(a.library)->Create();
+        own->Setup(key.data(), static_cast<std::uint32_t>(key.size() * 8));
+        b = static_cast<TVLM_blockcipher&>(*own).QueryBlockSize() / 8;
+    } else {
+        botan = Botan::BlockCipher::create_or_throw(a.botan);
+        botan->set_key(key);
+        b = botan->block_size();
+    }
+    auto encrypt = [&](std::uint8_t* block) {
+        if (botan)
+            botan->encrypt(block);
+        else
+            static_cast<TVLM_blockcipher&>(*own).EncryptBlock(block, block);
+    };
+    Bytes chain(b, 0);
+    encrypt(chain.data());
+    Bytes out(plain);
+    std::size_t i = 0;
+    for (; i + b <= out.size(); i += b) {
+        for (std::size_t j = 0; j < b; ++j)
+            out[i + j] ^= chain[j];
+        encrypt(&out[i]);
+        std::copy_n(&out[i], b, chain.begin());
+    }
+    encrypt(chain.data());
+    for (std::size_t j = 0; i + j < out.size(); ++j)
+        out[i + j] ^= chain[j];
+    return out;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    // A run with the pass phrase from the environment.
+    Outcome Cli(std::vector<std::string> args, const std::string& in = "", const std::string& passphrase = "pw")
+    {
+        args.push_back("--passphrase-env");
+        args.push_back("VLM_PASS");
+        Invocation call(args);
+        call.in = in;
+        call.env = {{"VLM_PASS", passphrase}};
+        return RunCli(call);
+    }
+
+    static void ExpectSilentSuccess(const Outcome& r)
+    {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+    }
+
+    static void ExpectFailure(const Outcome& r, int status, const std::string& inMessage)
+    {
+        EXPECT_EQ(r.status, status);
+        EXPECT_EQ(r.err.rfind("vellumor-cli: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(inMessage), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("pw"), std::string::npos) << "the pass phrase leaked: " << r.err;
+    }
+
+    TempDir dir;
+    std::string in = dir / "in", out = dir / "out", back = dir / "back";
+};
+
+TEST_F(CliTest, HelpVersionAndSelfTest)
+{
+    for (const char* help : {"--help", "-h"}) {
+        const Outcome r = RunCli({help});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("vellumor-cli encrypt-text"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
+    const Outcome version = RunCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vellumor-cli " VELLUMOR_VERSION "\n");
+
+    const Outcome self = RunCli({"selftest"});
+    EXPECT_EQ(self.status, 0) << self.out;
+    EXPECT_EQ(self.out,
+              "MD5        ok\nIce        ok\nDES        ok\nCast128    ok\nCast256    ok\nRijndael   ok\nTwofish    ok\n");
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwo)
+{
+    WriteFile(in, {1});
+    WriteFile(dir / "empty", {});
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"encrypt", in}, "needs INPUT and OUTPUT"},
+        {{"encrypt", in, out, "extra"}, "needs INPUT and OUTPUT"},
+        {{"encrypt", "-a", "blowfish", in, out}, "unknown algorithm 'blowfish'"},
+        {{"encrypt", "-a"}, "option '-a' needs a value"},
+        {{"encrypt", in, out, "--algorithm"}, "option '--algorithm' needs a value"},
+        {{"encrypt", "--bogus=1", in, out}, "unknown option '--bogus'"},
+        {{"encrypt", "-zq", in, out}, "unknown option '-z'"},
+        {{"encrypt", "--force", "-qz", in, out}, "unknown option '-z'"},
+        {{"encrypt", "--force=yes", in, out}, "option '--force' takes no value"},
+        {{"encrypt", "--passphrase-fd", "x3", in, out}, "needs a descriptor number"},
+        {{"encrypt", "--passphrase-env", "VLM_UNSET_VARIABLE", in, out}, "VLM_UNSET_VARIABLE is not set"},
+        {{"encrypt", "--passphrase-file", dir / "missing", in, out}, "No such file"},
+        // A source that ends before its first byte holds no pass phrase, not the empty one.
+        {{"encrypt", "--passphrase-file", "/dev/null", in, out}, "/dev/null: empty"},
+        {{"encrypt", "--passphrase-file", dir / "empty", in, out}, "empty, no pass phrase"},
+        {{"encrypt", "--passphrase-fd", "0", in, out}, "descriptor 0: empty"},
+        {{"encrypt", "--passphrase-env", "A", "--passphrase-file", "B", in, out}, "at most one"},
+        {{"encrypt-text", in}, "takes no file names"},
+        {{"selftest", "x"}, "takes no operands"},
+        {{"encrypt", in, out}, "no terminal"},
+    };
+    for (const auto& [args, message] : cases) {
+        std::string line;
+        for (const auto& a : args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        const Outcome r = RunCli(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("vellumor-cli: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST_F(CliTest, EveryAlgorithmMatchesTheFormatAndRoundTrips)
+{
+    for (const auto& a : Algorithms) {
+        for (std::size_t size : {0u, 5u, 8193u, 20007u}) {
+            SCOPED_TRACE(a.spelling + ":" + std::to_string(size));
+            const Bytes plain = RandomBytes(size, static_cast<std::uint32_t>(size + a.keyBytes));
+            WriteFile(in, plain);
+            ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", a.spelling, in, out}));
+            EXPECT_EQ(ReadFile(out), CbcOracle(a, "pw", plain));
+            ExpectSilentSuccess(Cli({"decrypt", "--force", "--algorithm=" + a.spelling, out, back}));
+            EXPECT_EQ(ReadFile(back), plain);
+        }
+    }
+}
+
+TEST_F(CliTest, DefaultIsIceAndAlgorithmNamesAreLenient)
+{
+    const Bytes plain = RandomBytes(100, 1);
+    WriteFile(in, plain);
+    for (const std::string spelling : {"", "ice", "I-C-E"}) {
+        SCOPED_TRACE(spelling);
+        std::vector<std::string> args{"encrypt", "-f", in, out};
+        if (!spelling.empty())
+            args.insert(args.begin() + 1, {"-a", spelling});
+        ExpectSilentSuccess(Cli(args));
+        EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], "pw", plain));
+    }
+    ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", "rijndael", in, out}));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[4], "pw", plain));
+}
+
+TEST_F(CliTest, PassphraseSourcesGiveTheSameKey)
+{
+    const Bytes plain = RandomBytes(64, 2);
+    WriteFile(in, plain);
+    const std::string secret = "p\xC3\xA4ss w\xC3\xB6rd"; // bytes as they are, no conversion
+    const Bytes expected = CbcOracle(Algorithms[1], secret, plain);
+    const std::string file = dir / "pass";
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> option;
+        std::string fileText, fd3, env;
+    } cases[] = {
+        {"file, LF", {"--passphrase-file", file}, secret + "\nsecond line\n", "", ""},
+        {"file, CRLF", {"--passphrase-file", file}, secret + "\r\n", "", ""},
+        {"file, no line end", {"--passphrase-file", file}, secret, "", ""},
+        {"descriptor", {"--passphrase-fd", "3"}, "", secret + "\nrest", ""},
+        {"environment", {"--passphrase-env", "SECRET"}, "", "", secret},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, Of(c.fileText));
+        std::vector<std::string> args{"encrypt", "-f", "-a", "des", in, out};
+        args.insert(args.end(), c.option.begin(), c.option.end());
+        Invocation call(args);
+        call.env = {{"SECRET", c.env}};
+        call.fd3 = c.fd3;
+        ExpectSilentSuccess(RunCli(call));
+        EXPECT_EQ(ReadFile(out), expected);
+    }
+    // The empty pass phrase is a pass phrase: MD5 of nothing, from an empty
+    // variable or an empty first line.
+    ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", "des", in, out}, "", ""));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[1], "", plain));
+    Invocation emptyLine({"encrypt", "-f", "-a", "des", in, out, "--passphrase-fd", "3"});
+    emptyLine.fd3 = "\n";
+    ExpectSilentSuccess(RunCli(emptyLine));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[1], "", plain));
+}
+
+TEST_F(CliTest, DashStreamsGiveTheFileModesResult)
+{
+    const Bytes plain = RandomBytes(70001, 3);
+    WriteFile(in, plain);
+    ExpectSilentSuccess(Cli({"encrypt", "-a", "cast128", in, out}));
+    const Bytes expected = ReadFile(out);
+
+    const Outcome both = Cli({"encrypt", "-a", "cast128", "-", "-"}, Str(plain));
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(Of(both.out), expected);
+
+    const Outcome toStdout = Cli({"encrypt", "-a", "cast128", in, "-"});
+    EXPECT_EQ(Of(toStdout.out), expected);
+
+    ExpectSilentSuccess(Cli({"decrypt", "-a", "cast128", "-", back}, Str(expected)));
+    EXPECT_EQ(ReadFile(back), plain);
+}
+
+TEST_F(CliTest, TextModeIsBase64OfCfb8)
+{
+    const std::string text = std::string("line one\nline two\0\xFF tail", 24);
+    const Outcome enc = Cli({"encrypt-text", "-a", "des"}, text);
+    ASSERT_EQ(enc.status, 0) << enc.err;
+    ASSERT_EQ(enc.err, "");
+
+    // Oracle: Botan's CFB-8 with iv = DES_K(0).
+    const Bytes key = KeyFor(Algorithms[1], "pw");
+    auto des = Botan::BlockCipher::create_or_throw("DES");
+    des->set_key(key);
+    Bytes iv(8, 0);
+    des->encrypt(iv.data());
+    auto cfb = Botan::Cipher_Mode::create_or_throw("DES/CFB(8)", Botan::ENCRYPTION);
+    cfb->set_key(key);
+    cfb->start(iv);
+    Botan::secure_vector<std::uint8_t> buffer(text.begin(), text.end());
+    cfb->finish(buffer);
+    EXPECT_EQ(enc.out, Botan::base64_encode(buffer) + "\n");
+
+    const Outcome dec = Cli({"decrypt-text", "-a", "des"}, "  \n\t" + enc.out + "\r\n\n");
+    EXPECT_EQ(dec.status, 0) << dec.err;
+    EXPECT_EQ(dec.out, text);
+
+    const Outcome empty = Cli({"encrypt-text"});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "\n");
+    EXPECT_EQ(Cli({"decrypt-text"}, " \n").out, "");
+
+    for (const std::string bad : {"abc", "ab!d", "a=bc", "abcd=", "ab==="}) {
+        SCOPED_TRACE(bad);
+        const Outcome r = Cli({"decrypt-text"}, bad);
+        ExpectFailure(r, 1, "not Base64");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CliTest, FailuresNameTheFileAndTheReason)
+{
+    const Bytes plain = RandomBytes(100, 4);
+    WriteFile(in, plain);
+    std::filesystem::create_directory(dir / "dir");
+
+    ExpectFailure(Cli({"encrypt", dir / "missing", out}), 1, dir / "missing" + ": No such file or directory");
+    ExpectFailure(Cli({"encrypt", dir / "dir", out}), 1, dir / "dir" + ": Is a directory");
+    ExpectFailure(Cli({"encrypt", in, in + "/x"}), 1, in + "/x: Not a directory");
+    ExpectFailure(Cli({"encrypt", "-f", in, "/dev/full"}), 1, "/dev/full: No space left on device");
+    EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "a device is never removed";
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // Standard output on a full disk.
+    Invocation full({"encrypt", in, "-", "--passphrase-env", "P"});
+    full.env = {{"P", "pw"}};
+    full.stdoutPath = "/dev/full";
+    ExpectFailure(RunCli(full), 1, "standard output: No space left on device");
+    EXPECT_EQ(ReadFile(in), plain);
+}
+
+// A failure after the output was written to removes it, so that no partial
+// result is left looking like a whole one.
+TEST_F(CliTest, FailedRunRemovesItsPartialOutput)
+{
+    WriteFile(in, RandomBytes(100000, 9));
+    Invocation tooLarge({"encrypt", in, out, "--passphrase-env", "P"});
+    tooLarge.env = {{"P", "pw"}};
+    tooLarge.fileSizeLimit = 50000; // the write fails part way
+    ExpectFailure(RunCli(tooLarge), 1, out + ": File too large (partial output removed)");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // A size of 0 reported for a file that has bytes: never an empty success.
+    ExpectFailure(Cli({"encrypt", "/proc/version", out}), 1,
+                  "/proc/version: is larger than its size when opened (partial output removed)");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // Standard output redirected to a file is the caller's, not removed.
+    Invocation toStdout({"encrypt", "/proc/version", "-", "--passphrase-env", "P"});
+    toStdout.env = {{"P", "pw"}};
+    toStdout.stdoutPath = out;
+    const Outcome r = RunCli(toStdout);
+    ExpectFailure(r, 1, "is larger than its size when opened");
+    EXPECT_EQ(r.err.find("removed"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+// Interrupted runs remove their output and end by the signal; a name that
+// designates another file by then is left alone.
+TEST_F(CliTest, InterruptedRunRemovesItsPartialOutput)
+{
+    WriteFile(in, {});
+    std::filesystem::resize_file(in, 1'000'000'000); // far longer than the test waits
+    WriteFile(dir / "pass", Of("pw\n"));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0); // standard input that never ends
+    const struct Case {
+        int signal;
+        bool fromPipe;     // input '-' blocked in a read
+        bool nameReplaced; // OUTPUT renamed and a new file put in its place
+    } cases[] = {{SIGINT, false, false}, {SIGTERM, false, false}, {SIGHUP, false, false},
+                 {SIGINT, true, false},  {SIGTERM, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signal) + (c.fromPipe ? " pipe" : "") + (c.nameReplaced ? " replaced" : ""));
+        std::filesystem::remove(out);
+        std::filesystem::remove(dir / "moved");
+        const pid_t pid = StartCli({"encrypt", "--passphrase-file", dir / "pass", c.fromPipe ? "-" : in, out},
+                                   pipeFds[0]);
+        // Running once the output exists (and, reading a file, has bytes in it).
+        std::error_code ec;
+        for (int i = 0; i < 1000 && !(std::filesystem::exists(out) &&
+                                      (c.fromPipe || std::filesystem::file_size(out, ec) > 0));
+             ++i)
+            ::usleep(10000);
+        ASSERT_TRUE(std::filesystem::exists(out));
+        if (c.nameReplaced) {
+            std::filesystem::rename(out, dir / "moved");
+            WriteFile(out, {5, 5});
+        }
+        ::kill(pid, c.signal);
+        EXPECT_EQ(ExitStatus(pid), 128 + c.signal);
+        EXPECT_EQ(std::filesystem::exists(out), c.nameReplaced);
+        if (c.nameReplaced) {
+            EXPECT_EQ(ReadFile(out), (Bytes{5, 5}));
+        }
+    }
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+}
+
+TEST_F(CliTest, ExistingOutputNeedsForce)
+{
+    WriteFile(in, RandomBytes(100, 5));
+    WriteFile(out, {7, 7});
+    ExpectFailure(Cli({"encrypt", in, out}), 1, out + ": already exists (use --force to replace it)");
+    EXPECT_EQ(ReadFile(out), (Bytes{7, 7}));
+    ExpectSilentSuccess(Cli({"encrypt", "-f", in, out}));
+    EXPECT_EQ(std::filesystem::file_size(out), 100u);
+}
+
+TEST_F(CliTest, TheInputUnderAnotherNameIsNeverOverwritten)
+{
+    const Bytes plain = RandomBytes(100, 6);
+    WriteFile(in, plain);
+    std::filesystem::create_hard_link(in, dir / "hard");
+    std::filesystem::create_symlink(in, dir / "soft");
+    for (const std::string& alias : {in, dir / "hard", dir / "soft", dir / "./in"}) {
+        SCOPED_TRACE(alias);
+        ExpectFailure(Cli({"encrypt", "-f", in, alias}), 1, alias + ": is the input file");
+        EXPECT_EQ(ReadFile(in), plain);
+    }
+    // Standard input or output that is the input file itself.
+    Invocation viaStdin({"encrypt", "-f", "-", in, "--passphrase-env", "P"});
+    viaStdin.env = {{"P", "pw"}};
+    viaStdin.stdinPath = in;
+    ExpectFailure(RunCli(viaStdin), 1, in + ": is the input file");
+    Invocation viaStdout({"encrypt", in, "-", "--passphrase-env", "P"});
+    viaStdout.env = {{"P", "pw"}};
+    viaStdout.stdoutPath = in;
+    viaStdout.appendStdout = true;
+    ExpectFailure(RunCli(viaStdout), 1, "standard output: is the input file");
+    EXPECT_EQ(ReadFile(in), plain);
+}
+
+TEST_F(CliTest, TerminalPromptHidesThePassphraseAndConfirmsIt)
+{
+    const Bytes plain = RandomBytes(40, 8);
+    WriteFile(in, plain);
+    const Outcome ok = RunOnTerminal({"encrypt", in, out}, {"typed secret", "typed secret"});
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_NE(ok.out.find("Repeat pass phrase: "), std::string::npos) << ok.out;
+    EXPECT_EQ(ok.out.find("typed secret"), std::string::npos) << "echoed: " << ok.out;
+    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], "typed secret", plain));
+
+    // Decrypting asks once.
+    const Outcome dec = RunOnTerminal({"decrypt", out, back}, {"typed secret"});
+    EXPECT_EQ(dec.status, 0) << dec.out;
+    EXPECT_EQ(dec.out.find("Repeat"), std::string::npos);
+    EXPECT_EQ(ReadFile(back), plain);
+
+    const Outcome differ = RunOnTerminal({"encrypt", in, dir / "other"}, {"one", "two"});
+    EXPECT_EQ(differ.status, 1);
+    EXPECT_NE(differ.out.find("vellumor-cli: the pass phrases differ"), std::string::npos) << differ.out;
+    EXPECT_FALSE(std::filesystem::exists(dir / "other"));
+}
+
+// A run of a few seconds on a terminal shows one updating line, cleared at
+// the end; -q shows nothing.
+TEST_F(CliTest, ProgressOnATerminalUnlessQuiet)
+{
+    WriteFile(in, {});
+    std::filesystem::resize_file(in, 100'000'000); // ICE takes over a second
+    WriteFile(dir / "pass", Of("pw\n"));
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet);
+        std::vector<std::string> args{"encrypt", "-f", "--passphrase-file", dir / "pass", in, out};
+        if (quiet)
+            args.push_back("-q");
+        const Outcome r = RunOnTerminal(args, {});
+        EXPECT_EQ(r.status, 0) << r.out;
+        if (quiet) {
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_NE(r.out.find("%  "), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(" MB/s"), std::string::npos) << r.out;
+            EXPECT_TRUE(r.out.ends_with("\r\033[K")) << r.out;
+        }
+    }
+}
+
+} // namespace
