@@ -10,6 +10,7 @@
 #include "cipher/md5.h"
 #include "support/testcipher.h"
 #include "support/vectors.h"
+#include "support/random.h"
 
 using vlmtest::Bytes;
 using vlmtest::FromHex;
@@ -194,15 +195,6 @@ public:
     std::vector<std::uint32_t> reads, writes;
 };
 
-Bytes Random(std::size_t n)
-{
-    std::mt19937 rng{static_cast<unsigned>(n)};
-    Bytes b(n);
-    for (auto& x : b)
-        x = std::uint8_t(rng());
-    return b;
-}
-
 TEST(Streams, ChunksOf8192AndOneCallResult)
 {
     struct Case {
@@ -211,7 +203,7 @@ TEST(Streams, ChunksOf8192AndOneCallResult)
     } cases[] = {{0, {}}, {8192, {8192}}, {8193, {8192, 1}}, {20000, {8192, 8192, 3616}}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.size);
-        const Bytes plain = Random(k.size);
+        const Bytes plain = vlmtest::RandomBytes(k.size, static_cast<std::uint32_t>(k.size));
         Cipher64 c, whole;
         c.SetupFromPassphrase("pw", HashClassOf<TVLM_md5>());
         whole.SetupFromPassphrase("pw", HashClassOf<TVLM_md5>());
@@ -233,7 +225,7 @@ TEST(Streams, ShortSourceWritesExactlyWhatWasRead)
 {
     Cipher64 c;
     c.SetupFromPassphrase("pw", HashClassOf<TVLM_md5>());
-    RecordingStream in(Random(10000)), out;
+    RecordingStream in(vlmtest::RandomBytes(10000, 10000)), out;
     EXPECT_EQ(c.EncryptFromStream(in, out, 20000), 10000u);
     EXPECT_EQ(in.reads, (std::vector<std::uint32_t>{8192, 8192, 3616})) << "the chunk count is fixed by byteCount";
     EXPECT_EQ(out.writes, (std::vector<std::uint32_t>{8192, 1808, 0}));
@@ -244,7 +236,7 @@ TEST(Streams, UnkeyedObjectReadsOneChunkAndWritesNothing)
     Cipher64 c;
     RecordingStream empty, sink;
     EXPECT_EQ(c.EncryptFromStream(empty, sink, 0), 0u);
-    RecordingStream in(Random(100));
+    RecordingStream in(vlmtest::RandomBytes(100, 100));
     EXPECT_THROW(c.EncryptFromStream(in, sink, 100), EVLM_blockcipher);
     EXPECT_EQ(in.reads.size(), 1u);
     EXPECT_TRUE(sink.writes.empty());

@@ -12,8 +12,13 @@
 #include "cipher/registry.h"
 #include "cipher/algorithms/rijndael.h"
 #include "support/vectors.h"
+#include "support/modes.h"
+#include "support/random.h"
 
+using vlmtest::Apply;
 using vlmtest::Bytes;
+using vlmtest::ModeOp;
+using vlmtest::RandomBytes;
 
 namespace {
 
@@ -25,15 +30,6 @@ std::unique_ptr<TVLM_blockcipher> Keyed(const std::string& algorithm, const Byte
     std::unique_ptr<TVLM_blockcipher> c(static_cast<TVLM_blockcipher*>(cls->Create().release()));
     c->Setup(key.data(), std::uint32_t(key.size() * 8), iv ? iv->data() : nullptr);
     return c;
-}
-
-using ModeOp = void (TVLM_blockcipher::*)(const std::uint8_t*, std::uint8_t*, std::uint32_t);
-
-Bytes Apply(TVLM_blockcipher& c, ModeOp op, const Bytes& in)
-{
-    Bytes out(in.size());
-    (c.*op)(in.data(), out.data(), std::uint32_t(in.size()));
-    return out;
 }
 
 struct VectorFile {
@@ -71,14 +67,6 @@ TEST(ModeVectors, PublishedVectorsThroughOurModes)
         }
     }
     EXPECT_GT(checked, 20);
-}
-
-Bytes Random(std::mt19937& rng, std::size_t n)
-{
-    Bytes b(n);
-    for (auto& x : b)
-        x = std::uint8_t(rng());
-    return b;
 }
 
 struct Peer {
@@ -135,10 +123,10 @@ TEST(ModesAgainstBotan, RandomLengthsEveryMode)
     for (const Peer& p : Peers) {
         const std::string name = p.botan;
         for (int round = 0; round < 20; ++round) {
-            const Bytes key = Random(rng, p.keyBytes);
+            const Bytes key = RandomBytes(rng, p.keyBytes);
             const std::size_t b = FindCipherClass(p.ours)->QueryBlockSize() / 8;
-            const Bytes iv = Random(rng, b);
-            const Bytes in = Random(rng, rng() % 200);
+            const Bytes iv = RandomBytes(rng, b);
+            const Bytes in = RandomBytes(rng, rng() % 200);
             SCOPED_TRACE(name + " length " + std::to_string(in.size()));
             const struct {
                 ModeOp op;

@@ -7,44 +7,18 @@
 
 #include "support/testcipher.h"
 #include "support/vectors.h"
+#include "support/modes.h"
+#include "support/random.h"
 
 using vlmtest::Bytes;
 using vlmtest::TestCipher;
+using vlmtest::Apply;
+using vlmtest::Mode;
+using vlmtest::ModeOp;
+using vlmtest::Modes;
+using vlmtest::RandomBytes;
 
 namespace {
-
-using ModeOp = void (TVLM_blockcipher::*)(const std::uint8_t*, std::uint8_t*, std::uint32_t);
-
-struct Mode {
-    const char* name;
-    TVLM_ciphermode mode;
-    ModeOp encrypt;
-    ModeOp decrypt;
-};
-
-const Mode Modes[] = {
-    {"CBC", cmCBC, &TVLM_blockcipher::EncryptModeCBC, &TVLM_blockcipher::DecryptModeCBC},
-    {"CFB8", cmCFB8bit, &TVLM_blockcipher::EncryptModeCFB8bit, &TVLM_blockcipher::DecryptModeCFB8bit},
-    {"CFBblock", cmCFBblock, &TVLM_blockcipher::EncryptModeCFBblock, &TVLM_blockcipher::DecryptModeCFBblock},
-    {"OFB", cmOFB, &TVLM_blockcipher::EncryptModeOFB, &TVLM_blockcipher::DecryptModeOFB},
-    {"CTR", cmCTR, &TVLM_blockcipher::EncryptModeCTR, &TVLM_blockcipher::DecryptModeCTR},
-};
-
-Bytes RandomBytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& x : b)
-        x = std::uint8_t(rng());
-    return b;
-}
-
-Bytes Apply(TVLM_blockcipher& c, ModeOp op, const Bytes& in)
-{
-    Bytes out(in.size(), 0xEE);
-    (c.*op)(in.data(), out.data(), std::uint32_t(in.size()));
-    return out;
-}
 
 template <class Size>
 class ModesTest : public ::testing::Test {

@@ -17,16 +17,9 @@
 #include "cipher/cipher.h"
 #include "cipher/md5.h"
 #include "support/vectors.h"
+#include "support/random.h"
 
 namespace vlmtest {
-
-inline Bytes RandomBytes(std::mt19937& rng, std::size_t n)
-{
-    Bytes b(n);
-    for (auto& x : b)
-        x = std::uint8_t(rng());
-    return b;
-}
 
 // The class queries, and the identity properties of an object made directly
 // and of one made through the class value.

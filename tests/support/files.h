@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/random.h"
+
 namespace vlmtest {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -57,15 +59,6 @@ inline void WriteFile(const std::string& path, const Bytes& data)
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
-}
-
-inline Bytes RandomBytes(std::size_t n, std::uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    Bytes b(n);
-    for (auto& x : b)
-        x = static_cast<std::uint8_t>(gen());
-    return b;
 }
 
 inline Bytes Md5(const std::string& text)

@@ -1,0 +1,29 @@
+// Seeded random bytes: the same data on every run and every machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace vlmtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The next n bytes of a generator the caller keeps.
+inline Bytes RandomBytes(std::mt19937& rng, std::size_t n)
+{
+    Bytes b(n);
+    for (auto& x : b)
+        x = static_cast<std::uint8_t>(rng());
+    return b;
+}
+
+// n bytes from a generator of their own.
+inline Bytes RandomBytes(std::size_t n, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    return RandomBytes(rng, n);
+}
+
+} // namespace vlmtest
