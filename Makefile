@@ -1,20 +1,26 @@
-# make run   - install what is missing, build (Release) and start the program
-# make test  - install what is missing, build and run every test
-# make bench - build and run the cipher benchmark (not part of the tests)
+# make run    - install what is missing, build (Release) and start the program
+# make test   - install what is missing, build and run every test
+# make bench  - build and run the cipher benchmark (not part of the tests)
+#
+# WERROR=ON turns compiler warnings into errors (CI sets it).
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
+WERROR ?= OFF
 CMAKE_FLAGS ?=
+EXTRA_DEPS ?=
+CLANG_FORMAT ?= clang-format-14
+SOURCES = git ls-files -- '*.cpp' '*.h'
 
-.PHONY: all deps configure build run test test-slow sanitize bench clean
+.PHONY: all deps configure build run test test-slow test-noqt sanitize clang format format-check bench clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(EXTRA_DEPS)
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUMOR_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -28,8 +34,25 @@ test: build
 test-slow: build
 	@cd $(BUILD) && VELLUMOR_SLOW_TESTS=1 ctest --output-on-failure -L slow
 
+# As on a server: no Qt, so the library, the job, the CLI and their tests.
+test-noqt:
+	@$(MAKE) --no-print-directory test BUILD=build-noqt CMAKE_FLAGS="-DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON"
+
 sanitize:
 	@$(MAKE) --no-print-directory test BUILD=build-sanitize CMAKE_FLAGS="-DVELLUMOR_SANITIZE=ON"
+
+# Everything built once with Clang.
+clang:
+	@$(MAKE) --no-print-directory build BUILD=build-clang EXTRA_DEPS=clang-14 \
+		CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++-14"
+
+format:
+	@scripts/install-deps clang-format-14
+	@$(SOURCES) | xargs $(CLANG_FORMAT) -i
+
+format-check:
+	@scripts/install-deps clang-format-14
+	@$(SOURCES) | xargs $(CLANG_FORMAT) --dry-run --Werror
 
 bench:
 	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
@@ -38,4 +61,4 @@ bench:
 	OPENSSL_ia32cap='~0x200000200000000' build-bench/bin/vellumor-bench --benchmark_filter='Rijndael'
 
 clean:
-	rm -rf build build-sanitize build-bench
+	rm -rf build build-sanitize build-bench build-clang build-noqt

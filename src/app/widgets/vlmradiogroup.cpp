@@ -7,19 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
-
-void Bevel(QPainter& p, QRect r, bool raised)
-{
-    p.setPen(raised ? Qt::white : Qt::darkGray);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(raised ? Qt::darkGray : Qt::white);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-}
-
-} // namespace
+#include "app/widgets/vlmbevel.h"
 
 TVlmRadioGroup::TVlmRadioGroup(QWidget* parent) : QWidget(parent), grid_(new QGridLayout(this))
 {
@@ -127,8 +115,8 @@ void TVlmRadioGroup::paintEvent(QPaintEvent*)
     QPainter p(this);
     const int captionMiddle = caption_.isEmpty() ? 0 : fontMetrics().height() / 2;
     const QRect outer = rect().adjusted(0, captionMiddle, -1, -1);
-    Bevel(p, outer, true);
-    Bevel(p, outer.adjusted(1, 1, -1, -1), false);
+    DrawVlmBevel(p, outer, true);
+    DrawVlmBevel(p, outer.adjusted(1, 1, -1, -1), false);
     if (caption_.isEmpty())
         return;
     const QRect text = fontMetrics().boundingRect(caption_).translated(8, fontMetrics().ascent());

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "app/widgets/vlmbevel.h"
+
 TVlmSpeedButton::TVlmSpeedButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -52,13 +54,7 @@ void TVlmSpeedButton::paintEvent(QPaintEvent*)
     const QRect r = rect().adjusted(0, 0, -1, -1);
     const bool down = isDown();
 
-    // Classic single-pixel bevel: raised at rest, sunken while pressed.
-    p.setPen(down ? Qt::darkGray : Qt::white);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(down ? Qt::white : Qt::darkGray);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
+    DrawVlmBevel(p, r, !down);
 
     const QRect content = rect().translated(down ? 1 : 0, down ? 1 : 0);
     if (!icon().isNull()) {
