@@ -4,12 +4,16 @@
 #include <windows.h>
 
 struct TVerbRegistry::TKey {
-    HKEY handle = nullptr;
+    TKey() = default;
     ~TKey()
     {
         if (handle)
             RegCloseKey(handle);
     }
+    TKey(const TKey&) = delete;
+    TKey& operator=(const TKey&) = delete;
+
+    HKEY handle = nullptr;
 };
 
 TVerbRegistry::TVerbRegistry() = default;

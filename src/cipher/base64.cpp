@@ -1,6 +1,8 @@
 #include "cipher/base64.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -64,17 +66,31 @@ std::uint32_t Base64DecodeBytes(const char* in, std::uint8_t* out, std::uint32_t
     return written;
 }
 
+std::uint32_t Base64CheckedLength(std::uint64_t charCount)
+{
+    if (charCount > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("Base64 text longer than 4294967295 characters");
+    return static_cast<std::uint32_t>(charCount);
+}
+
+std::uint32_t Base64EncodedLength(std::uint64_t byteCount)
+{
+    const std::uint64_t groups = byteCount / 3 + (byteCount % 3 != 0 ? 1 : 0);
+    // Capped so that the product cannot wrap; a capped count is refused anyway.
+    return Base64CheckedLength(std::min<std::uint64_t>(groups, std::uint64_t(1) << 32) * 4);
+}
+
 std::string Base64EncodeText(const std::string& s)
 {
-    const auto n = static_cast<std::uint32_t>(s.size());
-    std::string r((n + 2) / 3 * 4, '\0');
-    Base64EncodeBytes(reinterpret_cast<const std::uint8_t*>(s.data()), r.data(), n);
+    std::string r(Base64EncodedLength(s.size()), '\0');
+    // The length check bounds s.size() well below 2^32.
+    Base64EncodeBytes(reinterpret_cast<const std::uint8_t*>(s.data()), r.data(), static_cast<std::uint32_t>(s.size()));
     return r;
 }
 
 std::string Base64DecodeText(const std::string& s)
 {
-    const auto n = static_cast<std::uint32_t>(s.size());
+    const std::uint32_t n = Base64CheckedLength(s.size());
     std::string r(n / 4 * 3, '\0');
     r.resize(Base64DecodeBytes(s.data(), reinterpret_cast<std::uint8_t*>(r.data()), n));
     return r;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 // Writes ((byteCount + 2) / 3) * 4 characters and returns that count.
@@ -13,5 +14,13 @@ std::uint32_t Base64EncodeBytes(const std::uint8_t* in, char* out, std::uint32_t
 // counts as the value 0.
 std::uint32_t Base64DecodeBytes(const char* in, std::uint8_t* out, std::uint32_t charCount);
 
+// The text forms take strings of any size but refuse, with std::length_error,
+// a Base64 text longer than the 32-bit counts above can describe (4294967295
+// characters, so at most 3221225469 bytes to encode): they never cut a size.
 std::string Base64EncodeText(const std::string& s);
 std::string Base64DecodeText(const std::string& s);
+
+// A Base64 text length as a 32-bit character count, refused as above.
+std::uint32_t Base64CheckedLength(std::uint64_t charCount);
+// The length of the Base64 text of byteCount bytes, refused as above.
+std::uint32_t Base64EncodedLength(std::uint64_t byteCount);

@@ -13,29 +13,33 @@ void XorBuffer(std::uint8_t* dest, const std::uint8_t* src, std::uint32_t count)
 
 void TVLM_cipher::Setup(const std::uint8_t*, std::uint32_t keyBits, const std::uint8_t*)
 {
-    if (IsKeyed)
+    if (IsKeyed())
         Wipe();
     if (keyBits == 0 || keyBits % 4 != 0 || keyBits > QueryMaxKeySize())
         throw EVLM_cipher("Invalid key size");
-    IsKeyed = true;
+    keyed_ = true;
 }
 
-void TVLM_cipher::Wipe() { IsKeyed = false; }
+void TVLM_cipher::Wipe() { keyed_ = false; }
 
 void TVLM_cipher::SetupFromPassphrase(const std::string& passphrase, const TVLM_hashclass& hashClass)
 {
-    if (IsKeyed)
+    if (IsKeyed())
         Wipe();
 
     // The digest is key material: filled with 0xFF before release, on every path.
     struct Digest {
-        std::unique_ptr<std::uint8_t[]> bytes;
-        std::uint32_t size = 0;
+        Digest() = default;
         ~Digest()
         {
             if (bytes)
                 SecureFill(bytes.get(), size, 0xFF);
         }
+        Digest(const Digest&) = delete;
+        Digest& operator=(const Digest&) = delete;
+
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::uint32_t size = 0;
     } digest;
 
     try {
@@ -88,9 +92,12 @@ std::uint32_t TVLM_cipher::DecryptFromStream(TVLM_stream& source, TVLM_stream& t
 namespace {
 
 // Text operations: run the byte operation over a copy, Base64 on the cipher side.
+// The Base64 length limit also keeps the byte counts within 32 bits.
 template <class Op>
 std::string EncryptTextWith(const std::string& s, Op op)
 {
+    // Refused before the chain moves, not after the encryption.
+    Base64EncodedLength(s.size());
     std::string r(s.size(), '\0');
     op(reinterpret_cast<const std::uint8_t*>(s.data()), reinterpret_cast<std::uint8_t*>(r.data()),
        static_cast<std::uint32_t>(s.size()));
@@ -102,6 +109,7 @@ std::string DecryptTextWith(const std::string& text, Op op)
 {
     std::string r = Base64DecodeText(text);
     auto* p = reinterpret_cast<std::uint8_t*>(r.data());
+    // Exact: a decoded text is at most 3/4 of a 32-bit character count.
     op(p, p, static_cast<std::uint32_t>(r.size()));
     return r;
 }
@@ -126,6 +134,7 @@ void TVLM_blockcipher::EncryptBuffer(const std::uint8_t* in, std::uint8_t* out, 
     case cmCFBblock: EncryptModeCFBblock(in, out, byteCount); break;
     case cmOFB: EncryptModeOFB(in, out, byteCount); break;
     case cmCTR: EncryptModeCTR(in, out, byteCount); break;
+    default: throw EVLM_blockcipher("Invalid cipher mode");
     }
 }
 
@@ -137,6 +146,7 @@ void TVLM_blockcipher::DecryptBuffer(const std::uint8_t* in, std::uint8_t* out, 
     case cmCFBblock: DecryptModeCFBblock(in, out, byteCount); break;
     case cmOFB: DecryptModeOFB(in, out, byteCount); break;
     case cmCTR: DecryptModeCTR(in, out, byteCount); break;
+    default: throw EVLM_blockcipher("Invalid cipher mode");
     }
 }
 

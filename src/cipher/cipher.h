@@ -60,9 +60,14 @@ public:
     std::int32_t MaxKeySize() const { return static_cast<std::int32_t>(QueryMaxKeySize()); }
     void SetMaxKeySize(std::int32_t) {}
 
-    // Wipes a keyed object, then checks keyBits: a positive multiple of 4,
-    // at most QueryMaxKeySize. iv may be null (derive it from the key).
+protected:
+    // The base step of every layer's Setup: wipes a keyed object, checks
+    // keyBits (a positive multiple of 4, at most QueryMaxKeySize) and marks
+    // the object keyed. Not public: on its own it would mark an object keyed
+    // whose key schedule was never built.
     virtual void Setup(const std::uint8_t* key, std::uint32_t keyBits, const std::uint8_t* iv = nullptr);
+
+public:
     virtual void Wipe();
     virtual void Rewind() = 0;
     virtual void EncryptBuffer(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) = 0;
@@ -79,11 +84,13 @@ public:
     std::uint32_t EncryptFromStream(TVLM_stream& source, TVLM_stream& target, std::uint32_t byteCount);
     std::uint32_t DecryptFromStream(TVLM_stream& source, TVLM_stream& target, std::uint32_t byteCount);
 
-    bool IsKeyed = false;
+    bool IsKeyed() const { return keyed_; }
 
     static constexpr std::uint32_t StreamChunkSize = 8192;
 
 private:
+    bool keyed_ = false;
+
     using BufferOp = void (TVLM_cipher::*)(const std::uint8_t*, std::uint8_t*, std::uint32_t);
     std::uint32_t ProcessStream(TVLM_stream& source, TVLM_stream& target, std::uint32_t byteCount, BufferOp op);
 };
@@ -103,6 +110,9 @@ public:
     std::string EncryptText(const std::string& s) override;
     std::string DecryptText(const std::string& text) override;
 
+    // The public keying of every block cipher, over the base step. iv may be
+    // null (derive it from the key).
+    void Setup(const std::uint8_t* key, std::uint32_t keyBits, const std::uint8_t* iv = nullptr) override = 0;
     virtual void LoadIV(const std::uint8_t* iv) = 0;
     virtual void ReadChain(std::uint8_t* out) = 0;
     // One block; in and out are the same buffer or disjoint.
@@ -129,7 +139,7 @@ protected:
     // For the algorithms' EncryptBlock/DecryptBlock.
     void CheckKeyed() const
     {
-        if (!IsKeyed)
+        if (!IsKeyed())
             throw EVLM_blockcipher("Cipher not initialized");
     }
 };

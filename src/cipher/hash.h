@@ -55,5 +55,11 @@ public:
 
     void AbsorbText(const std::string& s);
 
-    bool IsStarted = false;
+    bool IsStarted() const { return started_; }
+
+protected:
+    void SetStarted(bool started) { started_ = started; }
+
+private:
+    bool started_ = false;
 };

@@ -32,38 +32,38 @@ std::string TVLM_md5::QueryAlgorithm() { return "MD5"; }
 
 void TVLM_md5::Wipe()
 {
-    BitCountHigh = 0;
-    BitCountLow = 0;
-    BlockFill = 0;
-    SecureZero(BlockBuffer.data(), BlockBuffer.size());
-    SecureZero(DigestState.data(), sizeof DigestState);
-    IsStarted = false;
+    bitCountHigh_ = 0;
+    bitCountLow_ = 0;
+    blockFill_ = 0;
+    SecureZero(blockBuffer_.data(), blockBuffer_.size());
+    SecureZero(digestState_.data(), sizeof digestState_);
+    SetStarted(false);
 }
 
 void TVLM_md5::Start()
 {
     Wipe();
-    DigestState = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
-    IsStarted = true;
+    digestState_ = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+    SetStarted(true);
 }
 
 void TVLM_md5::Absorb(const std::uint8_t* buffer, std::uint32_t byteCount)
 {
-    if (!IsStarted)
+    if (!IsStarted())
         throw EVLM_hash("Hash not initialized");
-    BitCountHigh += byteCount >> 29;
+    bitCountHigh_ += byteCount >> 29;
     const std::uint32_t lowBits = byteCount << 3;
-    BitCountLow += lowBits;
-    if (BitCountLow < lowBits)
-        ++BitCountHigh;
+    bitCountLow_ += lowBits;
+    if (bitCountLow_ < lowBits)
+        ++bitCountHigh_;
     while (byteCount > 0) {
-        const std::uint32_t space = 64 - std::uint32_t(BlockFill);
+        const std::uint32_t space = 64 - std::uint32_t(blockFill_);
         if (space > byteCount) {
-            std::memcpy(BlockBuffer.data() + BlockFill, buffer, byteCount);
-            BlockFill += std::int32_t(byteCount);
+            std::memcpy(blockBuffer_.data() + blockFill_, buffer, byteCount);
+            blockFill_ += std::int32_t(byteCount);
             return;
         }
-        std::memcpy(BlockBuffer.data() + BlockFill, buffer, space);
+        std::memcpy(blockBuffer_.data() + blockFill_, buffer, space);
         buffer += space;
         byteCount -= space;
         CompressBlock();
@@ -72,16 +72,16 @@ void TVLM_md5::Absorb(const std::uint8_t* buffer, std::uint32_t byteCount)
 
 void TVLM_md5::Finish(std::uint8_t* digest)
 {
-    if (!IsStarted)
+    if (!IsStarted())
         throw EVLM_hash("Hash not initialized");
-    BlockBuffer[BlockFill] = 0x80;
-    if (BlockFill >= 56)
+    blockBuffer_[blockFill_] = 0x80;
+    if (blockFill_ >= 56)
         CompressBlock();
-    StoreLE32(BlockBuffer.data() + 56, BitCountLow);
-    StoreLE32(BlockBuffer.data() + 60, BitCountHigh);
+    StoreLE32(blockBuffer_.data() + 56, bitCountLow_);
+    StoreLE32(blockBuffer_.data() + 60, bitCountHigh_);
     CompressBlock();
     for (int i = 0; i < 4; ++i)
-        StoreLE32(digest + 4 * i, DigestState[i]);
+        StoreLE32(digest + 4 * i, digestState_[i]);
     Wipe();
 }
 
@@ -89,8 +89,8 @@ void TVLM_md5::CompressBlock()
 {
     std::uint32_t x[16];
     for (int i = 0; i < 16; ++i)
-        x[i] = LoadLE32(BlockBuffer.data() + 4 * i);
-    std::uint32_t a = DigestState[0], b = DigestState[1], c = DigestState[2], d = DigestState[3];
+        x[i] = LoadLE32(blockBuffer_.data() + 4 * i);
+    std::uint32_t a = digestState_[0], b = digestState_[1], c = digestState_[2], d = digestState_[3];
 
     Step<F>(a, b, c, d, x[0], 7, 0xd76aa478);   Step<F>(d, a, b, c, x[1], 12, 0xe8c7b756);
     Step<F>(c, d, a, b, x[2], 17, 0x242070db);  Step<F>(b, c, d, a, x[3], 22, 0xc1bdceee);
@@ -128,13 +128,13 @@ void TVLM_md5::CompressBlock()
     Step<I>(a, b, c, d, x[4], 6, 0xf7537e82);   Step<I>(d, a, b, c, x[11], 10, 0xbd3af235);
     Step<I>(c, d, a, b, x[2], 15, 0x2ad7d2bb);  Step<I>(b, c, d, a, x[9], 21, 0xeb86d391);
 
-    DigestState[0] += a;
-    DigestState[1] += b;
-    DigestState[2] += c;
-    DigestState[3] += d;
+    digestState_[0] += a;
+    digestState_[1] += b;
+    digestState_[2] += c;
+    digestState_[3] += d;
     SecureZero(x, sizeof x);
-    BlockFill = 0;
-    SecureZero(BlockBuffer.data(), BlockBuffer.size());
+    blockFill_ = 0;
+    SecureZero(blockBuffer_.data(), blockBuffer_.size());
 }
 
 bool TVLM_md5::RunSelfTest()

@@ -23,12 +23,20 @@ public:
     void Wipe() override;
     void Absorb(const std::uint8_t* buffer, std::uint32_t byteCount) override;
 
-    std::uint32_t BitCountHigh = 0;
-    std::uint32_t BitCountLow = 0;
-    std::int32_t BlockFill = 0;
-    std::array<std::uint32_t, 4> DigestState{};
-    std::array<std::uint8_t, 64> BlockBuffer{};
+    // The working state, readable for checks; only the hash's own operations
+    // write it, as Absorb indexes BlockBuffer by BlockFill.
+    std::uint32_t BitCountHigh() const { return bitCountHigh_; }
+    std::uint32_t BitCountLow() const { return bitCountLow_; }
+    std::int32_t BlockFill() const { return blockFill_; }
+    const std::array<std::uint32_t, 4>& DigestState() const { return digestState_; }
+    const std::array<std::uint8_t, 64>& BlockBuffer() const { return blockBuffer_; }
 
 private:
     void CompressBlock();
+
+    std::uint32_t bitCountHigh_ = 0;
+    std::uint32_t bitCountLow_ = 0;
+    std::int32_t blockFill_ = 0;
+    std::array<std::uint32_t, 4> digestState_{};
+    std::array<std::uint8_t, 64> blockBuffer_{};
 };

@@ -86,12 +86,16 @@ private:
 };
 
 struct TDescriptor {
-    int fd;
+    explicit TDescriptor(int fd) : fd(fd) {}
     ~TDescriptor()
     {
         if (fd >= 0)
             ::close(fd);
     }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+
+    int fd;
 };
 
 void Say(int fd, const std::string& text)

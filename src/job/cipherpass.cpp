@@ -33,8 +33,12 @@ private:
 };
 
 struct TWipeCipher {
-    TVLM_cipher& cipher;
+    explicit TWipeCipher(TVLM_cipher& cipher) : cipher(cipher) {}
     ~TWipeCipher() { cipher.Wipe(); }
+    TWipeCipher(const TWipeCipher&) = delete;
+    TWipeCipher& operator=(const TWipeCipher&) = delete;
+
+    TVLM_cipher& cipher;
 };
 
 } // namespace

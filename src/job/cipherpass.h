@@ -34,6 +34,10 @@ void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const std::str
 
 // Overwrites a string's bytes when it goes out of scope.
 struct TWipeOnExit {
-    std::string& text;
+    explicit TWipeOnExit(std::string& text) : text(text) {}
     ~TWipeOnExit();
+    TWipeOnExit(const TWipeOnExit&) = delete;
+    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
+
+    std::string& text;
 };

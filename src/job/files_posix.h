@@ -24,6 +24,8 @@ public:
     static std::unique_ptr<TPosixFile> Adopt(int fd, const std::string& name);
 
     ~TPosixFile() override;
+    TPosixFile(const TPosixFile&) = delete;
+    TPosixFile& operator=(const TPosixFile&) = delete;
 
     // Reads until count bytes or the end of the file; raises on an error.
     std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override;

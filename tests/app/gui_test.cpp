@@ -356,7 +356,7 @@ TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
     const std::vector<char> sealed = ReadAll(Path("sealed.bin"));
     EXPECT_EQ(sealed.size(), plain.size());
     EXPECT_NE(sealed, plain);
-    EXPECT_FALSE(form.CipherAt(2)->IsKeyed);
+    EXPECT_FALSE(form.CipherAt(2)->IsKeyed());
 
     Child<TVlmEdit>(form, "boxInputFile").setText(Path("sealed.bin"));
     Child<TVlmEdit>(form, "boxOutputFile").setText(Path("opened.bin"));

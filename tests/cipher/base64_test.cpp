@@ -65,4 +65,33 @@ TEST(Base64, BytesFunctionsReportCounts)
     EXPECT_EQ(Base64DecodeBytes("AQI", out, 3), 0u);
 }
 
+// The text forms hand their sizes to the 32-bit byte functions: a length
+// that does not fit is refused, never cut (3221225470 bytes once wrapped the
+// encoded length to 0 and the encoder wrote far past its buffer).
+TEST(Base64, TextLengthsBeyondThirtyTwoBitsAreRefused)
+{
+    const std::pair<std::uint64_t, std::uint32_t> encoded[] = {
+        {0, 0}, {1, 4}, {3, 4}, {4, 8}, {3221225468, 4294967292u}, {3221225469, 4294967292u}};
+    for (const auto& [bytes, chars] : encoded)
+        EXPECT_EQ(Base64EncodedLength(bytes), chars) << bytes;
+    EXPECT_EQ(Base64CheckedLength(4294967295u), 4294967295u);
+
+    const auto expectRefused = [](auto&& length) {
+        try {
+            length();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::length_error& e) {
+            EXPECT_STREQ(e.what(), "Base64 text longer than 4294967295 characters");
+        }
+    };
+    for (const std::uint64_t bytes : {3221225470ull, 4294967295ull, 4294967296ull, 12884901885ull, ~0ull}) {
+        SCOPED_TRACE(bytes);
+        expectRefused([&] { Base64EncodedLength(bytes); });
+    }
+    for (const std::uint64_t chars : {4294967296ull, 4294967300ull, ~0ull}) {
+        SCOPED_TRACE(chars);
+        expectRefused([&] { Base64CheckedLength(chars); });
+    }
+}
+
 } // namespace

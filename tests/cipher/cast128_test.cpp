@@ -21,7 +21,7 @@ namespace {
 
 bool ScheduleIsAllOnes(const TVLM_cast128& c)
 {
-    return std::all_of(c.KeySchedule.begin(), c.KeySchedule.end(), [](std::uint32_t w) { return w == 0xFFFFFFFF; });
+    return std::all_of(c.KeySchedule().begin(), c.KeySchedule().end(), [](std::uint32_t w) { return w == 0xFFFFFFFF; });
 }
 
 // OpenSSL's CAST5 with its legacy provider, for the keys of 40 to 80 bits
@@ -163,7 +163,7 @@ TEST(Cast128, RoundCountFollowsWholeKeyBytes)
     TVLM_cast128 cast;
     for (const auto& c : cases) {
         cast.Setup(key.data(), c.bits);
-        EXPECT_EQ(cast.Rounds, c.rounds) << c.bits;
+        EXPECT_EQ(cast.Rounds(), c.rounds) << c.bits;
     }
 }
 
@@ -180,8 +180,8 @@ TEST(Cast128, ShortKeyEqualsPaddedKeyExceptForRounds)
         TVLM_cast128 shortKey, fullKey;
         shortKey.Setup(key.data(), bits);
         fullKey.Setup(key.data(), 128);
-        EXPECT_TRUE(std::equal(shortKey.KeySchedule.begin(), shortKey.KeySchedule.end(),
-                               fullKey.KeySchedule.begin()));
+        EXPECT_TRUE(std::equal(shortKey.KeySchedule().begin(), shortKey.KeySchedule().end(),
+                               fullKey.KeySchedule().begin()));
         Bytes a(8), b(8);
         shortKey.EncryptBlock(plain.data(), a.data());
         fullKey.EncryptBlock(plain.data(), b.data());

@@ -17,7 +17,7 @@ bool KeysAreAllOnes(const TVLM_cast256& c)
             return std::all_of(q.begin(), q.end(), [](std::uint32_t w) { return w == 0xFFFFFFFF; });
         });
     };
-    return allOnes(c.RotationKeys) && allOnes(c.MaskingKeys);
+    return allOnes(c.RotationKeys()) && allOnes(c.MaskingKeys());
 }
 
 // Our key as RFC 2612 reads it is its whole bytes, zero-padded. Botan takes 4

@@ -42,7 +42,7 @@ TEST(CipherKeying, KeySizeRule)
         c.Setup(key.data(), 64); // a keyed object that then fails is left unkeyed
         if (k.valid) {
             EXPECT_NO_THROW(c.Setup(key.data(), k.bits));
-            EXPECT_TRUE(c.IsKeyed);
+            EXPECT_TRUE(c.IsKeyed());
         } else {
             try {
                 c.Setup(key.data(), k.bits);
@@ -52,9 +52,9 @@ TEST(CipherKeying, KeySizeRule)
             } catch (const EVLM_cipher& e) {
                 EXPECT_STREQ(e.what(), "Invalid key size");
             }
-            EXPECT_FALSE(c.IsKeyed);
+            EXPECT_FALSE(c.IsKeyed());
             EXPECT_EQ(c.ChainVectorBytes(), Bytes(8, 0xFF));
-            EXPECT_EQ(c.KeySchedule[0], 0xA5) << "wiped, not left with the old key";
+            EXPECT_EQ(c.KeySchedule()[0], 0xA5) << "wiped, not left with the old key";
         }
     }
     Cipher128 wide;
@@ -65,10 +65,10 @@ TEST(CipherKeying, KeySizeRule)
 TEST(CipherKeying, NewObjectIsUnkeyedAndMayBeWiped)
 {
     Cipher64 c;
-    EXPECT_FALSE(c.IsKeyed);
+    EXPECT_FALSE(c.IsKeyed());
     EXPECT_EQ(c.CipherMode, cmCBC);
     c.Wipe();
-    EXPECT_FALSE(c.IsKeyed);
+    EXPECT_FALSE(c.IsKeyed());
 }
 
 TEST(CipherIdentity, ClassValueAnswersWithoutAnObjectAndIgnoresWrites)
@@ -150,9 +150,9 @@ public:
     static std::uint32_t QueryHashSize() { return 128; }
     static bool RunSelfTest() { return false; }
     const TVLM_hashclass& ClassType() const override { return HashClassOf<BrokenHash>(); }
-    void Start() override { IsStarted = true; }
+    void Start() override { SetStarted(true); }
     void Finish(std::uint8_t*) override { throw std::runtime_error("disk on fire"); }
-    void Wipe() override { IsStarted = false; }
+    void Wipe() override { SetStarted(false); }
     void Absorb(const std::uint8_t*, std::uint32_t) override {}
 };
 
@@ -166,7 +166,7 @@ TEST(PassphraseKeying, FailuresAreReplacedAndLeaveTheObjectUnkeyed)
     } catch (const EVLM_cipher& e) {
         EXPECT_STREQ(e.what(), "Unable to allocate sufficient memory for hash digest");
     }
-    EXPECT_FALSE(c.IsKeyed);
+    EXPECT_FALSE(c.IsKeyed());
     EXPECT_EQ(c.ComponentCount(), 0u) << "the hash object was destroyed";
 }
 
@@ -240,6 +240,39 @@ TEST(Streams, UnkeyedObjectReadsOneChunkAndWritesNothing)
     EXPECT_THROW(c.EncryptFromStream(in, sink, 100), EVLM_blockcipher);
     EXPECT_EQ(in.reads.size(), 1u);
     EXPECT_TRUE(sink.writes.empty());
+}
+
+TEST(CipherMode, ValuesOutsideTheFiveAreRefusedBeforeAnyByteMoves)
+{
+    Cipher64 keyed, unkeyed;
+    keyed.SetupFromPassphrase("pw", HashClassOf<TVLM_md5>());
+    const Bytes chain = keyed.ChainVectorBytes();
+    const Bytes plain = vlmtest::RandomBytes(100, 100);
+    const auto expectRefused = [](auto&& op) {
+        try {
+            op();
+            ADD_FAILURE() << "no exception";
+        } catch (const EVLM_blockcipher& e) {
+            EXPECT_STREQ(e.what(), "Invalid cipher mode");
+        }
+    };
+    for (Cipher64* c : {&keyed, &unkeyed})
+        for (const auto mode : {TVLM_ciphermode(cmCTR + 1), TVLM_ciphermode(255)}) {
+            SCOPED_TRACE(c == &keyed ? "keyed" : "unkeyed");
+            SCOPED_TRACE(int(mode));
+            c->CipherMode = mode;
+            Bytes data = plain, out(plain.size(), 0xA5);
+            expectRefused([&] { c->EncryptBuffer(plain.data(), out.data(), 100); });
+            expectRefused([&] { c->DecryptBuffer(plain.data(), out.data(), 100); });
+            expectRefused([&] { c->EncryptBuffer(data.data(), data.data(), 100); });
+            EXPECT_EQ(out, Bytes(plain.size(), 0xA5));
+            EXPECT_EQ(data, plain);
+            RecordingStream in(plain), sink;
+            expectRefused([&] { c->EncryptFromStream(in, sink, 100); });
+            expectRefused([&] { c->DecryptFromStream(in, sink, 100); });
+            EXPECT_TRUE(sink.written.empty()) << "nothing passes through unencrypted";
+        }
+    EXPECT_EQ(keyed.ChainVectorBytes(), chain);
 }
 
 TEST(TextOperations, AlwaysCfb8AndChainedAcrossCalls)

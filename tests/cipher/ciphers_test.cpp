@@ -10,7 +10,12 @@
 
 #include "cipher/md5.h"
 #include "cipher/registry.h"
+#include "cipher/algorithms/cast128.h"
+#include "cipher/algorithms/cast256.h"
+#include "cipher/algorithms/des.h"
+#include "cipher/algorithms/ice.h"
 #include "cipher/algorithms/rijndael.h"
+#include "cipher/algorithms/twofish.h"
 #include "support/vectors.h"
 #include "support/modes.h"
 #include "support/random.h"
@@ -21,6 +26,38 @@ using vlmtest::ModeOp;
 using vlmtest::RandomBytes;
 
 namespace {
+
+// Whether code outside the library can write member m of a C: as a public
+// field, or through what its accessor returns.
+#define VLM_WRITABLE(C, m)                                                                                        \
+    []<class T>() { return requires(T& c) { c.m = c.m; } || requires(T& c) { c.m() = c.m(); }; }.template operator()<C>()
+
+// State that only keying, wiping and hashing may write: a forged keyed flag
+// ran the block operations on an empty schedule, a forged round count, subkey
+// or fill level sent them past their tables.
+static_assert(!VLM_WRITABLE(TVLM_cipher, IsKeyed));
+static_assert(!VLM_WRITABLE(TVLM_hash, IsStarted));
+static_assert(!VLM_WRITABLE(TVLM_md5, BlockFill) && !VLM_WRITABLE(TVLM_md5, BitCountHigh) &&
+              !VLM_WRITABLE(TVLM_md5, BitCountLow) && !VLM_WRITABLE(TVLM_md5, DigestState) &&
+              !VLM_WRITABLE(TVLM_md5, BlockBuffer));
+static_assert(!VLM_WRITABLE(TVLM_ice, Rounds) && !VLM_WRITABLE(TVLM_ice, KeySchedule));
+static_assert(!VLM_WRITABLE(TVLM_des, KeySchedule));
+static_assert(!VLM_WRITABLE(TVLM_cast128, Rounds) && !VLM_WRITABLE(TVLM_cast128, KeySchedule));
+static_assert(!VLM_WRITABLE(TVLM_cast256, RotationKeys) && !VLM_WRITABLE(TVLM_cast256, MaskingKeys));
+static_assert(!VLM_WRITABLE(TVLM_rijndael, Rounds) && !VLM_WRITABLE(TVLM_rijndael, KeySchedule) &&
+              !VLM_WRITABLE(TVLM_rijndael, InverseKeySchedule));
+static_assert(!VLM_WRITABLE(TVLM_twofish, KeySchedule) && !VLM_WRITABLE(TVLM_twofish, KeyedSBoxes));
+#undef VLM_WRITABLE
+
+// The base step of Setup marks an object keyed without building a schedule;
+// only the layers' Setup may run it. The mode stays the caller's to set.
+template <class C>
+concept BaseSetupCallable = requires(C& c, const std::uint8_t* key) { c.TVLM_cipher::Setup(key, 64u); };
+static_assert(!BaseSetupCallable<TVLM_cipher> && !BaseSetupCallable<TVLM_ice> && !BaseSetupCallable<TVLM_rijndael>);
+static_assert(requires(TVLM_blockcipher& c, const std::uint8_t* key) {
+    c.Setup(key, 64u);
+    c.CipherMode = cmCTR;
+});
 
 std::unique_ptr<TVLM_blockcipher> Keyed(const std::string& algorithm, const Bytes& key, const Bytes* iv)
 {

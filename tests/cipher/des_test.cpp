@@ -14,7 +14,7 @@ namespace {
 
 bool ScheduleIsZero(const TVLM_des& des)
 {
-    return std::all_of(des.KeySchedule.begin(), des.KeySchedule.end(), [](std::uint32_t w) { return w == 0; });
+    return std::all_of(des.KeySchedule().begin(), des.KeySchedule().end(), [](std::uint32_t w) { return w == 0; });
 }
 
 // Both words of one round's subkey in the documented layout, built straight
@@ -77,10 +77,10 @@ TEST(Des, KeyScheduleLayout)
     des.Setup(key.data(), 64);
     const auto k1 = SubkeyWords("000110110000001011101111111111000111000001110010");
     const auto k16 = SubkeyWords("110010110011110110001011000011100001011111110101");
-    EXPECT_EQ(des.KeySchedule[0], k1[0]);
-    EXPECT_EQ(des.KeySchedule[1], k1[1]);
-    EXPECT_EQ(des.KeySchedule[30], k16[0]);
-    EXPECT_EQ(des.KeySchedule[31], k16[1]);
+    EXPECT_EQ(des.KeySchedule()[0], k1[0]);
+    EXPECT_EQ(des.KeySchedule()[1], k1[1]);
+    EXPECT_EQ(des.KeySchedule()[30], k16[0]);
+    EXPECT_EQ(des.KeySchedule()[31], k16[1]);
 }
 
 TEST(Des, SelfTestAndIdentity)

@@ -46,7 +46,7 @@ std::string Encrypt(const std::string& keyHex, const std::string& plainHex)
 
 bool ScheduleIsZero(const TVLM_customice& ice)
 {
-    for (const auto& sk : ice.KeySchedule)
+    for (const auto& sk : ice.KeySchedule())
         for (std::uint32_t w : sk)
             if (w != 0)
                 return false;
@@ -67,13 +67,13 @@ TEST(Ice, RoundsPerLevel)
     const std::uint8_t key[16] = {};
     IceAtLevel<0> thin;
     thin.Setup(key, 64);
-    EXPECT_EQ(thin.Rounds, 8u);
+    EXPECT_EQ(thin.Rounds(), 8u);
     TVLM_ice ice;
     ice.Setup(key, 64);
-    EXPECT_EQ(ice.Rounds, 16u);
+    EXPECT_EQ(ice.Rounds(), 16u);
     IceAtLevel<2> ice2;
     ice2.Setup(key, 128);
-    EXPECT_EQ(ice2.Rounds, 32u);
+    EXPECT_EQ(ice2.Rounds(), 32u);
 }
 
 TEST(Ice, SelfTestAndIdentity)
@@ -99,7 +99,7 @@ TEST(Ice, ShortKeysArePaddedWithZeroBytes)
         TVLM_ice shortKey, fullKey;
         shortKey.Setup(key.data(), keyBits);
         fullKey.Setup(padded.data(), 64);
-        EXPECT_TRUE(shortKey.KeySchedule == fullKey.KeySchedule);
+        EXPECT_TRUE(shortKey.KeySchedule() == fullKey.KeySchedule());
 
         std::array<std::uint8_t, 8> a{}, b{};
         for (int i = 0; i < 20; ++i) {
@@ -159,7 +159,7 @@ TEST(Ice, PassphraseKeyIsFirstHalfOfMd5)
     TVLM_ice fromPassphrase, fromDigest;
     fromPassphrase.SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
     fromDigest.Setup(digest.data(), 64);
-    EXPECT_TRUE(fromPassphrase.KeySchedule == fromDigest.KeySchedule);
+    EXPECT_TRUE(fromPassphrase.KeySchedule() == fromDigest.KeySchedule());
     std::array<std::uint8_t, 8> a, b;
     fromPassphrase.ReadChain(a.data());
     fromDigest.ReadChain(b.data());

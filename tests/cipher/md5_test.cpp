@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "cipher/md5.h"
 #include "support/vectors.h"
@@ -90,21 +91,27 @@ TEST(Md5, NotStartedRaisesAndFinishWipes)
     md5.AbsorbText("abc");
     md5.Absorb(d, 0);
     md5.Finish(d);
-    EXPECT_FALSE(md5.IsStarted);
-    EXPECT_EQ(md5.BitCountLow | md5.BitCountHigh | std::uint32_t(md5.BlockFill), 0u);
-    EXPECT_EQ(md5.DigestState, (std::array<std::uint32_t, 4>{}));
-    EXPECT_EQ(md5.BlockBuffer, (std::array<std::uint8_t, 64>{}));
+    EXPECT_FALSE(md5.IsStarted());
+    EXPECT_EQ(md5.BitCountLow() | md5.BitCountHigh() | std::uint32_t(md5.BlockFill()), 0u);
+    EXPECT_EQ(md5.DigestState(), (std::array<std::uint32_t, 4>{}));
+    EXPECT_EQ(md5.BlockBuffer(), (std::array<std::uint8_t, 64>{}));
     expectNotStarted([&] { md5.Finish(d); });
 }
 
 TEST(Md5, BitCountCarriesIntoTheHighWord)
 {
+    // 2^29 - 1 bytes leave the low word at 0xFFFFFFF8; two more carry.
+    const std::vector<std::uint8_t> zeros(1 << 20);
     TVLM_md5 md5;
     md5.Start();
-    md5.BitCountLow = 0xFFFFFFF8u;
+    for (int i = 0; i < 511; ++i)
+        md5.Absorb(zeros.data(), std::uint32_t(zeros.size()));
+    md5.Absorb(zeros.data(), std::uint32_t(zeros.size() - 1));
+    ASSERT_EQ(md5.BitCountLow(), 0xFFFFFFF8u);
+    ASSERT_EQ(md5.BitCountHigh(), 0u);
     md5.AbsorbText("ab");
-    EXPECT_EQ(md5.BitCountHigh, 1u);
-    EXPECT_EQ(md5.BitCountLow, 8u);
+    EXPECT_EQ(md5.BitCountHigh(), 1u);
+    EXPECT_EQ(md5.BitCountLow(), 8u);
 }
 
 } // namespace

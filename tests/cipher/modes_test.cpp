@@ -263,7 +263,7 @@ TYPED_TEST(ModesTest, UnkeyedObjectsRaiseBeforeTouchingAnything)
     for (auto* cipher : {&fresh, &this->c}) {
         EXPECT_EQ(cipher->InitVectorBytes(), Bytes(B, 0xFF));
         EXPECT_EQ(cipher->ChainVectorBytes(), Bytes(B, 0xFF));
-        EXPECT_EQ(cipher->KeySchedule[0], 0xA5);
+        EXPECT_EQ(cipher->KeySchedule()[0], 0xA5);
         for (const Mode& m : Modes)
             for (ModeOp op : {m.encrypt, m.decrypt, ModeOp(&TVLM_blockcipher::EncryptBuffer),
                               ModeOp(&TVLM_blockcipher::DecryptBuffer)})

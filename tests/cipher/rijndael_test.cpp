@@ -18,7 +18,7 @@ bool SchedulesAre(const TVLM_rijndael& c, std::uint32_t value)
             return std::all_of(row.begin(), row.end(), [value](std::uint32_t w) { return w == value; });
         });
     };
-    return all(c.KeySchedule) && all(c.InverseKeySchedule);
+    return all(c.KeySchedule()) && all(c.InverseKeySchedule());
 }
 
 } // namespace
@@ -59,7 +59,7 @@ TEST(Rijndael, PadsOtherKeySizes)
     for (const auto& c : cases) {
         CompareWithBotan<TVLM_rijndael>(c.botan, c.bits, c.padded, 20, c.bits);
         probe.Setup(key.data(), c.bits);
-        EXPECT_EQ(probe.Rounds, c.rounds) << c.bits;
+        EXPECT_EQ(probe.Rounds(), c.rounds) << c.bits;
     }
 }
 
@@ -68,7 +68,7 @@ TEST(Rijndael, PassphraseKeysAes128WithTheDigest)
 {
     TVLM_rijndael cipher;
     ExpectPassphraseKeying(cipher, "AES-128", 16);
-    EXPECT_EQ(cipher.Rounds, 10u);
+    EXPECT_EQ(cipher.Rounds(), 10u);
 }
 
 TEST(Rijndael, UnkeyedAndWipedObjects)
@@ -86,7 +86,7 @@ TEST(Rijndael, RekeyingLeavesNoOldRoundKeys)
     cipher.Setup(key.data(), 128);
     for (std::size_t r = 11; r < 15; ++r)
         for (std::size_t c = 0; c < 8; ++c) {
-            EXPECT_EQ(cipher.KeySchedule[r][c], 0u);
-            EXPECT_EQ(cipher.InverseKeySchedule[r][c], 0u);
+            EXPECT_EQ(cipher.KeySchedule()[r][c], 0u);
+            EXPECT_EQ(cipher.InverseKeySchedule()[r][c], 0u);
         }
 }

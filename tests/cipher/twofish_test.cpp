@@ -13,8 +13,8 @@ namespace {
 bool KeyMaterialIs(const TVLM_twofish& c, std::uint32_t value)
 {
     auto is = [value](std::uint32_t w) { return w == value; };
-    return std::all_of(c.KeySchedule.begin(), c.KeySchedule.end(), is) &&
-           std::all_of(c.KeyedSBoxes.begin(), c.KeyedSBoxes.end(), is);
+    return std::all_of(c.KeySchedule().begin(), c.KeySchedule().end(), is) &&
+           std::all_of(c.KeyedSBoxes().begin(), c.KeyedSBoxes().end(), is);
 }
 
 } // namespace

@@ -56,7 +56,7 @@ Bytes CbcOracle(const Algorithm& a, const std::string& passphrase, const Bytes& 
     std::size_t b = 0;
     if (a.botan.empty()) {
         own = FindCipherClass(a.library)->Create();
-        own->Setup(key.data(), static_cast<std::uint32_t>(key.size() * 8));
+        static_cast<TVLM_blockcipher&>(*own).Setup(key.data(), static_cast<std::uint32_t>(key.size() * 8));
         b = static_cast<TVLM_blockcipher&>(*own).QueryBlockSize() / 8;
     } else {
         botan = Botan::BlockCipher::create_or_throw(a.botan);

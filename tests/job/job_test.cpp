@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "job/filejob.h"
@@ -22,6 +23,10 @@
 using namespace vlmtest;
 
 namespace {
+
+// Copies of these would close or wipe a second time, or wipe too early.
+static_assert(!std::is_copy_constructible_v<TWipeOnExit> && !std::is_copy_assignable_v<TWipeOnExit>);
+static_assert(!std::is_copy_constructible_v<TPosixFile> && !std::is_copy_assignable_v<TPosixFile>);
 
 using Cipher64 = TestCipher<8>;
 using Cipher128 = TestCipher<16>;
@@ -147,7 +152,7 @@ TEST_F(FileJobTest, CancelLeavesEverythingUntouched)
     prompt.answer.reset();
     EXPECT_TRUE(Run().empty());
     EXPECT_EQ(ReadFile(source.out), (Bytes{9, 9}));
-    EXPECT_FALSE(cipher64.IsKeyed);
+    EXPECT_FALSE(cipher64.IsKeyed());
 }
 
 TEST_F(FileJobTest, EmptyInputGivesEmptyOutput)
@@ -390,7 +395,7 @@ TEST_F(FileJobTest, ShortReadShortWriteAndFailingCloseAreErrors)
         const bool sound = std::string(c.name) == "sound";
         EXPECT_EQ(messages.shown, Only(sound ? TMessageKind::Information : TMessageKind::Error,
                                        sound ? Encrypted : IoError));
-        EXPECT_FALSE(cipher64.IsKeyed);
+        EXPECT_FALSE(cipher64.IsKeyed());
     }
 }
 
@@ -399,9 +404,9 @@ TEST_F(FileJobTest, ShortReadShortWriteAndFailingCloseAreErrors)
 TEST_F(FileJobTest, CipherIsWipedAfterSuccessAndFailure)
 {
     const auto expectWiped = [this] {
-        EXPECT_FALSE(cipher64.IsKeyed);
+        EXPECT_FALSE(cipher64.IsKeyed());
         const Cipher64 fresh;
-        EXPECT_EQ(cipher64.KeySchedule, fresh.KeySchedule);
+        EXPECT_EQ(cipher64.KeySchedule(), fresh.KeySchedule());
         EXPECT_EQ(cipher64.InitVectorBytes(), fresh.InitVectorBytes());
         EXPECT_EQ(cipher64.ChainVectorBytes(), fresh.ChainVectorBytes());
     };
@@ -416,7 +421,7 @@ TEST_F(FileJobTest, CipherIsWipedAfterSuccessAndFailure)
     faulty.out.beforeWrite = [&] {
         if (++writes < 2)
             return;
-        keyedAtFailure = cipher64.IsKeyed && cipher64.KeySchedule != Cipher64().KeySchedule;
+        keyedAtFailure = cipher64.IsKeyed() && cipher64.KeySchedule() != Cipher64().KeySchedule();
         throw std::runtime_error("disk failed");
     };
     Messages messages;
@@ -441,7 +446,7 @@ TEST(CipherPass, UnknownSizeReadsToTheEnd)
             Cipher64 c;
             CipherPass(TFileJobDirection::Encrypt, c, "k", in, out,
                        known ? std::optional<std::uint64_t>(size) : std::nullopt);
-            EXPECT_FALSE(c.IsKeyed);
+            EXPECT_FALSE(c.IsKeyed());
             results[known] = out.data;
         }
         EXPECT_EQ(results[0], results[1]);

@@ -167,7 +167,7 @@ void ExpectKeySizesRefused(std::initializer_list<std::uint32_t> sizes)
         } catch (const EVLM_cipher& e) {
             EXPECT_STREQ(e.what(), "Invalid key size");
         }
-        EXPECT_FALSE(cipher.IsKeyed);
+        EXPECT_FALSE(cipher.IsKeyed());
     }
 }
 
@@ -198,17 +198,17 @@ void ExpectUnkeyedAndWiped(const Bytes& key, KeyMaterialWiped keyMaterialWiped)
     Cipher cipher;
     const auto expectUnkeyed = [&](const char* state) {
         SCOPED_TRACE(state);
-        EXPECT_FALSE(cipher.IsKeyed);
+        EXPECT_FALSE(cipher.IsKeyed());
         EXPECT_TRUE(keyMaterialWiped(cipher));
-        if constexpr (requires(const Cipher& c) { c.Rounds; }) {
-            EXPECT_EQ(cipher.Rounds, decltype(cipher.Rounds)(0));
+        if constexpr (requires(const Cipher& c) { c.Rounds(); }) {
+            EXPECT_EQ(cipher.Rounds(), decltype(cipher.Rounds())(0));
         }
         ExpectNotInitialized(cipher);
     };
     expectUnkeyed("new");
     for (const char* state : {"wiped", "wiped again"}) {
         cipher.Setup(key.data(), std::uint32_t(key.size() * 8));
-        EXPECT_TRUE(cipher.IsKeyed);
+        EXPECT_TRUE(cipher.IsKeyed());
         EXPECT_FALSE(keyMaterialWiped(cipher));
         cipher.Wipe();
         expectUnkeyed(state);

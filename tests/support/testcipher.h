@@ -28,7 +28,7 @@ public:
         std::memcpy(x, in, B);
         for (int r = 0; r < 4; ++r)
             for (std::size_t i = 0; i < B; ++i)
-                x[i] = Rotl(std::uint8_t(x[i] + KeySchedule[(i + r) % 16] + x[(i + B - 1) % B]));
+                x[i] = Rotl(std::uint8_t(x[i] + keySchedule_[(i + r) % 16] + x[(i + B - 1) % B]));
         std::memcpy(out, x, B);
     }
 
@@ -39,13 +39,13 @@ public:
         std::memcpy(x, in, B);
         for (int r = 3; r >= 0; --r)
             for (std::size_t i = B; i-- > 0;)
-                x[i] = std::uint8_t(Rotr(x[i]) - KeySchedule[(i + r) % 16] - x[(i + B - 1) % B]);
+                x[i] = std::uint8_t(Rotr(x[i]) - keySchedule_[(i + r) % 16] - x[(i + B - 1) % B]);
         std::memcpy(out, x, B);
     }
 
     void Wipe() override
     {
-        KeySchedule.fill(0xA5);
+        keySchedule_.fill(0xA5);
         TVLM_blockcipherN<B>::Wipe();
     }
 
@@ -53,21 +53,23 @@ public:
     std::vector<std::uint8_t> InitVectorBytes() const { return {this->InitVector.begin(), this->InitVector.end()}; }
     std::vector<std::uint8_t> ChainVectorBytes() const { return {this->ChainVector.begin(), this->ChainVector.end()}; }
 
-    std::array<std::uint8_t, 16> KeySchedule{};
+    const std::array<std::uint8_t, 16>& KeySchedule() const { return keySchedule_; }
     std::vector<std::uint8_t> ScheduledKey;
 
 protected:
     void ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits) override
     {
         ScheduledKey.assign(key, key + (keyBits + 7) / 8);
-        KeySchedule.fill(0x3C);
+        keySchedule_.fill(0x3C);
         for (std::size_t i = 0; i < ScheduledKey.size(); ++i)
-            KeySchedule[i % 16] ^= ScheduledKey[i];
+            keySchedule_[i % 16] ^= ScheduledKey[i];
     }
 
 private:
     static std::uint8_t Rotl(std::uint8_t v) { return std::uint8_t(v << 3 | v >> 5); }
     static std::uint8_t Rotr(std::uint8_t v) { return std::uint8_t(v >> 3 | v << 5); }
+
+    std::array<std::uint8_t, 16> keySchedule_{};
 };
 
 } // namespace vlmtest

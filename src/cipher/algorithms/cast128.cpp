@@ -231,8 +231,8 @@ std::uint32_t TVLM_cast128::QueryMaxKeySize() { return 128; }
 
 void TVLM_cast128::EraseKey()
 {
-    SecureFill(KeySchedule.data(), sizeof KeySchedule, 0xFF);
-    Rounds = 0;
+    SecureFill(keySchedule_.data(), sizeof keySchedule_, 0xFF);
+    rounds_ = 0;
 }
 
 void TVLM_cast128::Wipe()
@@ -245,7 +245,7 @@ void TVLM_cast128::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
 {
     // Only whole bytes count; a short key is padded with zero bytes.
     const std::uint32_t n = keyBits / 8;
-    Rounds = n <= 10 ? 12 : 16;
+    rounds_ = n <= 10 ? 12 : 16;
 
     SecureArray<std::uint8_t, 16> padded;
     padded.fill(0);
@@ -262,8 +262,8 @@ void TVLM_cast128::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
         Subkeys(x, SubkeyPlans[group % 4 + 1], &k[4 * group + 4]);
     }
     for (unsigned i = 0; i < 16; ++i) {
-        KeySchedule[i] = k[i];
-        KeySchedule[16 + i] = k[16 + i] & 31;
+        keySchedule_[i] = k[i];
+        keySchedule_[16 + i] = k[16 + i] & 31;
     }
 }
 
@@ -273,7 +273,7 @@ void TVLM_cast128::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
 void TVLM_cast128::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const std::uint32_t* km = KeySchedule.data();
+    const std::uint32_t* km = keySchedule_.data();
     const std::uint32_t* kr = km + 16;
     std::uint32_t l = LoadBE32(in);
     std::uint32_t r = LoadBE32(in + 4);
@@ -291,7 +291,7 @@ void TVLM_cast128::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
     i = km[10] ^ r ^ f, r ^= f, f = Combine2(i, kr[10]);
     l ^= f, f = Combine3(km[11] - l, kr[11]);
     r ^= f;
-    if (Rounds > 12) {
+    if (rounds_ > 12) {
         f = Combine1(km[12] + r, kr[12]);
         i = km[13] ^ l ^ f, l ^= f, f = Combine2(i, kr[13]);
         r ^= f, f = Combine3(km[14] - r, kr[14]);
@@ -304,11 +304,11 @@ void TVLM_cast128::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 void TVLM_cast128::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const std::uint32_t* km = KeySchedule.data();
+    const std::uint32_t* km = keySchedule_.data();
     const std::uint32_t* kr = km + 16;
     std::uint32_t r = LoadBE32(in);
     std::uint32_t l = LoadBE32(in + 4);
-    if (Rounds > 12) {
+    if (rounds_ > 12) {
         r ^= F1(l, km[15], kr[15]);
         l ^= F3(r, km[14], kr[14]);
         r ^= F2(l, km[13], kr[13]);

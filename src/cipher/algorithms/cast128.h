@@ -24,13 +24,16 @@ public:
 
     // Words 0-15: masking subkeys Km1-Km16; words 16-31: rotation subkeys
     // Kr1-Kr16, already reduced to 0-31. All 0xFF bytes while unkeyed.
-    SecureArray<std::uint32_t, 32> KeySchedule;
+    const SecureArray<std::uint32_t, 32>& KeySchedule() const { return keySchedule_; }
     // 12 or 16 once keyed, 0 while unkeyed.
-    std::int32_t Rounds = 0;
+    std::int32_t Rounds() const { return rounds_; }
 
 protected:
     void ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits) override;
 
 private:
     void EraseKey();
+
+    SecureArray<std::uint32_t, 32> keySchedule_;
+    std::int32_t rounds_ = 0;
 };

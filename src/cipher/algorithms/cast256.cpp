@@ -45,8 +45,8 @@ std::uint32_t TVLM_cast256::QueryMaxKeySize() { return 256; }
 
 void TVLM_cast256::EraseKey()
 {
-    SecureFill(RotationKeys.data(), sizeof RotationKeys, 0xFF);
-    SecureFill(MaskingKeys.data(), sizeof MaskingKeys, 0xFF);
+    SecureFill(rotationKeys_.data(), sizeof rotationKeys_, 0xFF);
+    SecureFill(maskingKeys_.data(), sizeof maskingKeys_, 0xFF);
 }
 
 void TVLM_cast256::Wipe()
@@ -88,16 +88,16 @@ void TVLM_cast256::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
     for (unsigned i = 0; i < 12; ++i) {
         octave();
         octave();
-        RotationKeys[i] = {k[0] % 32, k[2] % 32, k[4] % 32, k[6] % 32};
-        MaskingKeys[i] = {k[7], k[5], k[3], k[1]};
+        rotationKeys_[i] = {k[0] % 32, k[2] % 32, k[4] % 32, k[6] % 32};
+        maskingKeys_[i] = {k[7], k[5], k[3], k[1]};
     }
 }
 
 void TVLM_cast256::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const auto& km = MaskingKeys;
-    const auto& kr = RotationKeys;
+    const auto& km = maskingKeys_;
+    const auto& kr = rotationKeys_;
     std::uint32_t a = LoadBE32(in), b = LoadBE32(in + 4), c = LoadBE32(in + 8), d = LoadBE32(in + 12);
     Forward(a, b, c, d, km[0], kr[0]);
     Forward(a, b, c, d, km[1], kr[1]);
@@ -120,8 +120,8 @@ void TVLM_cast256::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 void TVLM_cast256::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const auto& km = MaskingKeys;
-    const auto& kr = RotationKeys;
+    const auto& km = maskingKeys_;
+    const auto& kr = rotationKeys_;
     std::uint32_t a = LoadBE32(in), b = LoadBE32(in + 4), c = LoadBE32(in + 8), d = LoadBE32(in + 12);
     Forward(a, b, c, d, km[11], kr[11]);
     Forward(a, b, c, d, km[10], kr[10]);

@@ -26,12 +26,15 @@ public:
     using QuadKeys = std::array<std::uint32_t, 4>;
     // Per quad-round i: Kr(i,0..3), each 0-31, and Km(i,0..3).
     // All 0xFF bytes while unkeyed.
-    SecureArray<QuadKeys, 12> RotationKeys;
-    SecureArray<QuadKeys, 12> MaskingKeys;
+    const SecureArray<QuadKeys, 12>& RotationKeys() const { return rotationKeys_; }
+    const SecureArray<QuadKeys, 12>& MaskingKeys() const { return maskingKeys_; }
 
 protected:
     void ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits) override;
 
 private:
     void EraseKey();
+
+    SecureArray<QuadKeys, 12> rotationKeys_;
+    SecureArray<QuadKeys, 12> maskingKeys_;
 };

@@ -205,24 +205,24 @@ void TVLM_des::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
 {
     SecureArray<std::uint8_t, 8> buffer{};
     std::memcpy(buffer.data(), key, std::min<std::size_t>(keyBits / 8, buffer.size()));
-    ComputeDesSubkeys(buffer.data(), KeySchedule.data());
+    ComputeDesSubkeys(buffer.data(), keySchedule_.data());
 }
 
 void TVLM_des::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    DesEncryptWithSchedule(in, out, KeySchedule.data());
+    DesEncryptWithSchedule(in, out, keySchedule_.data());
 }
 
 void TVLM_des::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    DesDecryptWithSchedule(in, out, KeySchedule.data());
+    DesDecryptWithSchedule(in, out, keySchedule_.data());
 }
 
 void TVLM_des::Wipe()
 {
-    SecureZero(KeySchedule.data(), sizeof KeySchedule);
+    SecureZero(keySchedule_.data(), sizeof keySchedule_);
     TVLM_blockcipher64::Wipe();
 }
 

@@ -39,9 +39,12 @@ public:
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
 
     // All zero while unkeyed.
-    SecureArray<std::uint32_t, ScheduleWords> KeySchedule{};
+    const SecureArray<std::uint32_t, ScheduleWords>& KeySchedule() const { return keySchedule_; }
 
 protected:
     // Uses the first keyBits/8 whole bytes, padded with zero bytes to 8.
     void ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits) override;
+
+private:
+    SecureArray<std::uint32_t, ScheduleWords> keySchedule_{};
 };

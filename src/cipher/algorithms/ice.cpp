@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cipher/algorithms/barrier.h"
+#include "cipher/algorithms/knownanswer.h"
 #include "cipher/ids.h"
 #include "cipher/endian.h"
 
@@ -119,7 +120,7 @@ void TVLM_customice::SetIceKey(const std::uint8_t* key, std::uint32_t keyBits, s
 {
     SecureArray<std::uint8_t, 16> buffer{};
     std::memcpy(buffer.data(), key, std::min<std::size_t>(keyBits / 8, buffer.size()));
-    Rounds = level == 0 ? 8 : 16 * level;
+    rounds_ = level == 0 ? 8 : 16 * level;
 
     SecureArray<std::uint32_t, 4> w{};
     const std::uint32_t halves = level == 0 ? 1 : level;
@@ -127,9 +128,9 @@ void TVLM_customice::SetIceKey(const std::uint8_t* key, std::uint32_t keyBits, s
         const std::uint8_t* b = buffer.data() + 8 * i;
         for (int j = 0; j < 4; ++j)
             w[3 - j] = std::uint32_t(b[2 * j]) << 8 | b[2 * j + 1];
-        BuildIceSubkeys(w.data(), &KeySchedule[8 * i], IceKeyRot);
+        BuildIceSubkeys(w.data(), &keySchedule_[8 * i], IceKeyRot);
         if (level != 0)
-            BuildIceSubkeys(w.data(), &KeySchedule[Rounds - 8 - 8 * i], IceKeyRot + 8);
+            BuildIceSubkeys(w.data(), &keySchedule_[rounds_ - 8 - 8 * i], IceKeyRot + 8);
     }
 }
 
@@ -138,9 +139,9 @@ void TVLM_customice::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
     CheckKeyed();
     std::uint32_t l = LoadBE32(in);
     std::uint32_t r = LoadBE32(in + 4);
-    for (std::uint32_t i = 0; i < Rounds; i += 2) {
-        l ^= IceF(r, KeySchedule[i]);
-        r ^= IceF(l, KeySchedule[i + 1]);
+    for (std::uint32_t i = 0; i < rounds_; i += 2) {
+        l ^= IceF(r, keySchedule_[i]);
+        r ^= IceF(l, keySchedule_[i + 1]);
     }
     StoreBE32(out, r);
     StoreBE32(out + 4, l);
@@ -151,9 +152,9 @@ void TVLM_customice::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
     CheckKeyed();
     std::uint32_t l = LoadBE32(in);
     std::uint32_t r = LoadBE32(in + 4);
-    for (std::uint32_t i = Rounds; i > 0; i -= 2) {
-        l ^= IceF(r, KeySchedule[i - 1]);
-        r ^= IceF(l, KeySchedule[i - 2]);
+    for (std::uint32_t i = rounds_; i > 0; i -= 2) {
+        l ^= IceF(r, keySchedule_[i - 1]);
+        r ^= IceF(l, keySchedule_[i - 2]);
     }
     StoreBE32(out, r);
     StoreBE32(out + 4, l);
@@ -161,8 +162,8 @@ void TVLM_customice::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 
 void TVLM_customice::Wipe()
 {
-    SecureZero(KeySchedule.data(), sizeof KeySchedule);
-    Rounds = 0;
+    SecureZero(keySchedule_.data(), sizeof keySchedule_);
+    rounds_ = 0;
     TVLM_blockcipher64::Wipe();
 }
 
@@ -174,18 +175,9 @@ std::uint32_t TVLM_ice::QueryMaxKeySize() { return 64; }
 
 bool TVLM_ice::RunSelfTest()
 {
-    static const std::uint8_t key[8] = {0xde, 0xad, 0xbe, 0xef, 0x01, 0x23, 0x45, 0x67};
-    static const std::uint8_t plain[8] = {0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};
-    static const std::uint8_t cipher[8] = {0x7d, 0x6e, 0xf1, 0xef, 0x30, 0xd4, 0x7a, 0x96};
-
-    TVLM_ice ice;
-    ice.Setup(key, 64);
-    std::uint8_t block[8];
-    ice.EncryptBlock(plain, block);
-    const bool encrypted = std::memcmp(block, cipher, 8) == 0;
-    ice.Rewind();
-    ice.DecryptBlock(block, block);
-    const bool decrypted = std::memcmp(block, plain, 8) == 0;
-    ice.Wipe();
-    return encrypted && decrypted;
+    static constexpr vlm_selftest::KnownAnswer<8> vectors[] = {
+        {{0xde, 0xad, 0xbe, 0xef, 0x01, 0x23, 0x45, 0x67}, 64,
+         {0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10},
+         {0x7d, 0x6e, 0xf1, 0xef, 0x30, 0xd4, 0x7a, 0x96}}};
+    return vlm_selftest::RunKnownAnswers<TVLM_ice>(vectors);
 }

@@ -25,9 +25,9 @@ public:
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
 
     // 8 rounds at level 0, 16·level otherwise; 0 while unkeyed.
-    std::uint32_t Rounds = 0;
+    std::uint32_t Rounds() const { return rounds_; }
     // Room for levels 0 to 2; all zero while unkeyed.
-    SecureArray<Subkey, 32> KeySchedule{};
+    const SecureArray<Subkey, 32>& KeySchedule() const { return keySchedule_; }
 
 protected:
     // Level 0 to 2. Uses the first keyBits/8 whole bytes of the key, padded
@@ -40,6 +40,11 @@ private:
     static bool BuildIceSBoxes();
 
     static std::uint32_t IceF(std::uint32_t p, const Subkey& k);
+
+    // Written by SetIceKey and Wipe only: the rounds index keySchedule_, and
+    // a subkey word indexes the S-boxes.
+    std::uint32_t rounds_ = 0;
+    SecureArray<Subkey, 32> keySchedule_{};
 };
 
 class TVLM_ice final : public TVLM_customice {

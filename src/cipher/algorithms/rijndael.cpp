@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "cipher/algorithms/knownanswer.h"
 #include "cipher/ids.h"
 #include "cipher/endian.h"
 
@@ -115,9 +116,9 @@ std::uint32_t TVLM_rijndael::QueryMaxKeySize() { return 256; }
 
 void TVLM_rijndael::EraseKey()
 {
-    Rounds = 0;
-    SecureZero(KeySchedule.data(), sizeof KeySchedule);
-    SecureZero(InverseKeySchedule.data(), sizeof InverseKeySchedule);
+    rounds_ = 0;
+    SecureZero(keySchedule_.data(), sizeof keySchedule_);
+    SecureZero(inverseKeySchedule_.data(), sizeof inverseKeySchedule_);
 }
 
 void TVLM_rijndael::Wipe()
@@ -133,12 +134,12 @@ void TVLM_rijndael::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
     SecureArray<std::uint8_t, 32> padded{};
     std::copy_n(key, n, padded.begin());
     const std::uint32_t nk = n <= 16 ? 4 : n <= 24 ? 6 : 8;
-    Rounds = nk + 6;
+    rounds_ = nk + 6;
 
-    auto w = [this](std::uint32_t i) -> std::uint32_t& { return KeySchedule[i / 4][i % 4]; };
+    auto w = [this](std::uint32_t i) -> std::uint32_t& { return keySchedule_[i / 4][i % 4]; };
     for (std::uint32_t i = 0; i < nk; ++i)
         w(i) = LoadLE32(&padded[4 * i]);
-    for (std::uint32_t i = nk; i < 4 * (Rounds + 1); ++i) {
+    for (std::uint32_t i = nk; i < 4 * (rounds_ + 1); ++i) {
         std::uint32_t t = w(i - 1);
         if (i % nk == 0)
             t = SubWord(std::rotr(t, 8)) ^ RijndaelRoundConstants[i / nk - 1];
@@ -148,10 +149,10 @@ void TVLM_rijndael::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
     }
 
     // Equivalent inverse cipher: InvMixColumns on the inner round keys.
-    for (std::uint32_t r = 0; r <= Rounds; ++r)
+    for (std::uint32_t r = 0; r <= rounds_; ++r)
         for (std::uint32_t c = 0; c < 4; ++c) {
-            const std::uint32_t k = KeySchedule[r][c];
-            InverseKeySchedule[r][c] = (r == 0 || r == Rounds) ? k : InvMixColumn(k);
+            const std::uint32_t k = keySchedule_[r][c];
+            inverseKeySchedule_[r][c] = (r == 0 || r == rounds_) ? k : InvMixColumn(k);
         }
 }
 
@@ -159,13 +160,13 @@ void TVLM_rijndael::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
     const auto& [T0, T1, T2, T3] = RijndaelEncTables;
-    const std::uint32_t* k = KeySchedule[0].data();
+    const std::uint32_t* k = keySchedule_[0].data();
     std::uint32_t t0 = LoadLE32(in) ^ k[0];
     std::uint32_t t1 = LoadLE32(in + 4) ^ k[1];
     std::uint32_t t2 = LoadLE32(in + 8) ^ k[2];
     std::uint32_t t3 = LoadLE32(in + 12) ^ k[3];
-    for (std::uint32_t r = 1; r < Rounds; ++r) {
-        k = KeySchedule[r].data();
+    for (std::uint32_t r = 1; r < rounds_; ++r) {
+        k = keySchedule_[r].data();
         const std::uint32_t s0 = T0[ByteOf(t0, 0)] ^ T1[ByteOf(t1, 1)] ^ T2[ByteOf(t2, 2)] ^ T3[ByteOf(t3, 3)] ^ k[0];
         const std::uint32_t s1 = T0[ByteOf(t1, 0)] ^ T1[ByteOf(t2, 1)] ^ T2[ByteOf(t3, 2)] ^ T3[ByteOf(t0, 3)] ^ k[1];
         const std::uint32_t s2 = T0[ByteOf(t2, 0)] ^ T1[ByteOf(t3, 1)] ^ T2[ByteOf(t0, 2)] ^ T3[ByteOf(t1, 3)] ^ k[2];
@@ -176,8 +177,8 @@ void TVLM_rijndael::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
         t3 = s3;
     }
     // Last round, no MixColumns: byte 1 of T0[x] is S[x].
-    k = KeySchedule[Rounds].data();
-    auto column = [&T0](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    k = keySchedule_[rounds_].data();
+    auto column = [&T0 = RijndaelEncTables[0]](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
         return (T0[ByteOf(a, 0)] >> 8 & 0x000000FF) | (T0[ByteOf(b, 1)] & 0x0000FF00) |
                (T0[ByteOf(c, 2)] << 8 & 0x00FF0000) | (T0[ByteOf(d, 3)] << 16 & 0xFF000000);
     };
@@ -191,13 +192,13 @@ void TVLM_rijndael::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
     const auto& [D0, D1, D2, D3] = RijndaelDecTables;
-    const std::uint32_t* k = InverseKeySchedule[Rounds].data();
+    const std::uint32_t* k = inverseKeySchedule_[rounds_].data();
     std::uint32_t t0 = LoadLE32(in) ^ k[0];
     std::uint32_t t1 = LoadLE32(in + 4) ^ k[1];
     std::uint32_t t2 = LoadLE32(in + 8) ^ k[2];
     std::uint32_t t3 = LoadLE32(in + 12) ^ k[3];
-    for (std::uint32_t r = Rounds - 1; r > 0; --r) {
-        k = InverseKeySchedule[r].data();
+    for (std::uint32_t r = rounds_ - 1; r > 0; --r) {
+        k = inverseKeySchedule_[r].data();
         const std::uint32_t s0 = D0[ByteOf(t0, 0)] ^ D1[ByteOf(t3, 1)] ^ D2[ByteOf(t2, 2)] ^ D3[ByteOf(t1, 3)] ^ k[0];
         const std::uint32_t s1 = D0[ByteOf(t1, 0)] ^ D1[ByteOf(t0, 1)] ^ D2[ByteOf(t3, 2)] ^ D3[ByteOf(t2, 3)] ^ k[1];
         const std::uint32_t s2 = D0[ByteOf(t2, 0)] ^ D1[ByteOf(t1, 1)] ^ D2[ByteOf(t0, 2)] ^ D3[ByteOf(t3, 3)] ^ k[2];
@@ -207,9 +208,8 @@ void TVLM_rijndael::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
         t2 = s2;
         t3 = s3;
     }
-    k = InverseKeySchedule[0].data();
-    const ByteTable& S = RijndaelInvSBox;
-    auto column = [&S](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    k = inverseKeySchedule_[0].data();
+    auto column = [&S = RijndaelInvSBox](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
         return std::uint32_t(S[ByteOf(a, 0)]) | std::uint32_t(S[ByteOf(b, 1)]) << 8 |
                std::uint32_t(S[ByteOf(c, 2)]) << 16 | std::uint32_t(S[ByteOf(d, 3)]) << 24;
     };
@@ -222,29 +222,17 @@ void TVLM_rijndael::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 bool TVLM_rijndael::RunSelfTest()
 {
     // FIPS 197, Appendix C: one key per size, a common plaintext.
-    static constexpr std::uint8_t key[32] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
-                                             0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15,
-                                             0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F};
-    static constexpr std::uint8_t plain[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                               0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
-    static constexpr struct {
-        std::uint32_t bits;
-        std::uint8_t cipher[16];
-    } cases[] = {
-        {128, {0x69, 0xC4, 0xE0, 0xD8, 0x6A, 0x7B, 0x04, 0x30, 0xD8, 0xCD, 0xB7, 0x80, 0x70, 0xB4, 0xC5, 0x5A}},
-        {192, {0xDD, 0xA9, 0x7C, 0xA4, 0x86, 0x4C, 0xDF, 0xE0, 0x6E, 0xAF, 0x70, 0xA0, 0xEC, 0x0D, 0x71, 0x91}},
-        {256, {0x8E, 0xA2, 0xB7, 0xCA, 0x51, 0x67, 0x45, 0xBF, 0xEA, 0xFC, 0x49, 0x90, 0x4B, 0x49, 0x60, 0x89}},
-    };
-    TVLM_rijndael cipher;
-    bool ok = true;
-    for (const auto& c : cases) {
-        std::uint8_t work[16];
-        cipher.Setup(key, c.bits);
-        cipher.EncryptBlock(plain, work);
-        ok = ok && std::equal(work, work + 16, c.cipher);
-        cipher.DecryptBlock(work, work);
-        cipher.Wipe();
-        ok = ok && std::equal(work, work + 16, plain);
-    }
-    return ok;
+    static constexpr vlm_selftest::KnownAnswer<16> vectors[] = {
+        {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}, 128,
+         {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
+         {0x69, 0xC4, 0xE0, 0xD8, 0x6A, 0x7B, 0x04, 0x30, 0xD8, 0xCD, 0xB7, 0x80, 0x70, 0xB4, 0xC5, 0x5A}},
+        {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+          0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}, 192,
+         {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
+         {0xDD, 0xA9, 0x7C, 0xA4, 0x86, 0x4C, 0xDF, 0xE0, 0x6E, 0xAF, 0x70, 0xA0, 0xEC, 0x0D, 0x71, 0x91}},
+        {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+          0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F}, 256,
+         {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
+         {0x8E, 0xA2, 0xB7, 0xCA, 0x51, 0x67, 0x45, 0xBF, 0xEA, 0xFC, 0x49, 0x90, 0x4B, 0x49, 0x60, 0x89}}};
+    return vlm_selftest::RunKnownAnswers<TVLM_rijndael>(vectors);
 }

@@ -27,14 +27,19 @@ public:
     using Schedule = SecureArray<std::array<std::uint32_t, 8>, 15>;
 
     // 10, 12 or 14 while keyed; 0 when unkeyed.
-    std::uint32_t Rounds = 0;
-    Schedule KeySchedule;
+    std::uint32_t Rounds() const { return rounds_; }
+    const Schedule& KeySchedule() const { return keySchedule_; }
     // The decryption round keys of the equivalent inverse cipher.
-    Schedule InverseKeySchedule;
+    const Schedule& InverseKeySchedule() const { return inverseKeySchedule_; }
 
 protected:
     void ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits) override;
 
 private:
     void EraseKey();
+
+    // Written by ScheduleKey and EraseKey only: the rounds index the schedules.
+    std::uint32_t rounds_ = 0;
+    Schedule keySchedule_;
+    Schedule inverseKeySchedule_;
 };

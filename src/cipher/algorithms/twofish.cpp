@@ -139,8 +139,8 @@ std::uint32_t TVLM_twofish::QueryMaxKeySize() { return 256; }
 
 void TVLM_twofish::EraseKey()
 {
-    SecureFill(KeySchedule.data(), sizeof KeySchedule, 0xFF);
-    SecureFill(KeyedSBoxes.data(), sizeof KeyedSBoxes, 0xFF);
+    SecureFill(keySchedule_.data(), sizeof keySchedule_, 0xFF);
+    SecureFill(keyedSBoxes_.data(), sizeof keyedSBoxes_, 0xFF);
 }
 
 void TVLM_twofish::Wipe()
@@ -168,21 +168,21 @@ void TVLM_twofish::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
     for (std::uint32_t i = 0; i < 20; ++i) {
         const std::uint32_t a = TwofishH(2 * i * rho, even.data(), length);
         const std::uint32_t b = std::rotl(TwofishH((2 * i + 1) * rho, odd.data(), length), 8);
-        KeySchedule[2 * i] = a + b;
-        KeySchedule[2 * i + 1] = std::rotl(a + 2 * b, 9);
+        keySchedule_[2 * i] = a + b;
+        keySchedule_[2 * i + 1] = std::rotl(a + 2 * b, 9);
     }
 
     for (int x = 0; x < 256; ++x)
         for (int j = 0; j < 4; ++j)
-            KeyedSBoxes[(j >> 1) * 512 + 2 * x + (j & 1)] =
+            keyedSBoxes_[(j >> 1) * 512 + 2 * x + (j & 1)] =
                 TwofishMDSTables[j][HChain(j, std::uint8_t(x), sboxKey.data(), k)];
 }
 
 void TVLM_twofish::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const std::uint32_t* K = KeySchedule.data();
-    const std::uint32_t* sb = KeyedSBoxes.data();
+    const std::uint32_t* K = keySchedule_.data();
+    const std::uint32_t* sb = keyedSBoxes_.data();
     std::uint32_t r0 = LoadLE32(in) ^ K[0];
     std::uint32_t r1 = LoadLE32(in + 4) ^ K[1];
     std::uint32_t r2 = LoadLE32(in + 8) ^ K[2];
@@ -212,8 +212,8 @@ void TVLM_twofish::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 void TVLM_twofish::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const std::uint32_t* K = KeySchedule.data();
-    const std::uint32_t* sb = KeyedSBoxes.data();
+    const std::uint32_t* K = keySchedule_.data();
+    const std::uint32_t* sb = keyedSBoxes_.data();
     std::uint32_t r2 = LoadLE32(in) ^ K[4];
     std::uint32_t r3 = LoadLE32(in + 4) ^ K[5];
     std::uint32_t r0 = LoadLE32(in + 8) ^ K[6];

@@ -24,14 +24,17 @@ public:
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
 
     // K0-K3 input whitening, K4-K7 output whitening, K8-K39 the round keys.
-    SecureArray<std::uint32_t, 40> KeySchedule;
+    const SecureArray<std::uint32_t, 40>& KeySchedule() const { return keySchedule_; }
     // The key-dependent S-boxes with the MDS matrix folded in, stored in
     // pairs: T0[x] at 2x, T1[x] at 2x+1, T2[x] at 512+2x, T3[x] at 513+2x.
-    SecureArray<std::uint32_t, 1024> KeyedSBoxes;
+    const SecureArray<std::uint32_t, 1024>& KeyedSBoxes() const { return keyedSBoxes_; }
 
 protected:
     void ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits) override;
 
 private:
     void EraseKey();
+
+    SecureArray<std::uint32_t, 40> keySchedule_;
+    SecureArray<std::uint32_t, 1024> keyedSBoxes_;
 };
