@@ -77,8 +77,8 @@ void Botan(benchmark::State& state, const std::string& name, Op op)
             benchmark::DoNotOptimize(buf.data());
         }
     } else {
-        auto mode = Botan::Cipher_Mode::create_or_throw(
-            name + "/CBC/NoPadding", op == Op::CbcEncrypt ? Botan::ENCRYPTION : Botan::DECRYPTION);
+        auto mode = Botan::Cipher_Mode::create_or_throw(name + "/CBC/NoPadding",
+                                                        op == Op::CbcEncrypt ? Botan::ENCRYPTION : Botan::DECRYPTION);
         mode->set_key(Key, mode->key_spec().maximum_keylength() < 16 ? mode->key_spec().maximum_keylength() : 16);
         const std::vector<std::uint8_t> iv(mode->default_nonce_length());
         mode->start(iv);

@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "app/messages.h"
-#include "ui_aboutform.h"
 #include "app/widgets/vlmwindow.h"
+#include "ui_aboutform.h"
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutForm>())
 {

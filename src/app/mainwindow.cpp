@@ -6,16 +6,16 @@
 #include <QFileDialog>
 
 #include "app/aboutform.h"
+#include "app/passform.h"
+#include "app/shellverb.h"
+#include "app/widgets/vlmwindow.h"
 #include "cipher/algorithms/cast128.h"
 #include "cipher/algorithms/cast256.h"
 #include "cipher/algorithms/des.h"
 #include "cipher/algorithms/ice.h"
-#include "app/passform.h"
 #include "cipher/algorithms/rijndael.h"
-#include "app/shellverb.h"
 #include "cipher/algorithms/twofish.h"
 #include "ui_mainwindow.h"
-#include "app/widgets/vlmwindow.h"
 
 namespace {
 
@@ -26,10 +26,7 @@ void Destroy(T*& component)
     component = nullptr;
 }
 
-std::string FileName(const QString& name)
-{
-    return QFile::encodeName(name).toStdString();
-}
+std::string FileName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 } // namespace
 
@@ -85,20 +82,11 @@ void TVellumorForm::FormCreate()
         ui->boxInputFile->setText(arguments_.front());
 }
 
-std::string TVellumorForm::InputName() const
-{
-    return FileName(ui->boxInputFile->Text());
-}
+std::string TVellumorForm::InputName() const { return FileName(ui->boxInputFile->Text()); }
 
-std::string TVellumorForm::OutputName() const
-{
-    return FileName(ui->boxOutputFile->Text());
-}
+std::string TVellumorForm::OutputName() const { return FileName(ui->boxOutputFile->Text()); }
 
-int TVellumorForm::AlgorithmIndex() const
-{
-    return ui->AlgsRadioGroup->itemIndex();
-}
+int TVellumorForm::AlgorithmIndex() const { return ui->AlgsRadioGroup->itemIndex(); }
 
 TVLM_cipher* TVellumorForm::CipherAt(int index) const
 {
@@ -107,15 +95,9 @@ TVLM_cipher* TVellumorForm::CipherAt(int index) const
     return index >= 0 && index < int(ciphers.size()) ? ciphers[std::size_t(index)] : nullptr;
 }
 
-void TVellumorForm::EncryptClick()
-{
-    FileJob(TFileJobDirection::Encrypt, *this, *passForm_, messages_, *files_);
-}
+void TVellumorForm::EncryptClick() { FileJob(TFileJobDirection::Encrypt, *this, *passForm_, messages_, *files_); }
 
-void TVellumorForm::DecryptClick()
-{
-    FileJob(TFileJobDirection::Decrypt, *this, *passForm_, messages_, *files_);
-}
+void TVellumorForm::DecryptClick() { FileJob(TFileJobDirection::Decrypt, *this, *passForm_, messages_, *files_); }
 
 void TVellumorForm::Browse(bool save)
 {
@@ -126,15 +108,9 @@ void TVellumorForm::Browse(bool save)
         box.setText(dialog.selectedFiles().front());
 }
 
-void TVellumorForm::InputClick()
-{
-    Browse(false);
-}
+void TVellumorForm::InputClick() { Browse(false); }
 
-void TVellumorForm::OutputClick()
-{
-    Browse(true);
-}
+void TVellumorForm::OutputClick() { Browse(true); }
 
 void TVellumorForm::JvSpeedButton3Click()
 {

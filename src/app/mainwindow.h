@@ -7,9 +7,9 @@
 #include <array>
 #include <memory>
 
+#include "app/messages.h"
 #include "cipher/component.h"
 #include "job/filejob.h"
-#include "app/messages.h"
 #include "job/files.h"
 
 namespace Ui {

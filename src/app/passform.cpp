@@ -1,8 +1,8 @@
 #include "app/passform.h"
 
-#include "ui_passform.h"
 #include "app/widgets/vlmwindow.h"
 #include "cipher/wipe.h"
+#include "ui_passform.h"
 
 TpassForm::TpassForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TpassForm>())
 {
@@ -25,10 +25,7 @@ bool TpassForm::Prompt(std::string& passphrase)
     return true;
 }
 
-void TpassForm::reject()
-{
-    done(mrCancel);
-}
+void TpassForm::reject() { done(mrCancel); }
 
 void TpassForm::boxPassKeyDown(int key)
 {

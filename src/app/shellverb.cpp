@@ -1,9 +1,6 @@
 #include "app/shellverb.h"
 
-void TVerbRegistry::FailWrite(const std::string& name)
-{
-    throw EVerbRegistry("Failed to set data for '" + name + "'");
-}
+void TVerbRegistry::FailWrite(const std::string& name) { throw EVerbRegistry("Failed to set data for '" + name + "'"); }
 
 void RegisterExplorerVerb(const std::string& program)
 {

@@ -24,10 +24,9 @@ bool TVerbRegistry::OpenKey(const std::string& key, bool canCreate)
 {
     CloseKey();
     auto opened = std::make_unique<TKey>();
-    const LONG result = canCreate
-        ? RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                          nullptr, &opened->handle, nullptr)
-        : RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_ALL_ACCESS, &opened->handle);
+    const LONG result = canCreate ? RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                    KEY_ALL_ACCESS, nullptr, &opened->handle, nullptr)
+                                  : RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_ALL_ACCESS, &opened->handle);
     if (result != ERROR_SUCCESS)
         return false;
     key_ = std::move(opened);
@@ -43,7 +42,4 @@ void TVerbRegistry::WriteCommand(const std::string& name, const std::string& pro
         FailWrite(name);
 }
 
-void TVerbRegistry::CloseKey()
-{
-    key_.reset();
-}
+void TVerbRegistry::CloseKey() { key_.reset(); }

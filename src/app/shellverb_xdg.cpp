@@ -96,8 +96,9 @@ std::vector<TEntry> Entries(const fs::path& root, const std::string& verb, const
     const std::string stem = "vellumor-" + verb;
     const auto executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec;
-    const auto readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                          fs::perms::others_read;
+    const auto readable =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    // clang-format off
     return {
         {root / "kio" / "servicemenus" / (stem + ".desktop"),
          "[Desktop Entry]\n"
@@ -132,6 +133,7 @@ std::vector<TEntry> Entries(const fs::path& root, const std::string& verb, const
          "exec " + ShellWord(program) + " \"$@\"\n",
          executable},
     };
+    // clang-format on
 }
 
 // Replaces the file in one step, so that a file manager never reads half of it.
@@ -188,7 +190,4 @@ void TVerbRegistry::WriteCommand(const std::string& name, const std::string& pro
     }
 }
 
-void TVerbRegistry::CloseKey()
-{
-    key_.reset();
-}
+void TVerbRegistry::CloseKey() { key_.reset(); }

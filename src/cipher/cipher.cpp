@@ -60,8 +60,7 @@ void TVLM_cipher::SetupFromPassphrase(const std::string& passphrase, const TVLM_
     }
 }
 
-std::uint32_t TVLM_cipher::ProcessStream(TVLM_stream& source, TVLM_stream& target, std::uint32_t byteCount,
-                                         BufferOp op)
+std::uint32_t TVLM_cipher::ProcessStream(TVLM_stream& source, TVLM_stream& target, std::uint32_t byteCount, BufferOp op)
 {
     // Holds plain text on one side or the other: erased on every way out.
     SecureArray<std::uint8_t, StreamChunkSize> buffer;

@@ -30,10 +30,10 @@ struct TVLM_cipherclass : TVLM_classvalue<TVLM_cipher> {
 template <class T>
 const TVLM_cipherclass& CipherClassOf()
 {
-    static const TVLM_cipherclass value{
-        {&T::QueryId, &T::QueryAlgorithm, &T::RunSelfTest,
-         [](TComponent* owner) -> TVLM_cipher* { return new T(owner); }},
-        &T::QueryMaxKeySize, &T::QueryBlockSize};
+    static const TVLM_cipherclass value{{&T::QueryId, &T::QueryAlgorithm, &T::RunSelfTest,
+                                         [](TComponent* owner) -> TVLM_cipher* { return new T(owner); }},
+                                        &T::QueryMaxKeySize,
+                                        &T::QueryBlockSize};
     return value;
 }
 

@@ -22,10 +22,9 @@ struct TVLM_hashclass : TVLM_classvalue<TVLM_hash> {
 template <class T>
 const TVLM_hashclass& HashClassOf()
 {
-    static const TVLM_hashclass value{
-        {&T::QueryId, &T::QueryAlgorithm, &T::RunSelfTest,
-         [](TComponent* owner) -> TVLM_hash* { return new T(owner); }},
-        &T::QueryHashSize};
+    static const TVLM_hashclass value{{&T::QueryId, &T::QueryAlgorithm, &T::RunSelfTest,
+                                       [](TComponent* owner) -> TVLM_hash* { return new T(owner); }},
+                                      &T::QueryHashSize};
     return value;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "cipher/ids.h"
 #include "cipher/endian.h"
+#include "cipher/ids.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ inline std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z) { retu
 inline std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); }
 
 template <std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t)>
-inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x,
-                 int s, std::uint32_t t)
+inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
+                 std::uint32_t t)
 {
     a = b + Rotl(a + Fn(b, c, d) + x + t, s);
 }
@@ -92,6 +92,7 @@ void TVLM_md5::CompressBlock()
         x[i] = LoadLE32(blockBuffer_.data() + 4 * i);
     std::uint32_t a = digestState_[0], b = digestState_[1], c = digestState_[2], d = digestState_[3];
 
+    // clang-format off
     Step<F>(a, b, c, d, x[0], 7, 0xd76aa478);   Step<F>(d, a, b, c, x[1], 12, 0xe8c7b756);
     Step<F>(c, d, a, b, x[2], 17, 0x242070db);  Step<F>(b, c, d, a, x[3], 22, 0xc1bdceee);
     Step<F>(a, b, c, d, x[4], 7, 0xf57c0faf);   Step<F>(d, a, b, c, x[5], 12, 0x4787c62a);
@@ -127,6 +128,7 @@ void TVLM_md5::CompressBlock()
     Step<I>(c, d, a, b, x[6], 15, 0xa3014314);  Step<I>(b, c, d, a, x[13], 21, 0x4e0811a1);
     Step<I>(a, b, c, d, x[4], 6, 0xf7537e82);   Step<I>(d, a, b, c, x[11], 10, 0xbd3af235);
     Step<I>(c, d, a, b, x[2], 15, 0x2ad7d2bb);  Step<I>(b, c, d, a, x[9], 21, 0xeb86d391);
+    // clang-format on
 
     digestState_[0] += a;
     digestState_[1] += b;

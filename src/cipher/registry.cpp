@@ -6,10 +6,10 @@
 #include "cipher/algorithms/cast256.h"
 #include "cipher/algorithms/des.h"
 #include "cipher/algorithms/ice.h"
-#include "cipher/md5.h"
-#include "cipher/textcase.h"
 #include "cipher/algorithms/rijndael.h"
 #include "cipher/algorithms/twofish.h"
+#include "cipher/md5.h"
+#include "cipher/textcase.h"
 
 std::span<const TVLM_cipherclass* const> CipherClasses()
 {

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "job/cipherpass.h"
 #include "cipher/md5.h"
-#include "cli/partialoutput.h"
-#include "cli/passphrase.h"
-#include "job/files_posix.h"
-#include "cli/progress.h"
 #include "cipher/registry.h"
-#include "cli/secrettext.h"
-#include "cli/usage.h"
 #include "cipher/textcase.h"
 #include "cipher/wipe.h"
+#include "cli/partialoutput.h"
+#include "cli/passphrase.h"
+#include "cli/progress.h"
+#include "cli/secrettext.h"
+#include "cli/usage.h"
+#include "job/cipherpass.h"
+#include "job/files_posix.h"
 
 namespace {
 
@@ -124,11 +124,14 @@ std::string OffendingOption(char** argv, int optindBefore)
 TOptions ParseOptions(int argc, char** argv)
 {
     enum { PassFile = 256, PassFd, PassEnv };
-    static const option longOptions[] = {
-        {"algorithm", required_argument, nullptr, 'a'}, {"passphrase-file", required_argument, nullptr, PassFile},
-        {"passphrase-fd", required_argument, nullptr, PassFd}, {"passphrase-env", required_argument, nullptr, PassEnv},
-        {"force", no_argument, nullptr, 'f'}, {"quiet", no_argument, nullptr, 'q'},
-        {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    static const option longOptions[] = {{"algorithm", required_argument, nullptr, 'a'},
+                                         {"passphrase-file", required_argument, nullptr, PassFile},
+                                         {"passphrase-fd", required_argument, nullptr, PassFd},
+                                         {"passphrase-env", required_argument, nullptr, PassEnv},
+                                         {"force", no_argument, nullptr, 'f'},
+                                         {"quiet", no_argument, nullptr, 'q'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {nullptr, 0, nullptr, 0}};
 
     TOptions o;
     o.command = argv[0];
@@ -166,7 +169,7 @@ TOptions ParseOptions(int argc, char** argv)
             const std::string name = OffendingOption(argv, before);
             // optopt names the long option that was given a value it does not take
             throw EUsage(name.starts_with("--") && optopt != 0 ? "option '" + name + "' takes no value"
-                                                                : "unknown option '" + name + "'");
+                                                               : "unknown option '" + name + "'");
         }
         }
     }
@@ -221,9 +224,8 @@ bool IsBase64(const std::string& s)
     const std::size_t data = s.find_last_not_of('=') + 1;
     if (s.size() - data > 2)
         return false;
-    return std::all_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(data), [](unsigned char c) {
-        return std::isalnum(c) || c == '+' || c == '/';
-    });
+    return std::all_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(data),
+                       [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '/'; });
 }
 
 int RunFile(const TOptions& o, TFileJobDirection direction)

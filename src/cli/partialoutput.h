@@ -33,7 +33,7 @@ public:
 
 private:
     std::string name_;
-    struct sigaction previous_[3] {};
+    struct sigaction previous_[3]{};
     sigset_t interrupts_{}, previousMask_{};
     bool holding_ = true;
 };

@@ -10,10 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "job/cipherpass.h"
+#include "cipher/wipe.h"
 #include "cli/secrettext.h"
 #include "cli/usage.h"
-#include "cipher/wipe.h"
+#include "job/cipherpass.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ public:
     TEchoOff& operator=(const TEchoOff&) = delete;
 
 private:
-    struct sigaction previous_[std::size(restoredSignals)] {};
+    struct sigaction previous_[std::size(restoredSignals)]{};
 };
 
 struct TDescriptor {
@@ -149,8 +149,7 @@ std::string ReadFirstLine(int fd, const std::string& name)
 std::string ReadPassphrase(const TPassphraseSource& source, bool confirm)
 {
     switch (source.kind) {
-    case TPassphraseSource::TKind::Terminal:
-        return AskTerminal(confirm);
+    case TPassphraseSource::TKind::Terminal: return AskTerminal(confirm);
     case TPassphraseSource::TKind::Environment: {
         const char* value = std::getenv(source.value.c_str());
         if (!value)

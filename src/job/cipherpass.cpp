@@ -45,14 +45,13 @@ struct TWipeCipher {
 
 TWipeOnExit::~TWipeOnExit() { SecureZero(text.data(), text.size()); }
 
-void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const std::string& passphrase,
-                TVLM_stream& input, TVLM_stream& output, std::optional<std::uint64_t> byteCount,
-                const TFileJobProgress& progress)
+void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const std::string& passphrase, TVLM_stream& input,
+                TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress)
 {
     TWipeCipher wipe{cipher};
     cipher.SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
-    const auto op = direction == TFileJobDirection::Encrypt ? &TVLM_cipher::EncryptFromStream
-                                                            : &TVLM_cipher::DecryptFromStream;
+    const auto op =
+        direction == TFileJobDirection::Encrypt ? &TVLM_cipher::EncryptFromStream : &TVLM_cipher::DecryptFromStream;
     TCheckedTarget target(output);
     std::uint64_t done = 0;
     for (;;) {
@@ -67,7 +66,7 @@ void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const std::str
         if (got < want) {
             if (byteCount)
                 throw EFileJobShort(EFileJobShort::TSide::Input, "ended after " + std::to_string(done) + " of " +
-                                                                      std::to_string(*byteCount) + " bytes");
+                                                                     std::to_string(*byteCount) + " bytes");
             break;
         }
     }

@@ -28,9 +28,8 @@ using TFileJobProgress = std::function<void(std::uint64_t done)>;
 // byteCount it reads to the input's end, which the input must then report
 // with its first short read. Raises on any failure, a short read or write
 // included; the cipher is wiped on every path.
-void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const std::string& passphrase,
-                TVLM_stream& input, TVLM_stream& output, std::optional<std::uint64_t> byteCount,
-                const TFileJobProgress& progress = {});
+void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const std::string& passphrase, TVLM_stream& input,
+                TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress = {});
 
 // Overwrites a string's bytes when it goes out of scope.
 struct TWipeOnExit {

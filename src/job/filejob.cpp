@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "job/cipherpass.h"
 #include "cipher/wipe.h"
+#include "job/cipherpass.h"
 
 void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphrasePrompt& prompt,
              IMessageDisplay& messages, IFileSystem& files)

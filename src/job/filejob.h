@@ -17,7 +17,7 @@ enum class TMessageKind { Warning, Information, Error };
 class IFileJobSource {
 public:
     virtual ~IFileJobSource() = default;
-    virtual std::string InputName() const = 0;  // a box showing its placeholder reads ""
+    virtual std::string InputName() const = 0; // a box showing its placeholder reads ""
     virtual std::string OutputName() const = 0;
     virtual int AlgorithmIndex() const = 0;
     // The cipher object of a list entry, or null where the entry has none.

@@ -10,15 +10,9 @@
 
 namespace {
 
-[[noreturn]] void Raise(const std::string& name, const std::string& reason)
-{
-    throw EFileError(name + ": " + reason);
-}
+[[noreturn]] void Raise(const std::string& name, const std::string& reason) { throw EFileError(name + ": " + reason); }
 
-[[noreturn]] void RaiseErrno(const std::string& name, int error)
-{
-    Raise(name, std::system_category().message(error));
-}
+[[noreturn]] void RaiseErrno(const std::string& name, int error) { Raise(name, std::system_category().message(error)); }
 
 } // namespace
 
@@ -60,8 +54,7 @@ std::unique_ptr<TPosixFile> TPosixFile::OpenRead(const std::string& name)
     return file;
 }
 
-std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IFileStream& input,
-                                               bool replaceExisting)
+std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IFileStream& input, bool replaceExisting)
 {
     // Opened without O_TRUNC: nothing is cut before the checks below pass.
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | (replaceExisting ? 0 : O_EXCL);

@@ -17,8 +17,7 @@ public:
     static std::unique_ptr<TPosixFile> OpenRead(const std::string& name);
     // Created, or truncated when replaceExisting; a regular file is locked and
     // refused, before it is truncated, when it is the file `input` holds.
-    static std::unique_ptr<TPosixFile> Create(const std::string& name, const IFileStream& input,
-                                              bool replaceExisting);
+    static std::unique_ptr<TPosixFile> Create(const std::string& name, const IFileStream& input, bool replaceExisting);
     // A copy of an inherited descriptor such as standard input or output,
     // neither locked nor truncated; `name` is used in messages only.
     static std::unique_ptr<TPosixFile> Adopt(int fd, const std::string& name);

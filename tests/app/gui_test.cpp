@@ -15,12 +15,12 @@
 #include <random>
 #include <vector>
 
-#include "guitest.h"
 #include "app/startup.h"
 #include "app/widgets/vlmedit.h"
 #include "app/widgets/vlmradiogroup.h"
 #include "app/widgets/vlmsecretpanel.h"
 #include "app/widgets/vlmspeedbutton.h"
+#include "guitest.h"
 
 namespace {
 
@@ -127,7 +127,8 @@ TEST_F(GuiTest, OnlyASingleArgumentBecomesTheInputFile)
     };
     for (const auto& c : cases) {
         TVellumorWindows app(c.arguments);
-        EXPECT_EQ(Child<TVlmEdit>(app.VellumorForm, "boxInputFile").text(), c.input) << c.arguments.join('|').toStdString();
+        EXPECT_EQ(Child<TVlmEdit>(app.VellumorForm, "boxInputFile").text(), c.input)
+            << c.arguments.join('|').toStdString();
     }
 }
 

@@ -41,15 +41,9 @@ QApplication& App()
     return *application;
 }
 
-TModalScript::TModalScript()
-{
-    App().installEventFilter(this);
-}
+TModalScript::TModalScript() { App().installEventFilter(this); }
 
-TModalScript::~TModalScript()
-{
-    App().removeEventFilter(this);
-}
+TModalScript::~TModalScript() { App().removeEventFilter(this); }
 
 TModalScript& TModalScript::Then(TStep step)
 {

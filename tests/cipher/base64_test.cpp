@@ -8,8 +8,13 @@ namespace {
 TEST(Base64, Rfc4648Strings)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {std::string("\x00\xff\xfe", 3), "AP/+"},
     };
     for (const auto& [plain, text] : cases) {
@@ -31,6 +36,7 @@ TEST(Base64, LongInputIsOneLine)
 
 TEST(Base64, DecodingGroupRules)
 {
+    // clang-format off
     const std::pair<std::string, std::string> cases[] = {
         {"Zm9", ""},                  // shorter than a group
         {"Zm9vY", "foo"},             // left-over characters ignored
@@ -40,6 +46,7 @@ TEST(Base64, DecodingGroupRules)
         {"Zm=v", "f"},                // '=' in the third place: one byte
         {"Zm9=", "fo"},               // in the fourth: two
     };
+    // clang-format on
     for (const auto& [text, plain] : cases)
         EXPECT_EQ(Base64DecodeText(text), plain) << text;
 }

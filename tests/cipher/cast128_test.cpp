@@ -11,9 +11,9 @@
 #include <random>
 #include <stdexcept>
 
-#include "support/blockcipher_oracle.h"
 #include "cipher/algorithms/cast128.h"
 #include "cipher/ids.h"
+#include "support/blockcipher_oracle.h"
 
 using namespace vlmtest;
 
@@ -122,8 +122,8 @@ void ExpectSameAsReferences(std::uint32_t keyBits, int count, std::uint32_t seed
 {
     static OpenSslCast5 openssl;
     const auto botan = Botan::BlockCipher::create_or_throw("CAST-128");
-    CompareWithReferences<TVLM_cast128>({&openssl, botan.get()}, keyBits, std::max<std::size_t>(keyBits / 8, 5),
-                                        count, seed);
+    CompareWithReferences<TVLM_cast128>({&openssl, botan.get()}, keyBits, std::max<std::size_t>(keyBits / 8, 5), count,
+                                        seed);
 }
 
 } // namespace
@@ -180,8 +180,8 @@ TEST(Cast128, ShortKeyEqualsPaddedKeyExceptForRounds)
         TVLM_cast128 shortKey, fullKey;
         shortKey.Setup(key.data(), bits);
         fullKey.Setup(key.data(), 128);
-        EXPECT_TRUE(std::equal(shortKey.KeySchedule().begin(), shortKey.KeySchedule().end(),
-                               fullKey.KeySchedule().begin()));
+        EXPECT_TRUE(
+            std::equal(shortKey.KeySchedule().begin(), shortKey.KeySchedule().end(), fullKey.KeySchedule().begin()));
         Bytes a(8), b(8);
         shortKey.EncryptBlock(plain.data(), a.data());
         fullKey.EncryptBlock(plain.data(), b.data());

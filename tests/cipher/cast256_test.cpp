@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "support/blockcipher_oracle.h"
 #include "cipher/algorithms/cast256.h"
 #include "cipher/ids.h"
+#include "support/blockcipher_oracle.h"
 
 using namespace vlmtest;
 

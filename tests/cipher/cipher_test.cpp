@@ -8,9 +8,9 @@
 
 #include "cipher/base64.h"
 #include "cipher/md5.h"
+#include "support/random.h"
 #include "support/testcipher.h"
 #include "support/vectors.h"
-#include "support/random.h"
 
 using vlmtest::Bytes;
 using vlmtest::FromHex;
@@ -35,7 +35,8 @@ TEST(CipherKeying, KeySizeRule)
     struct Case {
         std::uint32_t bits;
         bool valid;
-    } cases[] = {{0, false}, {10, false}, {68, false}, {0xFFFFFFFCu, false}, {4, true}, {12, true}, {60, true}, {64, true}};
+    } cases[] = {{0, false}, {10, false}, {68, false}, {0xFFFFFFFCu, false},
+                 {4, true},  {12, true},  {60, true},  {64, true}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.bits);
         Cipher64 c;

@@ -8,17 +8,17 @@
 
 #include <random>
 
-#include "cipher/md5.h"
-#include "cipher/registry.h"
 #include "cipher/algorithms/cast128.h"
 #include "cipher/algorithms/cast256.h"
 #include "cipher/algorithms/des.h"
 #include "cipher/algorithms/ice.h"
 #include "cipher/algorithms/rijndael.h"
 #include "cipher/algorithms/twofish.h"
-#include "support/vectors.h"
+#include "cipher/md5.h"
+#include "cipher/registry.h"
 #include "support/modes.h"
 #include "support/random.h"
+#include "support/vectors.h"
 
 using vlmtest::Apply;
 using vlmtest::Bytes;
@@ -29,8 +29,11 @@ namespace {
 
 // Whether code outside the library can write member m of a C: as a public
 // field, or through what its accessor returns.
-#define VLM_WRITABLE(C, m)                                                                                        \
-    []<class T>() { return requires(T& c) { c.m = c.m; } || requires(T& c) { c.m() = c.m(); }; }.template operator()<C>()
+#define VLM_WRITABLE(C, m)                                                                                             \
+    []<class T>() {                                                                                                    \
+        return requires(T & c) { c.m = c.m; }                                                                          \
+        || requires(T & c) { c.m() = c.m(); };                                                                         \
+    }.template operator()<C>()
 
 // State that only keying, wiping and hashing may write: a forged keyed flag
 // ran the block operations on an empty schedule, a forged round count, subkey
@@ -52,9 +55,12 @@ static_assert(!VLM_WRITABLE(TVLM_twofish, KeySchedule) && !VLM_WRITABLE(TVLM_two
 // The base step of Setup marks an object keyed without building a schedule;
 // only the layers' Setup may run it. The mode stays the caller's to set.
 template <class C>
-concept BaseSetupCallable = requires(C& c, const std::uint8_t* key) { c.TVLM_cipher::Setup(key, 64u); };
+concept BaseSetupCallable = requires(C& c, const std::uint8_t* key)
+{
+    c.TVLM_cipher::Setup(key, 64u);
+};
 static_assert(!BaseSetupCallable<TVLM_cipher> && !BaseSetupCallable<TVLM_ice> && !BaseSetupCallable<TVLM_rijndael>);
-static_assert(requires(TVLM_blockcipher& c, const std::uint8_t* key) {
+static_assert(requires(TVLM_blockcipher & c, const std::uint8_t* key) {
     c.Setup(key, 64u);
     c.CipherMode = cmCTR;
 });
@@ -89,8 +95,8 @@ TEST(ModeVectors, PublishedVectorsThroughOurModes)
             // "DES/CBC/NoPadding", "AES-128/CFB(8)", "CTR-BE(AES-128)"
             const std::string& s = v.section;
             const bool ctr = s.rfind("CTR", 0) == 0;
-            const std::string cipher = ctr ? s.substr(s.find('(') + 1, s.find(')') - s.find('(') - 1)
-                                           : s.substr(0, s.find('/'));
+            const std::string cipher =
+                ctr ? s.substr(s.find('(') + 1, s.find(')') - s.find('(') - 1) : s.substr(0, s.find('/'));
             const std::string mode = ctr ? "CTR" : s.substr(s.find('/') + 1, s.find("/NoPadding") - s.find('/') - 1);
             if (mode != f.mode)
                 continue;

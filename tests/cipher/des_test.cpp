@@ -4,9 +4,9 @@
 #include <array>
 #include <random>
 
-#include "support/blockcipher_oracle.h"
 #include "cipher/algorithms/des.h"
 #include "cipher/ids.h"
+#include "support/blockcipher_oracle.h"
 
 using namespace vlmtest;
 

@@ -6,10 +6,10 @@
 #include <array>
 #include <random>
 
-#include "support/blockcipher_oracle.h"
 #include "cipher/algorithms/ice.h"
 #include "cipher/ids.h"
 #include "cipher/md5.h"
+#include "support/blockcipher_oracle.h"
 
 using namespace vlmtest;
 
@@ -113,10 +113,7 @@ TEST(Ice, ShortKeysArePaddedWithZeroBytes)
     }
 }
 
-TEST(Ice, KeySizesOutsideTheRuleAreRefused)
-{
-    ExpectKeySizesRefused<TVLM_ice>({0, 10, 63, 68, 128});
-}
+TEST(Ice, KeySizesOutsideTheRuleAreRefused) { ExpectKeySizesRefused<TVLM_ice>({0, 10, 63, 68, 128}); }
 
 // In place and separate buffers agree, decryption restores, and separate
 // objects (sharing the one-time S-boxes) agree with each other.

@@ -25,10 +25,7 @@ std::string Md5Hex(const std::uint8_t* p, std::size_t n, std::size_t piece = 0)
     return vlmtest::ToHex(d, 16);
 }
 
-std::string Md5Hex(const std::string& s)
-{
-    return Md5Hex(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-}
+std::string Md5Hex(const std::string& s) { return Md5Hex(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
 TEST(Md5, Rfc1321TestSuite)
 {

@@ -5,18 +5,18 @@
 #include <random>
 #include <type_traits>
 
-#include "support/testcipher.h"
-#include "support/vectors.h"
 #include "support/modes.h"
 #include "support/random.h"
+#include "support/testcipher.h"
+#include "support/vectors.h"
 
-using vlmtest::Bytes;
-using vlmtest::TestCipher;
 using vlmtest::Apply;
+using vlmtest::Bytes;
 using vlmtest::Mode;
 using vlmtest::ModeOp;
 using vlmtest::Modes;
 using vlmtest::RandomBytes;
+using vlmtest::TestCipher;
 
 namespace {
 

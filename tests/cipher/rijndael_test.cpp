@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "support/blockcipher_oracle.h"
-#include "cipher/ids.h"
 #include "cipher/algorithms/rijndael.h"
+#include "cipher/ids.h"
+#include "support/blockcipher_oracle.h"
 
 using namespace vlmtest;
 
@@ -50,9 +50,9 @@ TEST(Rijndael, PadsOtherKeySizes)
         std::size_t padded;
         std::uint32_t rounds;
     } cases[] = {
-        {4, "AES-128", 16, 10},    {12, "AES-128", 16, 10},   {64, "AES-128", 16, 10},  {124, "AES-128", 16, 10},
-        {132, "AES-128", 16, 10},  {136, "AES-192", 24, 12},  {188, "AES-192", 24, 12}, {196, "AES-192", 24, 12},
-        {200, "AES-256", 32, 14},  {252, "AES-256", 32, 14},
+        {4, "AES-128", 16, 10},   {12, "AES-128", 16, 10},  {64, "AES-128", 16, 10},  {124, "AES-128", 16, 10},
+        {132, "AES-128", 16, 10}, {136, "AES-192", 24, 12}, {188, "AES-192", 24, 12}, {196, "AES-192", 24, 12},
+        {200, "AES-256", 32, 14}, {252, "AES-256", 32, 14},
     };
     TVLM_rijndael probe;
     const Bytes key(32, 0x5C);

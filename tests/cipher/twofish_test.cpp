@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "support/blockcipher_oracle.h"
-#include "cipher/ids.h"
 #include "cipher/algorithms/twofish.h"
+#include "cipher/ids.h"
+#include "support/blockcipher_oracle.h"
 
 using namespace vlmtest;
 
@@ -44,8 +44,8 @@ TEST(Twofish, PadsOtherKeySizes)
         std::uint32_t bits;
         std::size_t padded;
     } cases[] = {
-        {4, 16}, {12, 16}, {64, 16}, {124, 16}, {132, 24}, {136, 24}, {184, 24},
-        {188, 24}, {196, 32}, {200, 32}, {248, 32}, {252, 32},
+        {4, 16},   {12, 16},  {64, 16},  {124, 16}, {132, 24}, {136, 24},
+        {184, 24}, {188, 24}, {196, 32}, {200, 32}, {248, 32}, {252, 32},
     };
     for (const auto& c : cases)
         CompareWithBotan<TVLM_twofish>("Twofish", c.bits, c.padded, 20, c.bits);

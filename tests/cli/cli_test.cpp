@@ -2,9 +2,9 @@
 // standard streams and text mode, checked against Botan where it can be.
 #include <gtest/gtest.h>
 
+#include <botan/base64.h>
 #include <botan/block_cipher.h>
 #include <botan/cipher_mode.h>
-#include <botan/base64.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 
 #include <csignal>
 
+#include "cipher/registry.h"
 #include "support/files.h"
 #include "support/process.h"
-#include "cipher/registry.h"
 
 using namespace vlmtest;
 
@@ -24,9 +24,9 @@ std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 struct Algorithm {
-    std::string spelling;  // as given to -a
-    std::string library;   // QueryAlgorithm
-    std::string botan;     // empty: Botan has no such cipher
+    std::string spelling; // as given to -a
+    std::string library;  // QueryAlgorithm
+    std::string botan;    // empty: Botan has no such cipher
     std::size_t keyBytes;
 };
 
@@ -131,8 +131,9 @@ TEST_F(CliTest, HelpVersionAndSelfTest)
 
     const Outcome self = RunCli({"selftest"});
     EXPECT_EQ(self.status, 0) << self.out;
-    EXPECT_EQ(self.out,
-              "MD5        ok\nIce        ok\nDES        ok\nCast128    ok\nCast256    ok\nRijndael   ok\nTwofish    ok\n");
+    EXPECT_EQ(
+        self.out,
+        "MD5        ok\nIce        ok\nDES        ok\nCast128    ok\nCast256    ok\nRijndael   ok\nTwofish    ok\n");
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwo)
@@ -363,18 +364,21 @@ TEST_F(CliTest, InterruptedRunRemovesItsPartialOutput)
         int signal;
         bool fromPipe;     // input '-' blocked in a read
         bool nameReplaced; // OUTPUT renamed and a new file put in its place
-    } cases[] = {{SIGINT, false, false}, {SIGTERM, false, false}, {SIGHUP, false, false},
-                 {SIGINT, true, false},  {SIGTERM, false, true}};
+    } cases[] = {{SIGINT, false, false},
+                 {SIGTERM, false, false},
+                 {SIGHUP, false, false},
+                 {SIGINT, true, false},
+                 {SIGTERM, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.signal) + (c.fromPipe ? " pipe" : "") + (c.nameReplaced ? " replaced" : ""));
         std::filesystem::remove(out);
         std::filesystem::remove(dir / "moved");
-        const pid_t pid = StartCli({"encrypt", "--passphrase-file", dir / "pass", c.fromPipe ? "-" : in, out},
-                                   pipeFds[0]);
+        const pid_t pid =
+            StartCli({"encrypt", "--passphrase-file", dir / "pass", c.fromPipe ? "-" : in, out}, pipeFds[0]);
         // Running once the output exists (and, reading a file, has bytes in it).
         std::error_code ec;
-        for (int i = 0; i < 1000 && !(std::filesystem::exists(out) &&
-                                      (c.fromPipe || std::filesystem::file_size(out, ec) > 0));
+        for (int i = 0;
+             i < 1000 && !(std::filesystem::exists(out) && (c.fromPipe || std::filesystem::file_size(out, ec) > 0));
              ++i)
             ::usleep(10000);
         ASSERT_TRUE(std::filesystem::exists(out));

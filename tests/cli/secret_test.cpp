@@ -11,9 +11,9 @@
 #include <new>
 #include <string>
 
-#include "job/cipherpass.h"
 #include "cli/passphrase.h"
 #include "cli/secrettext.h"
+#include "job/cipherpass.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "job/filejob.h"
-#include "support/files.h"
 #include "job/files_posix.h"
+#include "support/files.h"
 #include "support/testcipher.h"
 
 using namespace vlmtest;

@@ -13,10 +13,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "job/filejob.h"
 #include "job/cipherpass.h"
-#include "support/files.h"
+#include "job/filejob.h"
 #include "job/files_posix.h"
+#include "support/files.h"
 #include "support/testcipher.h"
 #include "support/vectors.h"
 
@@ -127,8 +127,7 @@ protected:
 
 TEST_F(FileJobTest, MissingOrEqualNamesWarnBeforeAnything)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"", "out"}, {"in", ""}, {"", ""}, {"same", "same"}};
+    const std::pair<std::string, std::string> cases[] = {{"", "out"}, {"in", ""}, {"", ""}, {"same", "same"}};
     for (const auto& [in, out] : cases) {
         SCOPED_TRACE(in + "|" + out);
         source.in = in;
@@ -377,8 +376,10 @@ TEST_F(FileJobTest, ShortReadShortWriteAndFailingCloseAreErrors)
         std::uint64_t claimedSize;
         bool shortWrite, failInClose, failOutClose;
     } cases[] = {
-        {"sound", 100, false, false, false},          {"read short of the size", 101, false, false, false},
-        {"short write", 100, true, false, false},     {"output close fails", 100, false, false, true},
+        {"sound", 100, false, false, false},
+        {"read short of the size", 101, false, false, false},
+        {"short write", 100, true, false, false},
+        {"output close fails", 100, false, false, true},
         {"input close fails", 100, false, true, false},
         {"input larger than its size", 99, false, false, false}, // grown since it was opened
     };
@@ -393,8 +394,8 @@ TEST_F(FileJobTest, ShortReadShortWriteAndFailingCloseAreErrors)
         Messages messages;
         FileJob(TFileJobDirection::Encrypt, source, prompt, messages, faulty);
         const bool sound = std::string(c.name) == "sound";
-        EXPECT_EQ(messages.shown, Only(sound ? TMessageKind::Information : TMessageKind::Error,
-                                       sound ? Encrypted : IoError));
+        EXPECT_EQ(messages.shown,
+                  Only(sound ? TMessageKind::Information : TMessageKind::Error, sound ? Encrypted : IoError));
         EXPECT_FALSE(cipher64.IsKeyed());
     }
 }

@@ -16,8 +16,8 @@
 
 #include "cipher/cipher.h"
 #include "cipher/md5.h"
-#include "support/vectors.h"
 #include "support/random.h"
+#include "support/vectors.h"
 
 namespace vlmtest {
 
@@ -37,8 +37,8 @@ void ExpectIdentity(std::uint32_t id, const std::string& name, std::uint32_t max
     const auto* made = dynamic_cast<const Cipher*>(created.get());
     ASSERT_NE(made, nullptr);
     const Cipher direct;
-    for (const TVLM_blockcipher* obj : {static_cast<const TVLM_blockcipher*>(&direct),
-                                        static_cast<const TVLM_blockcipher*>(made)}) {
+    for (const TVLM_blockcipher* obj :
+         {static_cast<const TVLM_blockcipher*>(&direct), static_cast<const TVLM_blockcipher*>(made)}) {
         EXPECT_EQ(obj->Id(), std::int32_t(id));
         EXPECT_EQ(obj->Algorithm(), name);
         EXPECT_EQ(obj->MaxKeySize(), std::int32_t(maxKeyBits));

@@ -21,13 +21,13 @@ namespace vlmtest {
 struct Invocation {
     explicit Invocation(std::vector<std::string> a) : args(std::move(a)) {}
     std::vector<std::string> args;
-    std::string in;                                        // piped to standard input
-    std::vector<std::pair<std::string, std::string>> env;  // added to the environment
-    std::string stdinPath;                                 // else standard input comes from this file
-    std::string stdoutPath;                                // else standard output goes to this file...
-    bool appendStdout = false;                             // ...opened for appending
-    std::string fd3;                                       // piped to descriptor 3 when not empty
-    rlim_t fileSizeLimit = RLIM_INFINITY;                  // writes beyond it fail with EFBIG
+    std::string in;                                       // piped to standard input
+    std::vector<std::pair<std::string, std::string>> env; // added to the environment
+    std::string stdinPath;                                // else standard input comes from this file
+    std::string stdoutPath;                               // else standard output goes to this file...
+    bool appendStdout = false;                            // ...opened for appending
+    std::string fd3;                                      // piped to descriptor 3 when not empty
+    rlim_t fileSizeLimit = RLIM_INFINITY;                 // writes beyond it fail with EFBIG
 };
 
 struct Outcome {
@@ -66,7 +66,8 @@ inline Outcome RunCli(const Invocation& call)
         if (!call.stdinPath.empty())
             stdinFd = ::open(call.stdinPath.c_str(), O_RDONLY);
         if (!call.stdoutPath.empty())
-            stdoutFd = ::open(call.stdoutPath.c_str(), O_WRONLY | O_CREAT | (call.appendStdout ? O_APPEND : O_TRUNC), 0644);
+            stdoutFd =
+                ::open(call.stdoutPath.c_str(), O_WRONLY | O_CREAT | (call.appendStdout ? O_APPEND : O_TRUNC), 0644);
         ::dup2(stdinFd, 0);
         ::dup2(stdoutFd, 1);
         ::dup2(err[1], 2);
@@ -165,7 +166,8 @@ inline Outcome RunOnTerminal(const std::vector<std::string>& args, const std::ve
         if (n <= 0)
             break; // EIO once the child has closed the terminal
         result.out.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t p; next < answers.size() && (p = result.out.find("ass phrase: ", seen)) != std::string::npos;) {
+        for (std::size_t p;
+             next < answers.size() && (p = result.out.find("ass phrase: ", seen)) != std::string::npos;) {
             seen = p + 1;
             const std::string line = answers[next++] + "\n";
             if (::write(master, line.data(), line.size()) < 0)

@@ -24,10 +24,7 @@ private:
 
 } // namespace
 
-TVlmEdit::TVlmEdit(QWidget* parent) : QLineEdit(parent)
-{
-    setFrame(false);
-}
+TVlmEdit::TVlmEdit(QWidget* parent) : QLineEdit(parent) { setFrame(false); }
 
 TVlmEdit::~TVlmEdit()
 {
@@ -58,10 +55,7 @@ void TVlmEdit::setPasswordChar(const QString& c)
     setEchoMode(Password);
 }
 
-QString TVlmEdit::Text() const
-{
-    return text() == emptyValue_ ? QString() : text();
-}
+QString TVlmEdit::Text() const { return text() == emptyValue_ ? QString() : text(); }
 
 void TVlmEdit::focusInEvent(QFocusEvent* e)
 {

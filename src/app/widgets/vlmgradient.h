@@ -15,11 +15,23 @@ public:
     explicit TVlmGradient(QWidget* parent = nullptr);
 
     QColor startColor() const { return start_; }
-    void setStartColor(const QColor& c) { start_ = c; update(); }
+    void setStartColor(const QColor& c)
+    {
+        start_ = c;
+        update();
+    }
     QColor endColor() const { return end_; }
-    void setEndColor(const QColor& c) { end_ = c; update(); }
+    void setEndColor(const QColor& c)
+    {
+        end_ = c;
+        update();
+    }
     int steps() const { return steps_; }
-    void setSteps(int steps) { steps_ = qMax(1, steps); update(); }
+    void setSteps(int steps)
+    {
+        steps_ = qMax(1, steps);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

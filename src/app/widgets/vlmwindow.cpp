@@ -40,10 +40,7 @@ private:
 
 } // namespace
 
-void CentreWhenShown(QWidget& window, TCentring when)
-{
-    window.installEventFilter(new TCentreOnShow(window, when));
-}
+void CentreWhenShown(QWidget& window, TCentring when) { window.installEventFilter(new TCentreOnShow(window, when)); }
 
 void InstallFontSubstitutes()
 {

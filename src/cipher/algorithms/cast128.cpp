@@ -17,6 +17,7 @@ using vlm_cast::F3;
 namespace {
 
 // S5 to S8: used by the key schedule only.
+// clang-format off
 constexpr std::uint32_t KeySBox[4][256] = {
     {  // S5
         0x7EC90C04, 0x2C6E74B9, 0x9B0E66DF, 0xA6337911, 0xB86A7FFF, 0x1DD358F5, 0x44DD9D44, 0x1731167F,
@@ -155,6 +156,7 @@ constexpr std::uint32_t KeySBox[4][256] = {
         0x04F19130, 0xBA6E4EC0, 0x99265164, 0x1EE7230D, 0x50B2AD80, 0xEAEE6801, 0x8DB2A283, 0xEA8BF59E,
     },
 };
+// clang-format on
 
 using Words = SecureArray<std::uint32_t, 4>;
 
@@ -332,6 +334,7 @@ void TVLM_cast128::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 bool TVLM_cast128::RunSelfTest()
 {
     // RFC 2144, Appendix B.1: one key at 128, 80 and 40 bits.
+    // clang-format off
     static constexpr vlm_selftest::KnownAnswer<8> vectors[] = {
         {{0x01, 0x23, 0x45, 0x67, 0x12, 0x34, 0x56, 0x78, 0x23, 0x45, 0x67, 0x89, 0x34, 0x56, 0x78, 0x9A},
          128,
@@ -346,5 +349,6 @@ bool TVLM_cast128::RunSelfTest()
          {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF},
          {0x7A, 0xC8, 0x16, 0xD1, 0x6E, 0x9B, 0x30, 0x2E}},
     };
+    // clang-format on
     return vlm_selftest::RunKnownAnswers<TVLM_cast128>(vectors);
 }

@@ -144,6 +144,7 @@ void TVLM_cast256::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 bool TVLM_cast256::RunSelfTest()
 {
     // RFC 2612's test keys of 128, 192 and 256 bits.
+    // clang-format off
     static constexpr vlm_selftest::KnownAnswer<16> vectors[] = {
         {{0x23, 0x42, 0xBB, 0x9E, 0xFA, 0x38, 0x54, 0x2C, 0x0A, 0xF7, 0x56, 0x47, 0xF2, 0x9F, 0x61, 0x5D},
          128,
@@ -160,5 +161,6 @@ bool TVLM_cast256::RunSelfTest()
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xB2, 0xE9, 0xD8, 0x05},
          {0xAA, 0xB3, 0x48, 0x85, 0x5C, 0xAC, 0x0D, 0xC7, 0xBD, 0xF2, 0xFA, 0x02, 0x75, 0x7A, 0x21, 0x54}},
     };
+    // clang-format on
     return vlm_selftest::RunKnownAnswers<TVLM_cast256>(vectors);
 }

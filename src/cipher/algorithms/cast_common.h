@@ -9,6 +9,7 @@
 
 namespace vlm_cast {
 
+// clang-format off
 inline constexpr std::uint32_t SBox[4][256] = {
     {  // S1
         0x30FB40D4, 0x9FA0FF0B, 0x6BECCD2F, 0x3F258C7A, 0x1E213F2F, 0x9C004DD3, 0x6003E540, 0xCF9FC949,
@@ -147,6 +148,7 @@ inline constexpr std::uint32_t SBox[4][256] = {
         0x7AE5290C, 0x3CB9536B, 0x851E20FE, 0x9833557E, 0x13ECF0B0, 0xD3FFB372, 0x3F85C5C1, 0x0AEF7ED2,
     },
 };
+// clang-format on
 
 // S1[Ia], S2[Ib], S3[Ic], S4[Id] for I = x <<< kr (kr is 0 to 31; std::rotl
 // never shifts a word by 32 places). Rotating 16 places further puts Ia and

@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "cipher/algorithms/barrier.h"
-#include "cipher/ids.h"
 #include "cipher/algorithms/knownanswer.h"
 #include "cipher/endian.h"
+#include "cipher/ids.h"
 
 namespace {
 
 // FIPS 46-3 tables; bit positions count from 1, leftmost first.
+// clang-format off
 constexpr std::uint8_t DesSBoxes[8][64] = {
     {14, 4,  13, 1,  2,  15, 11, 8,  3,  10, 6,  12, 5,  9,  0,  7,  0,  15, 7,  4,  14, 2,
      13, 1,  10, 6,  12, 11, 9,  5,  3,  8,  4,  1,  14, 8,  13, 6,  2,  11, 15, 12, 9,  7,
@@ -38,6 +39,7 @@ constexpr std::uint8_t DesSBoxes[8][64] = {
      7,  4,  12, 5,  6,  11, 0,  14, 9,  2,  7,  11, 4,  1,  9,  12, 14, 2,  0,  6,  10, 13,
      15, 3,  5,  8,  2,  1,  14, 7,  4,  10, 8,  13, 15, 12, 9,  0,  3,  5,  6,  11}};
 
+// clang-format off
 constexpr std::uint8_t DesP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
                                    2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
 
@@ -49,6 +51,7 @@ constexpr std::uint8_t DesPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42,
 constexpr std::uint8_t DesPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
                                      26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
                                      51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+// clang-format on
 
 // 1 where the key registers move by two positions in that round, else by one.
 constexpr std::uint8_t DesShiftFlags[16] = {0, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 0};
@@ -61,6 +64,7 @@ constexpr std::uint32_t WorkingBit(unsigned position) { return 1u << ((position 
 struct SPTables {
     std::uint32_t sp[8][64];
 };
+// clang-format on
 
 // Entry v of table k: S-box k+1 on inputs b1..b6 = bits 0..5 of v, placed in
 // its nibble of the half, permuted by P, stored in working bit order.
@@ -153,10 +157,7 @@ inline void DesCrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint3
 }
 
 // Standard key bit p (1..64): byte 0 carries bits 1 to 8, most significant first.
-std::uint32_t KeyBit(const std::uint8_t* key, unsigned p)
-{
-    return key[(p - 1) / 8] >> (7 - (p - 1) % 8) & 1;
-}
+std::uint32_t KeyBit(const std::uint8_t* key, unsigned p) { return key[(p - 1) / 8] >> (7 - (p - 1) % 8) & 1; }
 
 std::uint32_t Rotate28(std::uint32_t x, unsigned n) { return ((x >> n) | (x << (28 - n))) & 0x0FFFFFFF; }
 
@@ -228,6 +229,7 @@ void TVLM_des::Wipe()
 
 bool TVLM_des::RunSelfTest()
 {
+    // clang-format off
     static constexpr vlm_selftest::KnownAnswer<8> vectors[] = {
         {{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}, 64,
          {0x4e, 0x6f, 0x77, 0x20, 0x69, 0x73, 0x20, 0x74},
@@ -235,5 +237,6 @@ bool TVLM_des::RunSelfTest()
         {{0x01, 0x13, 0xb9, 0x70, 0xfd, 0x34, 0xf2, 0xce}, 64,
          {0x05, 0x9b, 0x5e, 0x08, 0x51, 0xcf, 0x14, 0x3a},
          {0x86, 0xa5, 0x60, 0xf1, 0x0e, 0xc6, 0xd8, 0x5b}}};
+    // clang-format on
     return vlm_selftest::RunKnownAnswers<TVLM_des>(vectors);
 }

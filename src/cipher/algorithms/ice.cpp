@@ -5,8 +5,8 @@
 
 #include "cipher/algorithms/barrier.h"
 #include "cipher/algorithms/knownanswer.h"
-#include "cipher/ids.h"
 #include "cipher/endian.h"
+#include "cipher/ids.h"
 
 namespace {
 
@@ -175,9 +175,11 @@ std::uint32_t TVLM_ice::QueryMaxKeySize() { return 64; }
 
 bool TVLM_ice::RunSelfTest()
 {
+    // clang-format off
     static constexpr vlm_selftest::KnownAnswer<8> vectors[] = {
         {{0xde, 0xad, 0xbe, 0xef, 0x01, 0x23, 0x45, 0x67}, 64,
          {0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10},
          {0x7d, 0x6e, 0xf1, 0xef, 0x30, 0xd4, 0x7a, 0x96}}};
+    // clang-format on
     return vlm_selftest::RunKnownAnswers<TVLM_ice>(vectors);
 }

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <mutex>
 
-#include "cipher/ids.h"
 #include "cipher/endian.h"
+#include "cipher/ids.h"
 
 namespace {
 
