@@ -1,0 +1,11 @@
+// The commands that run a cipher: one file through the file job, or a short
+// text through the text encryption.
+#pragma once
+
+#include "cli/options.h"
+#include "job/filejob.h"
+
+// INPUT to OUTPUT; '-' is standard input or output.
+int RunFileCommand(const TOptions& o, TFileJobDirection direction);
+// Standard input to standard output: bytes to one Base64 line, or back.
+int RunTextCommand(const TOptions& o, TFileJobDirection direction);

@@ -1,0 +1,155 @@
+#include "cli/options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "cipher/registry.h"
+#include "cipher/textcase.h"
+#include "cli/usage.h"
+
+namespace {
+
+const char* const UsageTemplate = R"(Usage:
+  vellumor-cli encrypt [options] INPUT OUTPUT
+  vellumor-cli decrypt [options] INPUT OUTPUT
+  vellumor-cli encrypt-text [options]   standard input -> one Base64 line
+  vellumor-cli decrypt-text [options]   Base64 on standard input -> bytes
+  vellumor-cli selftest                 run every algorithm's self test
+  vellumor-cli --help | --version
+
+An INPUT or OUTPUT of '-' is standard input or output. The encrypted file is
+exactly as long as the input and has no header: the algorithm and the pass
+phrase must be given again to decrypt, and a wrong one is not detected.
+
+Options:
+  -a, --algorithm NAME        %ALGORITHMS%
+      --passphrase-file FILE  the pass phrase is the file's first line,
+                              without its line end (LF or CRLF)
+      --passphrase-fd N       the same, read from file descriptor N
+      --passphrase-env VAR    the value of environment variable VAR
+  -f, --force                 replace an existing OUTPUT
+  -q, --quiet                 no progress display
+  -h, --help                  show this help
+
+Without a pass phrase option it is read from the terminal, twice when
+encrypting.
+
+A run that fails or is interrupted removes the OUTPUT file it was writing.
+
+Exit status: 0 on success, 1 when the operation fails, 2 for usage errors,
+128 + N when ended by signal N.
+)";
+
+// The algorithm names as the option takes them, wrapped under the option's
+// description column.
+std::string AlgorithmHelp()
+{
+    std::vector<std::string> words;
+    for (const TVLM_cipherclass* c : CipherClasses())
+        words.push_back(AsciiLowerText(c->QueryAlgorithm()) + (words.empty() ? " (default)," : ","));
+    words.back().back() = ';';
+    for (const char* w : {"case", "and", "'-'", "ignored;", "aes", "=", "rijndael"})
+        words.emplace_back(w);
+    const std::string indent(30, ' ');
+    std::string text, line;
+    for (const std::string& w : words) {
+        if (!line.empty() && indent.size() + line.size() + 1 + w.size() > 78) {
+            text += line + "\n" + indent;
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + w;
+    }
+    return text + line;
+}
+
+const TVLM_cipherclass& AlgorithmByName(const std::string& name)
+{
+    std::string key;
+    for (char c : name)
+        if (c != '-')
+            key += c;
+    const TVLM_cipherclass* found = FindCipherClass(SameTextIgnoringCase(key, "aes") ? "rijndael" : key);
+    if (!found)
+        throw EUsage("unknown algorithm '" + name + "'");
+    return *found;
+}
+
+// The option getopt_long has just refused. A long option is always taken
+// whole, so it is the argument before optind; a short one is optopt, which
+// may sit inside a group such as -zq that getopt has not yet left.
+std::string OffendingOption(char** argv, int optindBefore)
+{
+    const std::string last = optind > optindBefore ? argv[optind - 1] : "";
+    if (last.starts_with("--"))
+        return last.substr(0, last.find('='));
+    return std::string("-") + static_cast<char>(optopt);
+}
+
+} // namespace
+
+std::string Usage()
+{
+    std::string usage = UsageTemplate;
+    const std::string mark = "%ALGORITHMS%";
+    return usage.replace(usage.find(mark), mark.size(), AlgorithmHelp());
+}
+
+TOptions ParseOptions(int argc, char** argv)
+{
+    enum { PassFile = 256, PassFd, PassEnv };
+    static const option longOptions[] = {{"algorithm", required_argument, nullptr, 'a'},
+                                         {"passphrase-file", required_argument, nullptr, PassFile},
+                                         {"passphrase-fd", required_argument, nullptr, PassFd},
+                                         {"passphrase-env", required_argument, nullptr, PassEnv},
+                                         {"force", no_argument, nullptr, 'f'},
+                                         {"quiet", no_argument, nullptr, 'q'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {nullptr, 0, nullptr, 0}};
+
+    TOptions o;
+    o.command = argv[0];
+    o.algorithm = &AlgorithmByName("ice");
+    auto setPassphrase = [&](TPassphraseSource::TKind kind) {
+        if (o.passphraseGiven)
+            throw EUsage("give at most one pass phrase option");
+        o.passphraseGiven = true;
+        o.passphrase = {kind, optarg};
+    };
+    opterr = 0;
+    optind = 1;
+    for (;;) {
+        const int before = optind;
+        const int c = getopt_long(argc, argv, ":a:fqh", longOptions, nullptr);
+        if (c == -1)
+            break;
+        switch (c) {
+        case 'a': o.algorithm = &AlgorithmByName(optarg); break;
+        case 'f': o.force = true; break;
+        case 'q': o.quiet = true; break;
+        case 'h': o.command = "--help"; break;
+        case PassFile: setPassphrase(TPassphraseSource::TKind::File); break;
+        case PassEnv: setPassphrase(TPassphraseSource::TKind::Environment); break;
+        case PassFd: {
+            const std::string n = optarg;
+            const auto digit = [](unsigned char d) { return std::isdigit(d) != 0; };
+            if (n.empty() || n.size() > 9 || !std::all_of(n.begin(), n.end(), digit))
+                throw EUsage("--passphrase-fd needs a descriptor number, not '" + n + "'");
+            setPassphrase(TPassphraseSource::TKind::Descriptor);
+            break;
+        }
+        case ':': throw EUsage("option '" + OffendingOption(argv, before) + "' needs a value");
+        default: {
+            const std::string name = OffendingOption(argv, before);
+            // optopt names the long option that was given a value it does not take
+            throw EUsage(name.starts_with("--") && optopt != 0 ? "option '" + name + "' takes no value"
+                                                               : "unknown option '" + name + "'");
+        }
+        }
+    }
+    o.operands.assign(argv + optind, argv + argc);
+    return o;
+}

@@ -1,0 +1,89 @@
+#include "cli/commands.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "cipher/md5.h"
+#include "cipher/wipe.h"
+#include "cli/passphrase.h"
+#include "cli/secrettext.h"
+#include "cli/usage.h"
+#include "job/cipherpass.h"
+#include "job/files_posix.h"
+
+namespace {
+
+constexpr std::size_t MaxTextInput = std::size_t(1) << 30;
+
+// Into the caller's string, which the caller wipes on every path.
+void ReadAll(TPosixFile& in, std::string& text)
+{
+    SecureArray<std::uint8_t, 65536> buffer;
+    text.reserve(buffer.size());
+    for (;;) {
+        const std::uint32_t n = in.Read(buffer.data(), buffer.size());
+        if (text.size() + n > MaxTextInput)
+            throw std::runtime_error("standard input: too long for text mode (use encrypt)");
+        AppendSecret(text, reinterpret_cast<const char*>(buffer.data()), n);
+        if (n < buffer.size())
+            return;
+    }
+}
+
+void WriteAll(const std::string& bytes)
+{
+    auto out = TPosixFile::Adopt(STDOUT_FILENO, "standard output");
+    out->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    out->Close();
+}
+
+// Padding only at the end, whole groups only: Base64DecodeText itself
+// decodes anything, which would turn a damaged paste into silent garbage.
+bool IsBase64(const std::string& s)
+{
+    if (s.size() % 4 != 0)
+        return false;
+    const std::size_t data = s.find_last_not_of('=') + 1;
+    if (s.size() - data > 2)
+        return false;
+    return std::all_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(data),
+                       [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '/'; });
+}
+
+} // namespace
+
+int RunTextCommand(const TOptions& o, TFileJobDirection direction)
+{
+    if (!o.operands.empty())
+        throw EUsage(o.command + " reads standard input and takes no file names");
+    // The pass phrase first: without a source for it, stop before waiting on input.
+    std::string passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
+    TWipeOnExit wipe{passphrase};
+    auto input = TPosixFile::Adopt(STDIN_FILENO, "standard input");
+    std::string text;
+    TWipeOnExit wipeText{text};
+    ReadAll(*input, text);
+    std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
+    cipher->SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
+    std::string result;
+    TWipeOnExit wipeResult{result};
+    if (direction == TFileJobDirection::Encrypt) {
+        result = cipher->EncryptText(text) + "\n";
+    } else {
+        const auto first = text.find_first_not_of(" \t\r\n\v\f");
+        const std::string base64 = first == std::string::npos
+                                       ? std::string()
+                                       : text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+        if (!IsBase64(base64))
+            throw std::runtime_error("standard input: not Base64 text");
+        result = cipher->DecryptText(base64);
+    }
+    cipher->Wipe();
+    WriteAll(result);
+    return 0;
+}
