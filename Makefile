@@ -1,6 +1,8 @@
 # make run    - install what is missing, build (Release) and start the program
 # make test   - install what is missing, build and run every test
 # make bench  - build and run the cipher benchmark (not part of the tests)
+# make fuzz   - build the fuzz harnesses (Clang, ASan+UBSan) and run each for
+#               FUZZ_SECONDS on a copy of its seed corpus; FUZZERS picks some
 #
 # WERROR=ON turns compiler warnings into errors (CI sets it).
 
@@ -12,7 +14,10 @@ EXTRA_DEPS ?=
 CLANG_FORMAT ?= clang-format-14
 SOURCES = git ls-files -- '*.cpp' '*.h'
 
-.PHONY: all deps configure build run test test-slow test-noqt sanitize clang format format-check bench clean
+FUZZ_SECONDS ?= 60
+FUZZERS ?= base64 text modes options
+
+.PHONY: all deps configure build run test test-slow test-noqt sanitize clang fuzz format format-check bench clean
 
 all: build
 
@@ -46,6 +51,22 @@ clang:
 	@$(MAKE) --no-print-directory build BUILD=build-clang EXTRA_DEPS=clang-14 \
 		CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++-14"
 
+# Each harness runs on build-fuzz/corpus/NAME, a fresh copy of the seeds, so
+# the repository's corpus is never written; a crashing input is left as
+# build-fuzz/crash-NAME-*, and the run fails once every harness has had its turn.
+fuzz:
+	@$(MAKE) --no-print-directory build BUILD=build-fuzz EXTRA_DEPS="clang-14 libclang-rt-14-dev" \
+		CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++-14 -DVELLUMOR_FUZZ=ON -DVELLUMOR_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON"
+	@failed=; for f in $(FUZZERS); do \
+		rm -rf build-fuzz/corpus/$$f && mkdir -p build-fuzz/corpus && cp -r tests/fuzz/corpus/$$f build-fuzz/corpus/$$f; \
+		echo "fuzz: $$f for $(FUZZ_SECONDS) s"; \
+		if ! build-fuzz/bin/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/crash-$$f- \
+			build-fuzz/corpus/$$f >build-fuzz/fuzz-$$f.log 2>&1; then \
+			tail -n 40 build-fuzz/fuzz-$$f.log; failed="$$failed $$f"; \
+		fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (logs in build-fuzz/fuzz-NAME.log)"; exit 1; fi
+
 format:
 	@scripts/install-deps clang-format-14
 	@$(SOURCES) | xargs $(CLANG_FORMAT) -i
@@ -61,4 +82,4 @@ bench:
 	OPENSSL_ia32cap='~0x200000200000000' build-bench/bin/vellumor-bench --benchmark_filter='Rijndael'
 
 clean:
-	rm -rf build build-sanitize build-bench build-clang build-noqt
+	rm -rf build build-sanitize build-bench build-clang build-noqt build-fuzz

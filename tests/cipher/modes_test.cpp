@@ -1,10 +1,11 @@
 // The five chaining modes, for both block sizes, checked against the mode
-// equations written out over a separately keyed copy of the same cipher.
+// model run over a separately keyed copy of the same cipher.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <type_traits>
 
+#include "support/modemodel.h"
 #include "support/modes.h"
 #include "support/random.h"
 #include "support/testcipher.h"
@@ -47,65 +48,7 @@ protected:
         return cv;
     }
 
-    static void Increment(Bytes& cv)
-    {
-        for (std::size_t i = B; i-- > 0;)
-            if (++cv[i] != 0)
-                break;
-    }
-
-    // The mode equations over one message starting from cv; cv ends as the
-    // mode leaves its chaining value.
-    Bytes Model(TVLM_ciphermode mode, const Bytes& in, Bytes& cv)
-    {
-        Bytes out(in.size());
-        const std::size_t k = in.size() / B, r = in.size() % B;
-        if (mode == cmCFB8bit) {
-            for (std::size_t i = 0; i < in.size(); ++i) {
-                out[i] = in[i] ^ E(cv)[0];
-                cv.erase(cv.begin());
-                cv.push_back(out[i]);
-            }
-            return out;
-        }
-        for (std::size_t b = 0; b < k; ++b) {
-            Bytes p(in.begin() + b * B, in.begin() + (b + 1) * B), x(B);
-            switch (mode) {
-            case cmCBC:
-                for (std::size_t i = 0; i < B; ++i)
-                    x[i] = p[i] ^ cv[i];
-                cv = x = E(x);
-                break;
-            case cmCFBblock:
-                cv = E(cv);
-                for (std::size_t i = 0; i < B; ++i)
-                    cv[i] = x[i] = p[i] ^ cv[i];
-                break;
-            case cmOFB:
-                cv = E(cv);
-                for (std::size_t i = 0; i < B; ++i)
-                    x[i] = p[i] ^ cv[i];
-                break;
-            default: { // CTR
-                const Bytes t = E(cv);
-                Increment(cv);
-                for (std::size_t i = 0; i < B; ++i)
-                    x[i] = p[i] ^ t[i];
-            }
-            }
-            std::copy(x.begin(), x.end(), out.begin() + b * B);
-        }
-        if (r > 0) {
-            Bytes t = E(cv);
-            if (mode == cmCTR)
-                Increment(cv);
-            else
-                cv = t;
-            for (std::size_t i = 0; i < r; ++i)
-                out[k * B + i] = in[k * B + i] ^ t[i];
-        }
-        return out;
-    }
+    Bytes Model(TVLM_ciphermode mode, const Bytes& in, Bytes& cv) { return vlmtest::ModeModel(ref, mode, in, cv); }
 
     Cipher c, ref;
     Bytes key, iv;
@@ -202,7 +145,7 @@ TYPED_TEST(ModesTest, ShortMessagesAgreeAcrossFeedbackModes)
         EXPECT_EQ(Apply(this->c, m.encrypt, plain), expected);
         Bytes cv = m.mode == cmCTR ? this->iv : keystream;
         if (m.mode == cmCTR)
-            this->Increment(cv);
+            vlmtest::IncrementCounter(cv);
         EXPECT_EQ(this->Chain(), cv);
     }
 }
