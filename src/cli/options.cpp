@@ -28,9 +28,14 @@ phrase must be given again to decrypt, and a wrong one is not detected.
 Options:
   -a, --algorithm NAME        %ALGORITHMS%
       --passphrase-file FILE  the pass phrase is the file's first line,
-                              without its line end (LF or CRLF)
+                              without its line end (LF or CRLF), at most
+                              64 KiB
       --passphrase-fd N       the same, read from file descriptor N
-      --passphrase-env VAR    the value of environment variable VAR
+      --passphrase-env VAR    the value of environment variable VAR, which
+                              is then wiped and removed from the environment
+      --allow-empty-passphrase
+                              take an empty pass phrase (the fixed key
+                              MD5("")), refused otherwise
   -f, --force                 replace an existing OUTPUT
   -q, --quiet                 no progress display
   -h, --help                  show this help
@@ -78,6 +83,53 @@ const TVLM_cipherclass& AlgorithmByName(const std::string& name)
     return *found;
 }
 
+// Optimal string alignment distance: insertions, deletions, substitutions
+// and swaps of neighbours each count one.
+std::size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The message for a long option getopt_long did not take: the options a
+// prefix could mean, or those within a small edit distance of a misspelling.
+std::string UnknownLongOption(const std::string& given, const option* options)
+{
+    const std::string name = given.substr(2);
+    std::string prefixed, near;
+    std::size_t prefixes = 0, best = 3;
+    for (const option* o = options; !name.empty() && o->name; ++o) {
+        const std::string candidate = o->name;
+        if (candidate.starts_with(name)) {
+            prefixed += " '--" + candidate + "'";
+            ++prefixes;
+        }
+        // Within 2 edits and no more than a third of what was typed; lengths
+        // further apart are further apart than that (and a long argument
+        // costs nothing).
+        if (name.size() > candidate.size() + 2 || candidate.size() > name.size() + 2)
+            continue;
+        const std::size_t distance = EditDistance(name, candidate);
+        if (distance <= 2 && 3 * distance <= name.size() && distance <= best) {
+            near = (distance < best ? "" : near + " or ") + "'--" + candidate + "'";
+            best = distance;
+        }
+    }
+    if (prefixes > 1)
+        return "option '" + given + "' is ambiguous; possibilities:" + prefixed;
+    return "unknown option '" + given + "'" + (near.empty() || prefixes ? "" : "; did you mean " + near + "?");
+}
+
 // The option getopt_long has just refused. A long option is always taken
 // whole, so it is the argument before optind; a short one is optopt, which
 // may sit inside a group such as -zq that getopt has not yet left.
@@ -100,11 +152,12 @@ std::string Usage()
 
 TOptions ParseOptions(int argc, char** argv)
 {
-    enum { PassFile = 256, PassFd, PassEnv };
+    enum { PassFile = 256, PassFd, PassEnv, AllowEmpty };
     static const option longOptions[] = {{"algorithm", required_argument, nullptr, 'a'},
                                          {"passphrase-file", required_argument, nullptr, PassFile},
                                          {"passphrase-fd", required_argument, nullptr, PassFd},
                                          {"passphrase-env", required_argument, nullptr, PassEnv},
+                                         {"allow-empty-passphrase", no_argument, nullptr, AllowEmpty},
                                          {"force", no_argument, nullptr, 'f'},
                                          {"quiet", no_argument, nullptr, 'q'},
                                          {"help", no_argument, nullptr, 'h'},
@@ -117,10 +170,13 @@ TOptions ParseOptions(int argc, char** argv)
         if (o.passphraseGiven)
             throw EUsage("give at most one pass phrase option");
         o.passphraseGiven = true;
-        o.passphrase = {kind, optarg};
+        o.passphrase.kind = kind; // allowEmpty stays as given, before or after
+        o.passphrase.value = optarg;
     };
     opterr = 0;
-    optind = 1;
+    // 0, not 1: glibc then starts afresh, also inside a group of short
+    // options where a refused call (it throws) stopped.
+    optind = 0;
     for (;;) {
         const int before = optind;
         const int c = getopt_long(argc, argv, ":a:fqh", longOptions, nullptr);
@@ -130,6 +186,7 @@ TOptions ParseOptions(int argc, char** argv)
         case 'a': o.algorithm = &AlgorithmByName(optarg); break;
         case 'f': o.force = true; break;
         case 'q': o.quiet = true; break;
+        case AllowEmpty: o.passphrase.allowEmpty = true; break;
         case 'h': o.command = "--help"; break;
         case PassFile: setPassphrase(TPassphraseSource::TKind::File); break;
         case PassEnv: setPassphrase(TPassphraseSource::TKind::Environment); break;
@@ -145,8 +202,10 @@ TOptions ParseOptions(int argc, char** argv)
         default: {
             const std::string name = OffendingOption(argv, before);
             // optopt names the long option that was given a value it does not take
-            throw EUsage(name.starts_with("--") && optopt != 0 ? "option '" + name + "' takes no value"
-                                                               : "unknown option '" + name + "'");
+            if (name.starts_with("--") && optopt != 0)
+                throw EUsage("option '" + name + "' takes no value");
+            throw EUsage(name.starts_with("--") ? UnknownLongOption(name, longOptions)
+                                                : "unknown option '" + name + "'");
         }
         }
     }

@@ -6,10 +6,15 @@
 
 struct TPassphraseSource {
     enum class TKind { Terminal, File, Descriptor, Environment } kind = TKind::Terminal;
-    std::string value; // file name, descriptor number or variable name
+    std::string value;       // file name, descriptor number or variable name
+    bool allowEmpty = false; // take an empty pass phrase instead of refusing it
 };
 
-// Raises EUsage when the source cannot be read (no terminal included) or
-// ends before its first byte, and a plain error when the two entries on the
-// terminal differ or input ends.
+// Raises EUsage when the source cannot be read (no terminal included), ends
+// before its first byte, has a first line over 64 KiB or gives an empty pass
+// phrase without allowEmpty, and a plain error when the two entries on the
+// terminal differ or input ends. A regular file is read in blocks; a pipe,
+// descriptor or terminal a byte at a time, so nothing after the line is
+// taken. An environment variable's value is overwritten in place and the
+// variable removed once read.
 std::string ReadPassphrase(const TPassphraseSource& source, bool confirm);

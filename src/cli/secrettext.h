@@ -21,3 +21,13 @@ inline void AppendSecret(std::string& text, const char* bytes, std::size_t n)
     }
     text.append(bytes, n);
 }
+
+// Overwrites the stack below the caller's frame, where calls that handled a
+// secret have returned from: their locals, spilled registers and the vector
+// registers the dynamic linker saves there when it binds a symbol on first
+// use (libstdc++ binds its own calls lazily) may still hold copies.
+[[gnu::noinline]] inline void WipeStackBelow()
+{
+    unsigned char area[32 * 1024];
+    SecureZero(area, sizeof area);
+}

@@ -61,15 +61,20 @@ int RunTextCommand(const TOptions& o, TFileJobDirection direction)
 {
     if (!o.operands.empty())
         throw EUsage(o.command + " reads standard input and takes no file names");
-    // The pass phrase first: without a source for it, stop before waiting on input.
-    std::string passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
-    TWipeOnExit wipe{passphrase};
+    // The pass phrase first: without a source for it, stop before waiting on
+    // input. It keys the cipher at once and is wiped, so that only the key
+    // schedule is left while the input is read.
+    std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
+    {
+        std::string passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
+        TWipeOnExit wipe{passphrase};
+        cipher->SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
+    }
+    WipeStackBelow();
     auto input = TPosixFile::Adopt(STDIN_FILENO, "standard input");
     std::string text;
     TWipeOnExit wipeText{text};
     ReadAll(*input, text);
-    std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
-    cipher->SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
     std::string result;
     TWipeOnExit wipeResult{result};
     if (direction == TFileJobDirection::Encrypt) {
