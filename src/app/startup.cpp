@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
+
 #include "app/widgets/vlmwindow.h"
 
 void SetUpApplication()
@@ -11,6 +13,12 @@ void SetUpApplication()
     QGuiApplication::setDesktopFileName("vellumor");
     QApplication::setWindowIcon(QIcon(":/vellumor/vellumor.png"));
     InstallFontSubstitutes();
+#ifdef SIGXFSZ
+    // A write past the file size limit (ulimit -f) then fails like any other
+    // write: the job reports it and removes its temporary file, where the
+    // signal would end the program with the temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 TVellumorWindows::TVellumorWindows(const QStringList& arguments) : VellumorForm(arguments)

@@ -11,6 +11,7 @@
 #include "cli/partialoutput.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
+#include "cli/secrettext.h"
 #include "cli/usage.h"
 #include "job/cipherpass.h"
 #include "job/files_posix.h"
@@ -33,6 +34,15 @@ std::unique_ptr<TPosixFile> CreateOutput(const std::string& name, const TPosixFi
     return out;
 }
 
+// Whether OUTPUT is written directly (an existing device, FIFO or socket)
+// rather than through a temporary file. Opening a FIFO waits for a reader,
+// which must not happen while the interrupts are held back.
+bool WrittenDirectly(const std::string& name)
+{
+    struct stat st {};
+    return name != "-" && ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 int RunFileCommand(const TOptions& o, TFileJobDirection direction)
@@ -41,28 +51,39 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
         throw EUsage(o.command + " needs INPUT and OUTPUT");
     const std::string& inName = o.operands[0];
     const std::string& outName = o.operands[1];
+    // Cipher text is binary: on a terminal it is useless and can drive it.
+    if (direction == TFileJobDirection::Encrypt && outName == "-" && ::isatty(STDOUT_FILENO))
+        throw EUsage("standard output is a terminal; redirect it to a file or a pipe, or name an OUTPUT file");
 
     // The input is known good, and a refused output refused, before the
-    // pass phrase is asked for and before anything is created or cut.
+    // pass phrase is asked for and before anything is created. Its size is
+    // taken now, before anything is done to any output.
     auto input = OpenInput(inName);
+    const std::optional<std::uint64_t> size = inName == "-" ? std::nullopt : std::optional(input->Size());
     struct stat st {};
     if (outName != "-" && !o.force && ::lstat(outName.c_str(), &st) == 0)
         throw EFileError(outName + ": already exists (use --force to replace it)");
 
     std::string passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
     TWipeOnExit wipe{passphrase};
+    // Reading it left copies in returned-from frames below this one.
+    WipeStackBelow();
+    // Declared before the watch, so that the watch ends first.
+    std::unique_ptr<TPosixFile> output;
+    if (WrittenDirectly(outName))
+        output = CreateOutput(outName, *input, o.force);
     TPartialOutput partial;
-    auto output = CreateOutput(outName, *input, o.force);
-    partial.Watch(outName == "-" ? nullptr : output.get());
+    if (!output)
+        output = CreateOutput(outName, *input, o.force);
+    partial.Watch(output.get());
     std::string failure;
     try {
-        const std::optional<std::uint64_t> size = inName == "-" ? std::nullopt : std::optional(input->Size());
         std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
         TProgressLine progress(!o.quiet, size);
         CipherPass(direction, *cipher, passphrase, *input, *output, size,
-                   [&](std::uint64_t done) { progress.Update(done); });
-        output->Close();
+                   [&](std::uint64_t done) { progress.Update(done); }); // wipes the pass phrase
         input->Close();
+        output->Commit();
         partial.Keep();
         return 0;
     } catch (const EFileJobShort& e) {
@@ -71,6 +92,7 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    output.reset();
-    throw EFileError(failure + (partial.Remove() ? " (partial output removed)" : ""));
+    const bool removed = partial.Remove();
+    output.reset(); // removes the temporary file if the watch did not
+    throw EFileError(failure + (removed ? " (partial output removed)" : ""));
 }

@@ -1,5 +1,6 @@
-// An output file this run created or truncated, removed again when the run
-// does not complete, so that no partial result is taken for a real one.
+// The temporary file an output is written to before it replaces OUTPUT,
+// removed again when the run does not complete (a signal included), so that
+// nothing of a failed run is left behind.
 #pragma once
 
 #include <csignal>
@@ -12,9 +13,11 @@ class TPosixFile;
 class TPartialOutput final {
 public:
     // From here to destruction SIGINT, SIGTERM and SIGHUP remove the watched
-    // file, then end the process by the same signal (status 128 + signal).
-    // They are held back until Watch, so that none comes between the
-    // creation of the file and its watch.
+    // file, then end the process by the same signal (status 128 + signal);
+    // a signal the caller set to be ignored (nohup) stays ignored. They are
+    // held back until Watch, so that none comes between the creation of the
+    // file and its watch. SIGXFSZ is ignored meanwhile, so that a write past
+    // the file size limit fails (EFBIG) and the run ends as a failure.
     TPartialOutput();
     // Removes the watched file unless kept.
     ~TPartialOutput();
@@ -22,10 +25,10 @@ public:
     TPartialOutput(const TPartialOutput&) = delete;
     TPartialOutput& operator=(const TPartialOutput&) = delete;
 
-    // Watches `file`, opened under its Name(), when it is a regular file;
-    // null watches nothing. Lets the held-back signals through.
+    // Watches the temporary file of `file`, if it has one; null watches
+    // nothing. Lets the held-back signals through.
     void Watch(const TPosixFile* file);
-    // The run completed: the file stays.
+    // The run completed (or its output was committed): nothing to remove.
     void Keep();
     // Removes the watched file when its name still designates it (same
     // device and inode); true when it did.
@@ -33,7 +36,10 @@ public:
 
 private:
     std::string name_;
+    int directory_ = -1; // a copy of the file's directory descriptor
     struct sigaction previous_[3]{};
+    struct sigaction previousFileSize_ {};
+    bool installed_[3]{};
     sigset_t interrupts_{}, previousMask_{};
     bool holding_ = true;
 };

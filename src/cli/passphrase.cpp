@@ -100,8 +100,10 @@ public:
         ttyFd = fd;
         struct sigaction action {};
         action.sa_handler = RestoreAndRaise;
+        // A signal the caller ignores (nohup) stays ignored.
         for (std::size_t i = 0; i < std::size(restoredSignals); ++i)
-            ::sigaction(restoredSignals[i], &action, &previous_[i]);
+            if (::sigaction(restoredSignals[i], nullptr, &previous_[i]) == 0 && previous_[i].sa_handler != SIG_IGN)
+                ::sigaction(restoredSignals[i], &action, nullptr);
         termios quiet = savedMode;
         quiet.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL);
         ::tcsetattr(fd, TCSAFLUSH, &quiet);

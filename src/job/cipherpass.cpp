@@ -43,13 +43,25 @@ struct TWipeCipher {
 
 } // namespace
 
+void WipeString(std::string& text)
+{
+    SecureZero(text.data(), text.size());
+    text.clear();
+}
+
 TWipeOnExit::~TWipeOnExit() { SecureZero(text.data(), text.size()); }
 
-void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const std::string& passphrase, TVLM_stream& input,
+void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, std::string& passphrase, TVLM_stream& input,
                 TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress)
 {
     TWipeCipher wipe{cipher};
-    cipher.SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
+    try {
+        cipher.SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
+    } catch (...) {
+        WipeString(passphrase);
+        throw;
+    }
+    WipeString(passphrase); // the key schedule is all that is needed from here
     const auto op =
         direction == TFileJobDirection::Encrypt ? &TVLM_cipher::EncryptFromStream : &TVLM_cipher::DecryptFromStream;
     TCheckedTarget target(output);

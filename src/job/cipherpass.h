@@ -27,9 +27,14 @@ using TFileJobProgress = std::function<void(std::uint64_t done)>;
 // length; an input with more than byteCount bytes is an error. Without
 // byteCount it reads to the input's end, which the input must then report
 // with its first short read. Raises on any failure, a short read or write
-// included; the cipher is wiped on every path.
-void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const std::string& passphrase, TVLM_stream& input,
+// included; the cipher is wiped on every path. The pass phrase is wiped
+// (its bytes overwritten with zeros, then emptied) as soon as the cipher is
+// keyed, before anything is read or written, and on a failure to key it.
+void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, std::string& passphrase, TVLM_stream& input,
                 TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress = {});
+
+// Overwrites a string's bytes with zeros and empties it.
+void WipeString(std::string& text);
 
 // Overwrites a string's bytes when it goes out of scope.
 struct TWipeOnExit {

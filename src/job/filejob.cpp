@@ -25,12 +25,18 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
     bool done = false;
     try {
         if (TVLM_cipher* cipher = source.CipherAt(source.AlgorithmIndex())) {
-            // Declared in this order, the output is closed before the input on every path.
+            // Declared in this order, the output is closed (or removed) before the input on every path.
+            // The size is taken before the output exists: whatever creating
+            // it does to a file that only looks different from the input,
+            // the input ending short of that size is an error, not a success.
             std::unique_ptr<IFileStream> input = files.OpenRead(inputName);
-            std::unique_ptr<IFileStream> output = files.Create(outputName, *input);
-            CipherPass(direction, *cipher, passphrase, *input, *output, input->Size());
-            output->Close();
+            const std::uint64_t size = input->Size();
+            // Until Commit the output is a temporary file, removed by its
+            // destructor on every other path; the file of that name stays.
+            std::unique_ptr<IOutputFile> output = files.Create(outputName, *input);
+            CipherPass(direction, *cipher, passphrase, *input, *output, size); // wipes the pass phrase
             input->Close();
+            output->Commit();
             done = true;
         }
     } catch (...) {

@@ -20,17 +20,31 @@ public:
     virtual void Close() = 0;
 };
 
+// An output being written. Where it replaces a file, the new data goes to a
+// temporary file beside it, and the old file stays as it is until Commit.
+class IOutputFile : public IFileStream {
+public:
+    // Makes what was written the output: for a regular file, writes it to
+    // the disk, checks once more that the name does not designate the input
+    // and puts it in place of the old file in one step; for anything else
+    // (a device, a pipe) it closes. Raises on failure, the old file kept.
+    virtual void Commit() = 0;
+    // Destroyed without Commit, the output removes what it wrote to a
+    // temporary file and leaves the old file untouched.
+};
+
 class IFileSystem {
 public:
     virtual ~IFileSystem() = default;
     // Opens an existing file for exclusive reading; raises on failure.
     virtual std::unique_ptr<IFileStream> OpenRead(const std::string& name) = 0;
-    // Creates or truncates a file for exclusive reading and writing; raises
-    // on failure, and before truncating anything when the name designates
-    // the file `input` holds open.
-    virtual std::unique_ptr<IFileStream> Create(const std::string& name, const IFileStream& input) = 0;
+    // Starts an output under `name`; raises on failure, and before anything
+    // is created when the name designates the file `input` holds open. The
+    // file `name` designates is changed only by Commit.
+    virtual std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) = 0;
 };
 
 // The files of the platform the program runs on. Without replaceExisting,
-// Create refuses a name that already exists.
+// Create refuses a name that already exists, and Commit one that appeared
+// meanwhile.
 std::unique_ptr<IFileSystem> CreateFileSystem(bool replaceExisting = true);

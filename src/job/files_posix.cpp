@@ -1,10 +1,15 @@
 #include "job/files_posix.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +18,84 @@ namespace {
 [[noreturn]] void Raise(const std::string& name, const std::string& reason) { throw EFileError(name + ": " + reason); }
 
 [[noreturn]] void RaiseErrno(const std::string& name, int error) { Raise(name, std::system_category().message(error)); }
+
+// The process's file mode creation mask, read once: it is process-wide, and
+// reading it through umask(2) means setting it for a moment.
+mode_t ProcessUmask()
+{
+    static const mode_t mask = [] {
+        if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            unsigned value = 0;
+            bool found = false;
+            while (!found && std::fgets(line, sizeof line, status))
+                found = std::sscanf(line, "Umask: %o", &value) == 1;
+            std::fclose(status);
+            if (found)
+                return static_cast<mode_t>(value & 0777);
+        }
+        const mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    const auto end = path.find_last_not_of('/', slash);
+    return end == std::string::npos ? "/" : path.substr(0, end + 1);
+}
+
+std::string BaseOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links from `path` to what is not one (or to nothing);
+// false when nothing is there.
+bool Resolve(const std::string& name, std::string& path, struct stat& st)
+{
+    for (int hops = 0;; ++hops) {
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                RaiseErrno(name, errno);
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        if (hops == 40)
+            RaiseErrno(name, ELOOP);
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0)
+            RaiseErrno(name, errno);
+        if (std::size_t(n) >= link.size())
+            RaiseErrno(name, ENAMETOOLONG);
+        link.resize(std::size_t(n));
+        path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
+    }
+}
+
+// Six characters that nobody can guess ahead.
+std::string RandomSuffix()
+{
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
+        std::random_device device;
+        for (auto& b : bytes)
+            b = static_cast<unsigned char>(device());
+    }
+    std::string suffix;
+    for (unsigned char b : bytes)
+        suffix += Letters[b % (sizeof Letters - 1)];
+    return suffix;
+}
 
 } // namespace
 
@@ -27,13 +110,18 @@ std::unique_ptr<TPosixFile> TPosixFile::Wrap(int fd, const std::string& name)
         ::close(fd);
         throw;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        file->Fail(errno);
-    file->device_ = st.st_dev;
-    file->inode_ = st.st_ino;
-    file->mode_ = st.st_mode;
+    file->Identify();
     return file;
+}
+
+void TPosixFile::Identify()
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        Fail(errno);
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    mode_ = st.st_mode;
 }
 
 std::unique_ptr<TPosixFile> TPosixFile::OpenRead(const std::string& name)
@@ -56,19 +144,105 @@ std::unique_ptr<TPosixFile> TPosixFile::OpenRead(const std::string& name)
 
 std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IFileStream& input, bool replaceExisting)
 {
-    // Opened without O_TRUNC: nothing is cut before the checks below pass.
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | (replaceExisting ? 0 : O_EXCL);
-    auto file = Wrap(::open(name.c_str(), flags, 0666), name);
-    if (file->SameFileAs(input))
-        Raise(name, "is the input file");
-    if (file->IsRegular()) {
-        if (::flock(file->fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK)
-                Raise(name, "in use by another program");
-            file->Fail(errno);
+    const auto* in = dynamic_cast<const TPosixFile*>(&input);
+    const bool inputRegular = in && in->IsRegular();
+    const auto isInput = [&](const struct stat& st) {
+        return inputRegular && S_ISREG(st.st_mode) && st.st_dev == in->device_ && st.st_ino == in->inode_;
+    };
+
+    std::string target = name;
+    struct stat st {};
+    if (!replaceExisting && ::lstat(name.c_str(), &st) == 0)
+        RaiseErrno(name, EEXIST); // a symbolic link of that name included
+    const bool exists = Resolve(name, target, st);
+    if (exists && S_ISDIR(st.st_mode))
+        RaiseErrno(name, EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device, FIFO or socket: written directly. Write-only, so that a
+        // FIFO whose reader leaves fails the write instead of filling up.
+        auto file = Wrap(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), name);
+        if (file->IsRegular())
+            Raise(name, "changed while it was opened");
+        return file;
+    }
+    const std::string base = BaseOf(target);
+    if (base.empty() || base == "." || base == "..")
+        RaiseErrno(name, EISDIR);
+
+    // The file of that name now: the input under another name is refused,
+    // and it is held locked until the end, as the file itself once was.
+    int lockFd = -1;
+    if (exists) {
+        lockFd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        if (lockFd < 0)
+            RaiseErrno(name, errno);
+        struct stat held {};
+        int error = 0;
+        if (::fstat(lockFd, &held) != 0)
+            error = errno;
+        else if (!S_ISREG(held.st_mode))
+            error = EBUSY; // replaced by something else meanwhile
+        if (error == 0 && isInput(held)) {
+            ::close(lockFd);
+            Raise(name, "is the input file");
         }
-        if (::ftruncate(file->fd_, 0) != 0)
-            file->Fail(errno);
+        if (error == 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+            error = errno;
+            if (error == EWOULDBLOCK) {
+                ::close(lockFd);
+                Raise(name, "in use by another program");
+            }
+        }
+        if (error != 0) {
+            ::close(lockFd);
+            RaiseErrno(name, error);
+        }
+    }
+
+    std::unique_ptr<TPosixFile> file;
+    try {
+        file.reset(new TPosixFile(-1, name));
+    } catch (...) {
+        if (lockFd >= 0)
+            ::close(lockFd);
+        throw;
+    }
+    file->lockFd_ = lockFd;
+    file->replaceExisting_ = replaceExisting;
+    file->targetName_ = base;
+    file->inputRegular_ = inputRegular;
+    if (inputRegular) {
+        file->inputDevice_ = in->device_;
+        file->inputInode_ = in->inode_;
+    }
+    const mode_t bits = inputRegular && !in->adopted_ ? (in->mode_ & 0777) : 0666;
+    file->finalMode_ = bits & ~ProcessUmask();
+
+    file->dirFd_ = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (file->dirFd_ < 0)
+        RaiseErrno(name, errno);
+    // ".NAME.vellumor-XXXXXX", NAME shortened to fit in a file name.
+    const std::string shown = base.substr(0, std::min<std::size_t>(base.size(), NAME_MAX - 17));
+    for (int attempt = 0;; ++attempt) {
+        const std::string candidate = "." + shown + ".vellumor-" + RandomSuffix();
+        const int fd = ::openat(file->dirFd_, candidate.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            file->fd_ = fd;
+            struct stat created {};
+            if (::fstat(fd, &created) != 0) {
+                const int error = errno;
+                ::unlinkat(file->dirFd_, candidate.c_str(), 0);
+                RaiseErrno(name, error);
+            }
+            file->device_ = created.st_dev;
+            file->inode_ = created.st_ino;
+            file->mode_ = created.st_mode;
+            file->tempName_ = candidate; // from here Discard removes it
+            break;
+        }
+        if (errno != EEXIST || attempt == 100)
+            RaiseErrno(name, errno);
     }
     return file;
 }
@@ -78,13 +252,20 @@ std::unique_ptr<TPosixFile> TPosixFile::Adopt(int fd, const std::string& name)
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         RaiseErrno(name, errno);
-    return Wrap(copy, name);
+    auto file = Wrap(copy, name);
+    file->adopted_ = true;
+    return file;
 }
 
 TPosixFile::~TPosixFile()
 {
+    Discard();
     if (fd_ >= 0)
         ::close(fd_);
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+    if (dirFd_ >= 0)
+        ::close(dirFd_);
 }
 
 void TPosixFile::Fail(int error) const { RaiseErrno(name_, error); }
@@ -151,9 +332,57 @@ void TPosixFile::Close()
         Fail(errno);
 }
 
+void TPosixFile::Commit()
+{
+    if (!HasTemporary()) {
+        Close();
+        return;
+    }
+    if (fd_ < 0)
+        Fail(EBADF); // closed before it was committed: nothing to vouch for
+    if (::fchmod(fd_, finalMode_) != 0 || ::fsync(fd_) != 0)
+        Fail(errno);
+    Close();
+    // The name may designate the input by now (a link put in its place).
+    struct stat st {};
+    if (::fstatat(dirFd_, targetName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && inputRegular_ && S_ISREG(st.st_mode) &&
+        st.st_dev == inputDevice_ && st.st_ino == inputInode_)
+        Raise(name_, "is the input file");
+    if (replaceExisting_) {
+        if (::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) != 0)
+            Fail(errno);
+    } else if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            Fail(errno);
+        // A file system without RENAME_NOREPLACE: a link is never made over a file.
+        if (::linkat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str(), 0) != 0)
+            Fail(errno);
+        ::unlinkat(dirFd_, tempName_.c_str(), 0);
+    }
+    committed_ = true;
+    if (::fsync(dirFd_) != 0 && errno != EINVAL)
+        Fail(errno);
+}
+
+bool TPosixFile::Discard() noexcept
+{
+    if (!HasTemporary())
+        return false;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // Only the file this run created, not another put under its name.
+    struct stat st {};
+    bool removed = ::fstatat(dirFd_, tempName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device_ &&
+                   st.st_ino == inode_ && ::unlinkat(dirFd_, tempName_.c_str(), 0) == 0;
+    tempName_.clear();
+    return removed;
+}
+
 std::unique_ptr<IFileStream> TPosixFileSystem::OpenRead(const std::string& name) { return TPosixFile::OpenRead(name); }
 
-std::unique_ptr<IFileStream> TPosixFileSystem::Create(const std::string& name, const IFileStream& input)
+std::unique_ptr<IOutputFile> TPosixFileSystem::Create(const std::string& name, const IFileStream& input)
 {
     return TPosixFile::Create(name, input, replaceExisting_);
 }

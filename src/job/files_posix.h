@@ -1,6 +1,14 @@
 // File streams on POSIX systems. Exclusive use comes from flock(2), which is
 // advisory: it keeps out other programs that lock, and the job's own second
 // opening of the same file.
+//
+// An output that is (or will be) a regular file is written to a temporary
+// file `.NAME.vellumor-XXXXXX` beside it, created exclusively and readable
+// by the owner only, and renamed over NAME by Commit after an fsync; the
+// directory is synced after the rename. So the old NAME stays whole until
+// the new one is complete, whatever happens to the process. Where NAME is a
+// symbolic link, the file it leads to is replaced and the link kept.
+// Devices, FIFOs and other non-regular files are written directly.
 #pragma once
 
 #include <memory>
@@ -11,17 +19,21 @@
 
 #include "job/files.h"
 
-class TPosixFile final : public IFileStream {
+class TPosixFile final : public IOutputFile {
 public:
     // An existing regular file, locked for exclusive use.
     static std::unique_ptr<TPosixFile> OpenRead(const std::string& name);
-    // Created, or truncated when replaceExisting; a regular file is locked and
-    // refused, before it is truncated, when it is the file `input` holds.
+    // An output under `name` (see above). Refused, before anything is
+    // created, when the regular file `name` designates is the file `input`
+    // holds, or is locked by another program, or (without replaceExisting)
+    // when `name` exists. The new file gets the permission bits of a
+    // regular input opened by name, else 0666, less the process's umask.
     static std::unique_ptr<TPosixFile> Create(const std::string& name, const IFileStream& input, bool replaceExisting);
     // A copy of an inherited descriptor such as standard input or output,
     // neither locked nor truncated; `name` is used in messages only.
     static std::unique_ptr<TPosixFile> Adopt(int fd, const std::string& name);
 
+    // Removes a temporary file not committed.
     ~TPosixFile() override;
     TPosixFile(const TPosixFile&) = delete;
     TPosixFile& operator=(const TPosixFile&) = delete;
@@ -32,7 +44,16 @@ public:
     std::uint32_t Write(const std::uint8_t* buffer, std::uint32_t count) override;
     // The current size of a regular file, 0 for anything else.
     std::uint64_t Size() override;
+    // Closes the descriptor; a temporary file stays until Commit or Discard.
     void Close() override;
+    // For an output through a temporary file: fchmod, fsync, close, the
+    // same-file check, rename over the target (without replaceExisting one
+    // that does not exist: RENAME_NOREPLACE, or link and unlink), fsync of
+    // the directory. For anything else: Close.
+    void Commit() override;
+    // Removes the temporary file of an output not committed; true when it
+    // did. Does not raise.
+    bool Discard() noexcept;
 
     const std::string& Name() const { return name_; }
     // The identity of the file as opened, whatever its name designates now.
@@ -41,18 +62,36 @@ public:
     bool IsRegular() const;
     // True when both streams are open on the same file (device and inode).
     bool SameFileAs(const IFileStream& other) const;
+    // The temporary file as a name in a directory held open (for removal
+    // from a signal handler), while there is one to remove; else -1 and null.
+    int TemporaryDirectory() const { return HasTemporary() ? dirFd_ : -1; }
+    const char* TemporaryName() const { return HasTemporary() ? tempName_.c_str() : nullptr; }
 
 private:
     TPosixFile(int fd, const std::string& name) : fd_(fd), name_(name) {}
     // Owns fd from the start, so that a failure closes it.
     static std::unique_ptr<TPosixFile> Wrap(int fd, const std::string& name);
+    void Identify();
     [[noreturn]] void Fail(int error) const;
+    bool HasTemporary() const { return dirFd_ >= 0 && !tempName_.empty() && !committed_; }
 
     int fd_;
     std::string name_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     mode_t mode_ = 0;
+    bool adopted_ = false;
+    // An output through a temporary file.
+    int dirFd_ = -1;         // the directory of the target and of the temporary file
+    int lockFd_ = -1;        // the replaced file, locked until the end
+    std::string tempName_;   // in dirFd_
+    std::string targetName_; // in dirFd_
+    mode_t finalMode_ = 0;
+    bool replaceExisting_ = true;
+    bool committed_ = false;
+    bool inputRegular_ = false;
+    dev_t inputDevice_ = 0;
+    ino_t inputInode_ = 0;
 };
 
 class TPosixFileSystem final : public IFileSystem {
@@ -61,7 +100,7 @@ public:
     explicit TPosixFileSystem(bool replaceExisting = true) : replaceExisting_(replaceExisting) {}
 
     std::unique_ptr<IFileStream> OpenRead(const std::string& name) override;
-    std::unique_ptr<IFileStream> Create(const std::string& name, const IFileStream& input) override;
+    std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) override;
 
 private:
     bool replaceExisting_;

@@ -1,4 +1,5 @@
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <iterator>
@@ -366,6 +368,47 @@ TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
     EXPECT_EQ(title, "Information");
     EXPECT_EQ(text, "File decrypted sucessfully.");
     EXPECT_EQ(ReadAll(Path("opened.bin")), plain);
+}
+
+// A failed run of the window leaves the existing output as it was, with no
+// temporary file beside it; a successful one replaces it whole.
+TEST_F(GuiTest, FailedRunKeepsTheExistingOutput)
+{
+    const std::vector<char> old{'o', 'l', 'd'};
+    WriteAll(Path("out.bin"), old);
+    // Reports a size of 0 and yet has bytes: the run fails after writing.
+    TVellumorWindows app({"/proc/version"});
+    TVellumorForm& form = app.VellumorForm;
+    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("out.bin"));
+    QString title, text;
+    script.Then(TypePassphrase("pw")).ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton1");
+    EXPECT_EQ(title, "Error");
+    EXPECT_EQ(text, "File I/O error!");
+    EXPECT_EQ(ReadAll(Path("out.bin")), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.bin"}));
+
+    // Past the file size limit the write fails instead of the signal
+    // ending the program.
+    WriteAll(Path("plain.bin"), std::vector<char>(1000, 'p'));
+    Child<TVlmEdit>(form, "boxInputFile").setText(Path("plain.bin"));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    script.Then(TypePassphrase("pw")).ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton1");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(text, "File I/O error!");
+    EXPECT_EQ(ReadAll(Path("out.bin")), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.bin", "plain.bin"}));
+
+    script.Then(TypePassphrase("pw")).ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton1");
+    EXPECT_EQ(text, "File encrypted sucessfully.");
+    EXPECT_EQ(ReadAll(Path("out.bin")).size(), 1000u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.bin", "plain.bin"}));
 }
 
 TEST_F(GuiTest, HoldingEncryptDoesNotRepeatBehindThePassphraseDialog)

@@ -240,10 +240,10 @@ TEST_F(CliTest, PassphraseSourcesGiveTheSameKey)
         EXPECT_EQ(ReadFile(out), expected);
     }
     // The empty pass phrase is a pass phrase: MD5 of nothing, from an empty
-    // variable or an empty first line.
-    ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", "des", in, out}, "", ""));
+    // variable or an empty first line, once allowed.
+    ExpectSilentSuccess(Cli({"encrypt", "-f", "--allow-empty-passphrase", "-a", "des", in, out}, "", ""));
     EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[1], "", plain));
-    Invocation emptyLine({"encrypt", "-f", "-a", "des", in, out, "--passphrase-fd", "3"});
+    Invocation emptyLine({"encrypt", "-f", "--allow-empty-passphrase", "-a", "des", in, out, "--passphrase-fd", "3"});
     emptyLine.fd3 = "\n";
     ExpectSilentSuccess(RunCli(emptyLine));
     EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[1], "", plain));
@@ -351,8 +351,24 @@ TEST_F(CliTest, FailedRunRemovesItsPartialOutput)
     EXPECT_TRUE(std::filesystem::exists(out));
 }
 
-// Interrupted runs remove their output and end by the signal; a name that
-// designates another file by then is left alone.
+// The temporary file of a run writing OUTPUT in `dir`, once it exists
+// (and, unless `empty` will do, holds bytes); "" when none came in time.
+std::string WaitForTemporary(const TempDir& dir, bool empty = false)
+{
+    for (int i = 0; i < 1000; ++i) {
+        for (const auto& name : Temporaries(dir.path())) {
+            std::error_code ec;
+            if (empty || std::filesystem::file_size(dir / name, ec) > 0)
+                return name;
+        }
+        ::usleep(10000);
+    }
+    return "";
+}
+
+// Interrupted runs remove their temporary file, leave OUTPUT as it was and
+// end by the signal; a name that designates another file by then is left
+// alone.
 TEST_F(CliTest, InterruptedRunRemovesItsPartialOutput)
 {
     WriteFile(in, {});
@@ -363,38 +379,193 @@ TEST_F(CliTest, InterruptedRunRemovesItsPartialOutput)
     const struct Case {
         int signal;
         bool fromPipe;     // input '-' blocked in a read
-        bool nameReplaced; // OUTPUT renamed and a new file put in its place
-    } cases[] = {{SIGINT, false, false},
-                 {SIGTERM, false, false},
-                 {SIGHUP, false, false},
-                 {SIGINT, true, false},
-                 {SIGTERM, false, true}};
+        bool nameReplaced; // the temporary file renamed and a new file put in its place
+        bool existed;      // OUTPUT there before, replaced with --force
+    } cases[] = {{SIGINT, false, false, false}, {SIGTERM, false, false, false}, {SIGHUP, false, false, false},
+                 {SIGINT, true, false, false},  {SIGTERM, false, true, false},  {SIGINT, false, false, true},
+                 {SIGHUP, true, false, true},   {SIGTERM, false, false, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.signal) + (c.fromPipe ? " pipe" : "") + (c.nameReplaced ? " replaced" : ""));
+        SCOPED_TRACE(std::to_string(c.signal) + (c.fromPipe ? " pipe" : "") + (c.nameReplaced ? " replaced" : "") +
+                     (c.existed ? " existed" : ""));
         std::filesystem::remove(out);
         std::filesystem::remove(dir / "moved");
+        if (c.existed)
+            WriteFile(out, {7, 7, 7});
         const pid_t pid =
-            StartCli({"encrypt", "--passphrase-file", dir / "pass", c.fromPipe ? "-" : in, out}, pipeFds[0]);
-        // Running once the output exists (and, reading a file, has bytes in it).
-        std::error_code ec;
-        for (int i = 0;
-             i < 1000 && !(std::filesystem::exists(out) && (c.fromPipe || std::filesystem::file_size(out, ec) > 0));
-             ++i)
-            ::usleep(10000);
-        ASSERT_TRUE(std::filesystem::exists(out));
+            StartCli({"encrypt", "-f", "--passphrase-file", dir / "pass", c.fromPipe ? "-" : in, out}, pipeFds[0]);
+        // Running once the temporary file exists (and, reading a file, has bytes in it).
+        const std::string temporary = WaitForTemporary(dir, c.fromPipe);
+        ASSERT_NE(temporary, "");
+        EXPECT_EQ(temporary.rfind(".out.vellumor-", 0), 0u) << temporary;
         if (c.nameReplaced) {
-            std::filesystem::rename(out, dir / "moved");
-            WriteFile(out, {5, 5});
+            std::filesystem::rename(dir / temporary, dir / "moved");
+            WriteFile(dir / temporary, {5, 5});
         }
         ::kill(pid, c.signal);
         EXPECT_EQ(ExitStatus(pid), 128 + c.signal);
-        EXPECT_EQ(std::filesystem::exists(out), c.nameReplaced);
-        if (c.nameReplaced) {
-            EXPECT_EQ(ReadFile(out), (Bytes{5, 5}));
+        EXPECT_EQ(std::filesystem::exists(out), c.existed);
+        if (c.existed) {
+            EXPECT_EQ(ReadFile(out), (Bytes{7, 7, 7}));
         }
+        if (c.nameReplaced) {
+            EXPECT_EQ(ReadFile(dir / temporary), (Bytes{5, 5}));
+            std::filesystem::remove(dir / temporary);
+        }
+        EXPECT_TRUE(Temporaries(dir.path()).empty());
     }
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
+}
+
+// Killed outright at any moment, a run leaves OUTPUT byte for byte as it
+// was (a stray temporary file is all it can leave).
+TEST_F(CliTest, KilledRunLeavesTheOldOutput)
+{
+    WriteFile(in, {});
+    std::filesystem::resize_file(in, 1'000'000'000);
+    WriteFile(dir / "pass", Of("pw\n"));
+    const Bytes old = RandomBytes(100000, 61);
+    WriteFile(out, old);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = StartCli({"encrypt", "-f", "--passphrase-file", dir / "pass", in, out}, null);
+    ::close(null);
+    ASSERT_NE(WaitForTemporary(dir), "");
+    ::usleep(200000); // well into the run
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(ExitStatus(pid), 128 + SIGKILL);
+    EXPECT_EQ(ReadFile(out), old);
+}
+
+// A run started with SIGHUP ignored (nohup) is not ended by it.
+TEST_F(CliTest, IgnoredHangupStaysIgnored)
+{
+    WriteFile(in, {});
+    std::filesystem::resize_file(in, 150'000'000);
+    WriteFile(dir / "pass", Of("pw\n"));
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = StartCli({"encrypt", "--passphrase-file", dir / "pass", in, out}, null, {SIGHUP});
+    ::close(null);
+    ASSERT_NE(WaitForTemporary(dir), "");
+    ::kill(pid, SIGHUP);
+    EXPECT_EQ(ExitStatusWithin(pid, 120), 0);
+    EXPECT_EQ(std::filesystem::file_size(out), 150'000'000u);
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+}
+
+// The output replaced with --force is the new data whole, also when the
+// input is read from a pipe fed by OUTPUT itself (`cat f | ... - f`).
+TEST_F(CliTest, ForceReplacesOnlyWithTheCompleteResult)
+{
+    const Bytes plain = RandomBytes(200000, 67);
+    WriteFile(out, plain);
+    ExpectSilentSuccess(Cli({"encrypt", "-f", "-", out}, Str(plain)));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], "pw", plain));
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+
+    // A file system that fills up part way: the old output stays.
+    WriteFile(in, plain);
+    WriteFile(out, {7, 7, 7});
+    Invocation tooLarge({"encrypt", "-f", in, out, "--passphrase-env", "P"});
+    tooLarge.env = {{"P", "pw"}};
+    tooLarge.fileSizeLimit = 50000;
+    ExpectFailure(RunCli(tooLarge), 1, out + ": File too large");
+    EXPECT_EQ(ReadFile(out), (Bytes{7, 7, 7}));
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+}
+
+// OUTPUT as a symbolic link: the file it leads to is replaced, the link
+// kept; on a failure both stay as they were and no temporary file is left.
+TEST_F(CliTest, SymbolicLinkOutputStaysALink)
+{
+    const Bytes plain = RandomBytes(100000, 71);
+    WriteFile(in, plain);
+    std::filesystem::create_directory(dir / "d");
+    WriteFile(dir / "d/target", {7, 7, 7});
+    std::filesystem::create_symlink("d/target", out);
+
+    Invocation tooLarge({"encrypt", "-f", in, out, "--passphrase-env", "P"});
+    tooLarge.env = {{"P", "pw"}};
+    tooLarge.fileSizeLimit = 50000;
+    ExpectFailure(RunCli(tooLarge), 1, out + ": File too large (partial output removed)");
+    EXPECT_TRUE(std::filesystem::is_symlink(out));
+    EXPECT_EQ(ReadFile(dir / "d/target"), (Bytes{7, 7, 7}));
+    EXPECT_TRUE(Temporaries(dir / "d").empty());
+
+    ExpectSilentSuccess(Cli({"encrypt", "-f", in, out}));
+    EXPECT_TRUE(std::filesystem::is_symlink(out));
+    EXPECT_EQ(ReadFile(dir / "d/target"), CbcOracle(Algorithms[0], "pw", plain));
+    EXPECT_TRUE(Temporaries(dir / "d").empty());
+}
+
+// The output has the input's permission bits less the umask; from
+// standard input, 0666 less the umask.
+TEST_F(CliTest, OutputKeepsTheInputPrivate)
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    WriteFile(in, RandomBytes(100, 73));
+    ASSERT_EQ(::chmod(in.c_str(), 0600), 0);
+    ExpectSilentSuccess(Cli({"encrypt", in, out}));
+    EXPECT_EQ(mode(out), 0600u & ~mask);
+    ExpectSilentSuccess(Cli({"decrypt", out, back}));
+    EXPECT_EQ(mode(back), 0600u & ~mask);
+    // Replacing a file that others could read.
+    ::chmod(back.c_str(), 0644);
+    ExpectSilentSuccess(Cli({"decrypt", "-f", out, back}));
+    EXPECT_EQ(mode(back), 0600u & ~mask);
+    ExpectSilentSuccess(Cli({"encrypt", "-", dir / "fromstdin"}, "abc"));
+    EXPECT_EQ(mode(dir / "fromstdin"), 0666u & ~mask);
+}
+
+// A FIFO as OUTPUT is written, not read: a reader that leaves early ends
+// the run as a failure instead of leaving it blocked for ever.
+TEST_F(CliTest, FifoOutputWhoseReaderLeavesFails)
+{
+    WriteFile(in, RandomBytes(1'000'000, 79));
+    WriteFile(dir / "pass", Of("pw\n"));
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool sigpipeIgnored : {false, true}) {
+        SCOPED_TRACE(sigpipeIgnored);
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        std::vector<int> ignored;
+        if (sigpipeIgnored)
+            ignored.push_back(SIGPIPE);
+        const pid_t pid = StartCli({"encrypt", "-f", "--passphrase-file", dir / "pass", in, fifo}, null, ignored);
+        ::close(null);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        char some[100];
+        EXPECT_GT(::read(reader, some, sizeof some), 0);
+        ::close(reader);
+        const int status = ExitStatusWithin(pid, 30);
+        EXPECT_EQ(status, sigpipeIgnored ? 1 : 128 + SIGPIPE);
+        struct stat st {};
+        EXPECT_EQ(::lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "a FIFO is never removed";
+    }
+}
+
+// Cipher text is not written to a terminal; plain text may be.
+TEST_F(CliTest, EncryptToATerminalIsRefused)
+{
+    const Bytes plain = Of("readable text\n");
+    WriteFile(in, plain);
+    WriteFile(dir / "pass", Of("pw\n"));
+    const Outcome r = RunOnTerminal({"encrypt", in, "-"}, {"pw", "pw"});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("vellumor-cli: standard output is a terminal; redirect it"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("ass phrase"), std::string::npos) << "asked before refusing: " << r.out;
+
+    ExpectSilentSuccess(Cli({"encrypt", in, out}));
+    const Outcome dec = RunOnTerminal({"decrypt", "--passphrase-file", dir / "pass", out, "-"}, {});
+    EXPECT_EQ(dec.status, 0) << dec.out;
+    EXPECT_NE(dec.out.find("readable text"), std::string::npos) << dec.out;
 }
 
 TEST_F(CliTest, ExistingOutputNeedsForce)
@@ -451,6 +622,16 @@ TEST_F(CliTest, TerminalPromptHidesThePassphraseAndConfirmsIt)
     EXPECT_EQ(differ.status, 1);
     EXPECT_NE(differ.out.find("vellumor-cli: the pass phrases differ"), std::string::npos) << differ.out;
     EXPECT_FALSE(std::filesystem::exists(dir / "other"));
+}
+
+// Under nohup a hangup while the prompt waits is ignored too.
+TEST_F(CliTest, IgnoredHangupDuringThePromptIsIgnored)
+{
+    const Bytes plain = RandomBytes(40, 9);
+    WriteFile(in, plain);
+    const Outcome r = RunOnTerminal({"encrypt", in, out}, {"typed secret", "typed secret"}, {SIGHUP}, SIGHUP);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], "typed secret", plain));
 }
 
 // A run of a few seconds on a terminal shows one updating line, cleared at

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -330,7 +331,7 @@ TEST_F(FileJobTest, LateEntryRunsWithItsOwnCipher)
 }
 
 // In-memory streams that can fail the way a disk does.
-struct FaultyFile final : IFileStream {
+struct FaultyFile final : IOutputFile {
     Bytes data;
     std::size_t pos = 0;
     std::uint64_t claimedSize = 0; // what Size reports
@@ -358,12 +359,13 @@ struct FaultyFile final : IFileStream {
         if (failClose)
             throw std::runtime_error("close failed");
     }
+    void Commit() override { Close(); }
 };
 
 struct FaultyFiles final : IFileSystem {
     FaultyFile in, out;
     std::unique_ptr<IFileStream> OpenRead(const std::string&) override { return std::make_unique<FaultyFile>(in); }
-    std::unique_ptr<IFileStream> Create(const std::string&, const IFileStream&) override
+    std::unique_ptr<IOutputFile> Create(const std::string&, const IFileStream&) override
     {
         return std::make_unique<FaultyFile>(out);
     }
@@ -433,6 +435,293 @@ TEST_F(FileJobTest, CipherIsWipedAfterSuccessAndFailure)
     expectWiped();
 }
 
+// The real file system, with a hook before each write to the output and a
+// failure on a chosen write: what a disk, a cancel or another program can do
+// in the middle of a run.
+struct HookedFiles final : IFileSystem {
+    explicit HookedFiles(bool replaceExisting = true) : real(replaceExisting) {}
+    struct Output final : IOutputFile {
+        std::unique_ptr<IOutputFile> inner;
+        HookedFiles* owner;
+        std::uint32_t Read(std::uint8_t* b, std::uint32_t n) override { return inner->Read(b, n); }
+        std::uint32_t Write(const std::uint8_t* b, std::uint32_t n) override
+        {
+            ++owner->writes;
+            if (owner->beforeWrite)
+                owner->beforeWrite();
+            if (owner->writes == owner->failAtWrite)
+                throw EFileError("out: disk failed");
+            return inner->Write(b, n);
+        }
+        std::uint64_t Size() override { return inner->Size(); }
+        void Close() override { inner->Close(); }
+        void Commit() override { inner->Commit(); }
+    };
+    std::unique_ptr<IFileStream> OpenRead(const std::string& name) override { return real.OpenRead(name); }
+    std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) override
+    {
+        auto out = std::make_unique<Output>();
+        out->inner = real.Create(name, input);
+        out->owner = this;
+        return out;
+    }
+    TPosixFileSystem real;
+    std::function<void()> beforeWrite;
+    int writes = 0, failAtWrite = 0;
+};
+
+class AtomicOutputTest : public FileJobTest {
+protected:
+    Shown RunWith(IFileSystem& fs, TFileJobDirection direction = TFileJobDirection::Encrypt)
+    {
+        Messages messages;
+        FileJob(direction, source, prompt, messages, fs);
+        return messages.shown;
+    }
+    static mode_t Umask()
+    {
+        const mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }
+    static mode_t Mode(const std::string& path)
+    {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    }
+    const Bytes old{7, 7, 7};
+    const Bytes plain = RandomBytes(3 * TVLM_cipher::StreamChunkSize + 5, 43);
+};
+
+// While the run writes, OUTPUT is the old file and the new data goes to a
+// private temporary file beside it; the rename at the end swaps them.
+TEST_F(AtomicOutputTest, OldOutputStaysWholeUntilTheNewIsComplete)
+{
+    WriteFile(source.in, plain);
+    WriteFile(source.out, old);
+    HookedFiles fs;
+    std::vector<std::string> seen;
+    bool oldKept = true;
+    fs.beforeWrite = [&] {
+        oldKept = oldKept && ReadFile(source.out) == old;
+        seen = Temporaries(dir.path());
+    };
+    EXPECT_EQ(RunWith(fs), Only(TMessageKind::Information, Encrypted));
+    EXPECT_TRUE(oldKept);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].rfind(".out.vellumor-", 0), 0u) << seen[0];
+    EXPECT_EQ(seen[0].size(), std::string(".out.vellumor-XXXXXX").size()) << seen[0];
+    EXPECT_EQ(ReadFile(source.out).size(), plain.size());
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+}
+
+// A failure part way (a disk error, a cancel by exception) leaves OUTPUT
+// exactly as it was, or absent when there was none, and no temporary file.
+TEST_F(AtomicOutputTest, FailureLeavesTheOldOutputAndNoTemporary)
+{
+    WriteFile(source.in, plain);
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed);
+        std::filesystem::remove(source.out);
+        if (existed)
+            WriteFile(source.out, old);
+        HookedFiles fs;
+        fs.failAtWrite = 2;
+        EXPECT_EQ(RunWith(fs), Only(TMessageKind::Error, IoError));
+        EXPECT_EQ(std::filesystem::exists(source.out), existed);
+        if (existed) {
+            EXPECT_EQ(ReadFile(source.out), old);
+        }
+        EXPECT_TRUE(Temporaries(dir.path()).empty());
+        EXPECT_EQ(ReadFile(source.in), plain);
+    }
+    // An input longer than its size: the error comes after the last write.
+    WriteFile(source.out, old);
+    source.in = "/proc/version"; // size 0, yet bytes to read
+    EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
+    EXPECT_EQ(ReadFile(source.out), old);
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+}
+
+// Without replaceExisting, a file that appears under OUTPUT during the run
+// is not replaced at the end.
+TEST_F(AtomicOutputTest, NoReplaceRefusesAFileThatAppearedMeanwhile)
+{
+    WriteFile(source.in, plain);
+    HookedFiles fs(false);
+    fs.beforeWrite = [&] {
+        if (fs.writes == 1)
+            WriteFile(source.out, old);
+    };
+    EXPECT_EQ(RunWith(fs), Only(TMessageKind::Error, IoError));
+    EXPECT_EQ(ReadFile(source.out), old);
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+    // And one that was there from the start is refused before the run.
+    HookedFiles again(false);
+    EXPECT_EQ(RunWith(again), Only(TMessageKind::Error, IoError));
+    EXPECT_EQ(again.writes, 0);
+    EXPECT_EQ(ReadFile(source.out), old);
+}
+
+// The same-file check runs again just before the rename: OUTPUT turned
+// into the input under another name meanwhile is not replaced.
+TEST_F(AtomicOutputTest, OutputThatBecameTheInputIsNotReplaced)
+{
+    WriteFile(source.in, plain);
+    WriteFile(source.out, old);
+    HookedFiles fs;
+    fs.beforeWrite = [&] {
+        if (fs.writes != 1)
+            return;
+        std::filesystem::remove(source.out);
+        std::filesystem::create_hard_link(source.in, source.out);
+    };
+    EXPECT_EQ(RunWith(fs), Only(TMessageKind::Error, IoError));
+    EXPECT_EQ(ReadFile(source.in), plain);
+    EXPECT_TRUE(std::filesystem::equivalent(source.in, source.out));
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+}
+
+// A symbolic link as OUTPUT stays a link; the file it leads to is replaced,
+// through a temporary file beside it, or kept whole on a failure.
+TEST_F(AtomicOutputTest, SymbolicLinkOutputStaysALink)
+{
+    WriteFile(source.in, plain);
+    std::filesystem::create_directory(dir / "elsewhere");
+    const std::string target = dir / "elsewhere/target";
+    WriteFile(target, old);
+    std::filesystem::create_symlink("elsewhere/target", source.out);
+
+    HookedFiles failing;
+    failing.failAtWrite = 2;
+    std::vector<std::string> seen;
+    failing.beforeWrite = [&] { seen = Temporaries(dir / "elsewhere"); };
+    EXPECT_EQ(RunWith(failing), Only(TMessageKind::Error, IoError));
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_symlink(source.out));
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_TRUE(Temporaries(dir / "elsewhere").empty());
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+
+    EXPECT_EQ(Run(), Only(TMessageKind::Information, Encrypted));
+    EXPECT_TRUE(std::filesystem::is_symlink(source.out));
+    EXPECT_EQ(std::filesystem::read_symlink(source.out), "elsewhere/target");
+    EXPECT_EQ(ReadFile(target).size(), plain.size());
+    EXPECT_NE(ReadFile(target), plain);
+    EXPECT_TRUE(Temporaries(dir / "elsewhere").empty());
+
+    // A link to nowhere: the file is made where it leads.
+    std::filesystem::remove(source.out);
+    std::filesystem::remove(target);
+    std::filesystem::create_symlink("elsewhere/target", source.out);
+    EXPECT_EQ(Run(), Only(TMessageKind::Information, Encrypted));
+    EXPECT_TRUE(std::filesystem::is_symlink(source.out));
+    EXPECT_EQ(ReadFile(target).size(), plain.size());
+}
+
+// The output gets the input's permission bits less the umask, new or
+// replacing a file with others; the temporary file is private meanwhile.
+TEST_F(AtomicOutputTest, OutputTakesTheInputsPermissions)
+{
+    WriteFile(source.in, plain);
+    const mode_t mask = Umask();
+    for (const mode_t inputMode : {0600, 0640, 0644, 0666, 0400}) {
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(std::to_string(inputMode) + (existed ? " replacing" : " new"));
+            std::filesystem::remove(source.out);
+            if (existed) {
+                WriteFile(source.out, old);
+                ::chmod(source.out.c_str(), 0666);
+            }
+            ASSERT_EQ(::chmod(source.in.c_str(), inputMode), 0);
+            HookedFiles fs;
+            mode_t tempMode = 0;
+            fs.beforeWrite = [&] {
+                const auto temps = Temporaries(dir.path());
+                if (temps.size() == 1)
+                    tempMode = Mode(dir / temps[0]);
+            };
+            EXPECT_EQ(RunWith(fs), Only(TMessageKind::Information, Encrypted));
+            EXPECT_EQ(tempMode, 0600u & ~mask);
+            EXPECT_EQ(Mode(source.out), inputMode & ~mask);
+        }
+    }
+    ::chmod(source.in.c_str(), 0600);
+}
+
+// The input's size is taken when it is opened, before the output is
+// created: creating it through an alias the device check cannot see (which
+// empties the input) must not yield an empty success.
+TEST_F(FileJobTest, InputSizeIsTakenBeforeTheOutputIsCreated)
+{
+    struct AliasFiles final : IFileSystem {
+        FaultyFile in, out;
+        FaultyFile* opened = nullptr;
+        std::unique_ptr<IFileStream> OpenRead(const std::string&) override
+        {
+            auto f = std::make_unique<FaultyFile>(in);
+            opened = f.get();
+            return f;
+        }
+        std::unique_ptr<IOutputFile> Create(const std::string&, const IFileStream&) override
+        {
+            opened->data.clear(); // the output is the input, truncated
+            opened->claimedSize = 0;
+            return std::make_unique<FaultyFile>(out);
+        }
+    } alias;
+    alias.in.data = RandomBytes(100, 47);
+    alias.in.claimedSize = 100;
+    Messages messages;
+    FileJob(TFileJobDirection::Encrypt, source, prompt, messages, alias);
+    EXPECT_EQ(messages.shown, Only(TMessageKind::Error, IoError));
+}
+
+// The pass phrase is wiped once the cipher is keyed, before any output.
+TEST_F(FileJobTest, PassphraseIsWipedBeforeTheFirstWrite)
+{
+    struct RememberingPrompt final : IPassphrasePrompt {
+        std::string* given = nullptr;
+        bool Prompt(std::string& passphrase) override
+        {
+            passphrase = "a pass phrase to forget";
+            given = &passphrase;
+            return true;
+        }
+    } remembering;
+    FaultyFiles faulty;
+    faulty.in.data = RandomBytes(100, 53);
+    faulty.in.claimedSize = 100;
+    int writes = 0;
+    bool wiped = false;
+    faulty.out.beforeWrite = [&] {
+        if (writes++ == 0)
+            wiped = remembering.given && remembering.given->find("forget") == std::string::npos &&
+                    std::all_of(remembering.given->begin(), remembering.given->end(), [](char c) { return c == 0; });
+    };
+    Messages messages;
+    FileJob(TFileJobDirection::Encrypt, source, remembering, messages, faulty);
+    EXPECT_EQ(messages.shown, Only(TMessageKind::Information, Encrypted));
+    EXPECT_GT(writes, 0);
+    EXPECT_TRUE(wiped);
+}
+
+TEST(CipherPass, WipesThePassphraseOnceKeyed)
+{
+    FaultyFile in, out;
+    in.data = RandomBytes(20, 59);
+    std::string passphrase = "secret words";
+    const char* buffer = passphrase.data();
+    const std::size_t length = passphrase.size();
+    bool wipedAtWrite = false;
+    out.beforeWrite = [&] { wipedAtWrite = std::all_of(buffer, buffer + length, [](char c) { return c == 0; }); };
+    Cipher64 c;
+    CipherPass(TFileJobDirection::Encrypt, c, passphrase, in, out, 20);
+    EXPECT_TRUE(wipedAtWrite);
+    EXPECT_TRUE(passphrase.empty());
+}
+
 // Reading to the end without a known size gives the same bytes as reading
 // a known size; a short read of a known size is an error.
 TEST(CipherPass, UnknownSizeReadsToTheEnd)
@@ -445,7 +734,8 @@ TEST(CipherPass, UnknownSizeReadsToTheEnd)
             FaultyFile in, out;
             in.data = plain;
             Cipher64 c;
-            CipherPass(TFileJobDirection::Encrypt, c, "k", in, out,
+            std::string passphrase = "k";
+            CipherPass(TFileJobDirection::Encrypt, c, passphrase, in, out,
                        known ? std::optional<std::uint64_t>(size) : std::nullopt);
             EXPECT_FALSE(c.IsKeyed());
             results[known] = out.data;

@@ -61,6 +61,18 @@ inline void WriteFile(const std::string& path, const Bytes& data)
         throw std::runtime_error("cannot write " + path);
 }
 
+// The names in `dir` that look like the job's temporary files.
+inline std::vector<std::string> Temporaries(const std::filesystem::path& dir)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 1 && name[0] == '.' && name.find(".vellumor-") != std::string::npos)
+            found.push_back(name);
+    }
+    return found;
+}
+
 inline Bytes Md5(const std::string& text)
 {
     auto md5 = Botan::HashFunction::create_or_throw("MD5");

@@ -76,7 +76,9 @@ inline Outcome RunCli(const Invocation& call)
         for (const auto& [name, value] : call.env)
             ::setenv(name.c_str(), value.c_str(), 1);
         if (call.fileSizeLimit != RLIM_INFINITY) {
-            ::signal(SIGXFSZ, SIG_IGN); // an error from write instead of the signal
+            // SIGXFSZ as a shell leaves it: whether the tool dies of it or
+            // turns it into an error (EFBIG) is the tool's own business.
+            ::signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{call.fileSizeLimit, call.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
@@ -131,14 +133,18 @@ inline Outcome RunCli(const Invocation& call)
 inline Outcome RunCli(std::vector<std::string> args) { return RunCli(Invocation(std::move(args))); }
 
 // Starts a run in the background, standard input from `stdinFd`, standard
-// output and error discarded; ExitStatus collects it.
-inline pid_t StartCli(const std::vector<std::string>& args, int stdinFd)
+// output and error discarded, the `ignored` signals ignored as nohup does;
+// ExitStatus collects it.
+inline pid_t StartCli(const std::vector<std::string>& args, int stdinFd, const std::vector<int>& ignored = {})
 {
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         ::setsid();
+        ::signal(SIGPIPE, SIG_DFL); // RunCli ignores it in this process
+        for (int s : ignored)
+            ::signal(s, SIG_IGN);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(stdinFd, 0);
         ::dup2(null, 1);
@@ -148,16 +154,38 @@ inline pid_t StartCli(const std::vector<std::string>& args, int stdinFd)
     return pid;
 }
 
+// The exit status of `pid` if it ends within `seconds`; else it is killed
+// and the result is -1.
+inline int ExitStatusWithin(pid_t pid, int seconds)
+{
+    for (int i = 0; i < seconds * 100; ++i) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    ExitStatus(pid);
+    return -1;
+}
+
 // A run on a pseudo terminal: answers each prompt that appears with the next
-// of `answers`; the transcript is everything the terminal showed.
-inline Outcome RunOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& answers)
+// of `answers`; the transcript is everything the terminal showed. The
+// `ignored` signals are ignored in the child as nohup does, and `atPrompt`,
+// when not 0, is sent to it as each prompt appears, before the answer.
+inline Outcome RunOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& answers,
+                             const std::vector<int>& ignored = {}, int atPrompt = 0)
 {
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0)
         throw std::runtime_error("forkpty failed");
-    if (pid == 0)
+    if (pid == 0) {
+        for (int s : ignored)
+            ::signal(s, SIG_IGN);
         ExecCli(args);
+    }
     Outcome result;
     std::size_t next = 0, seen = 0;
     for (;;) {
@@ -169,6 +197,8 @@ inline Outcome RunOnTerminal(const std::vector<std::string>& args, const std::ve
         for (std::size_t p;
              next < answers.size() && (p = result.out.find("ass phrase: ", seen)) != std::string::npos;) {
             seen = p + 1;
+            if (atPrompt != 0)
+                ::kill(pid, atPrompt);
             const std::string line = answers[next++] + "\n";
             if (::write(master, line.data(), line.size()) < 0)
                 break;
