@@ -43,7 +43,8 @@ Options:
 Without a pass phrase option it is read from the terminal, twice when
 encrypting.
 
-A run that fails or is interrupted removes the OUTPUT file it was writing.
+OUTPUT is replaced only once the new file is complete: a run that fails or
+is interrupted leaves it as it was.
 
 Exit status: 0 on success, 1 when the operation fails, 2 for usage errors,
 128 + N when ended by signal N.
