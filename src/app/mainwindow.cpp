@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QScopedValueRollback>
 
 #include "app/aboutform.h"
 #include "app/passform.h"
@@ -95,9 +96,20 @@ TVLM_cipher* TVellumorForm::CipherAt(int index) const
     return index >= 0 && index < int(ciphers.size()) ? ciphers[std::size_t(index)] : nullptr;
 }
 
-void TVellumorForm::EncryptClick() { FileJob(TFileJobDirection::Encrypt, *this, *passForm_, messages_, *files_); }
+void TVellumorForm::RunJob(TFileJobDirection direction)
+{
+    // The prompt lets paint and timer events through before the work; a
+    // click they bring, such as the held Encrypt button repeating, is
+    // ignored until this run ends.
+    if (jobRunning_)
+        return;
+    const QScopedValueRollback<bool> running(jobRunning_, true);
+    FileJob(direction, *this, *passForm_, messages_, *files_);
+}
 
-void TVellumorForm::DecryptClick() { FileJob(TFileJobDirection::Decrypt, *this, *passForm_, messages_, *files_); }
+void TVellumorForm::EncryptClick() { RunJob(TFileJobDirection::Encrypt); }
+
+void TVellumorForm::DecryptClick() { RunJob(TFileJobDirection::Decrypt); }
 
 void TVellumorForm::Browse(bool save)
 {

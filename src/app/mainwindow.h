@@ -51,6 +51,7 @@ private:
     void JvSpeedButton3Click();
 
     void Browse(bool save);
+    void RunJob(TFileJobDirection direction);
 
     std::unique_ptr<Ui::TVellumorForm> ui;
     QFileDialog* OpenDialog1;
@@ -59,6 +60,7 @@ private:
     TpassForm* passForm_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     TMessageBoxes messages_;
+    bool jobRunning_ = false;
     std::unique_ptr<IFileSystem> files_ = CreateFileSystem();
 
     // Owner of the cipher objects; the ones discarded at creation leave it.

@@ -11,18 +11,29 @@ void Show(QMessageBox::Icon icon, const QString& title, const QString& text)
     box.exec();
 }
 
+// Line breaks arrive as a bare carriage return, which Qt does not break on.
+QString Shown(const std::string& text)
+{
+    QString shown = QString::fromLocal8Bit(text);
+    return shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 } // namespace
 
 void TMessageBoxes::ShowMessage(TMessageKind kind, const std::string& text)
 {
-    // Line breaks arrive as a bare carriage return, which Qt does not break on.
-    QString shown = QString::fromLocal8Bit(text);
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString shown = Shown(text);
     switch (kind) {
     case TMessageKind::Warning: Show(QMessageBox::Warning, "Warning", shown); break;
     case TMessageKind::Information: Show(QMessageBox::Information, "Information", shown); break;
     case TMessageKind::Error: Show(QMessageBox::Critical, "Error", shown); break;
     }
+}
+
+bool TMessageBoxes::Ask(const std::string& text)
+{
+    return QMessageBox::question(nullptr, "Confirm", Shown(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString ExceptionMessage(const std::exception& e)

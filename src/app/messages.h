@@ -12,6 +12,7 @@
 class TMessageBoxes final : public IMessageDisplay {
 public:
     void ShowMessage(TMessageKind kind, const std::string& text) override;
+    bool Ask(const std::string& text) override;
 };
 
 // The exception's message, with a full stop added when it ends in a

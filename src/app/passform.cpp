@@ -4,9 +4,27 @@
 #include "cipher/wipe.h"
 #include "ui_passform.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+// Overwrites the characters of a QString or QByteArray as it goes.
+template <class S>
+struct TWipeQtOnExit {
+    S& text;
+    ~TWipeQtOnExit()
+    {
+        if (!text.isEmpty())
+            SecureZero(text.data(), std::size_t(text.size()) * sizeof(*text.data()));
+    }
+};
+
+} // namespace
+
 TpassForm::TpassForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TpassForm>())
 {
     ui->setupUi(this);
+    designedTitle_ = windowTitle();
     UseToolWindowFrame(*this);
     CentreWhenShown(*this, TCentring::EveryShow);
     connect(ui->boxPass, &TVlmEdit::keyDown, this, [this](int key) { boxPassKeyDown(key); });
@@ -14,15 +32,26 @@ TpassForm::TpassForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 
 TpassForm::~TpassForm() = default;
 
-bool TpassForm::Prompt(std::string& passphrase)
+bool TpassForm::Prompt(std::string& passphrase, TPassphraseRequest request)
 {
-    ui->boxPass->clear();
-    if (exec() != mrOk)
-        return false;
-    QByteArray bytes = ui->boxPass->text().toLocal8Bit();
-    passphrase.assign(bytes.constData(), std::size_t(bytes.size()));
-    SecureZero(bytes.data(), std::size_t(bytes.size()));
-    return true;
+    setWindowTitle(request == TPassphraseRequest::Confirm ? QString("Confirm pass phrase") : designedTitle_);
+    // setText, unlike clear, also drops the undo history that holds what was typed.
+    ui->boxPass->setText(QString());
+    const bool ok = exec() == mrOk;
+    QString text = ui->boxPass->text();
+    // Emptied first, so that `text` holds the only reference to the box's
+    // characters and the wipe below overwrites them rather than a copy.
+    ui->boxPass->setText(QString());
+    const TWipeQtOnExit wipeText{text};
+    if (ok) {
+        QByteArray bytes = text.toLocal8Bit();
+        const TWipeQtOnExit wipeBytes{bytes};
+        passphrase.assign(bytes.constData(), std::size_t(bytes.size()));
+    }
+    // The dialog is gone from the screen, and the windows beneath show
+    // again, before a long run; input waits, so no command starts meanwhile.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return ok;
 }
 
 void TpassForm::reject() { done(mrCancel); }

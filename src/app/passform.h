@@ -18,8 +18,10 @@ public:
     explicit TpassForm(QWidget* parent = nullptr);
     ~TpassForm() override;
 
-    // Empties the box first, so no earlier pass phrase is offered again.
-    bool Prompt(std::string& passphrase) override;
+    // Empties the box before and after, so the pass phrase stays in it
+    // only while the dialog is up; once closed, the windows beneath are
+    // repainted before the caller goes on.
+    bool Prompt(std::string& passphrase, TPassphraseRequest request) override;
     // The close box and Escape end the dialog with Cancel.
     void reject() override;
 
@@ -27,4 +29,5 @@ private:
     void boxPassKeyDown(int key);
 
     std::unique_ptr<Ui::TpassForm> ui;
+    QString designedTitle_;
 };

@@ -15,10 +15,36 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
         return;
     }
 
-    std::string passphrase;
-    TWipeOnExit wipePassphrase{passphrase};
-    if (!prompt.Prompt(passphrase))
+    const auto ioError = [&messages] { messages.ShowMessage(TMessageKind::Error, "File I/O error!"); };
+    // Asked before the pass phrase, so that declining costs nothing.
+    bool replacing = false;
+    try {
+        replacing = files.Exists(outputName);
+    } catch (...) {
+        ioError();
         return;
+    }
+    if (replacing && !messages.Ask("The file \"" + outputName + "\" already exists.\rDo you want to replace it?"))
+        return;
+
+    std::string passphrase, confirmation;
+    TWipeOnExit wipePassphrase{passphrase};
+    TWipeOnExit wipeConfirmation{confirmation};
+    if (!prompt.Prompt(passphrase, TPassphraseRequest::Enter))
+        return;
+    // Nothing in an encrypted file tells a mistyped pass phrase, so it is
+    // typed twice before anything is written under it.
+    if (direction == TFileJobDirection::Encrypt) {
+        if (!prompt.Prompt(confirmation, TPassphraseRequest::Confirm))
+            return;
+        const bool match = confirmation == passphrase;
+        WipeString(confirmation);
+        if (!match) {
+            WipeString(passphrase); // not left in memory while the warning waits
+            messages.ShowMessage(TMessageKind::Warning, "The pass phrases do not match.");
+            return;
+        }
+    }
 
     // Any failure, an entry without a cipher included (it would otherwise
     // leave an empty output behind a success message), ends in one error.
@@ -43,7 +69,7 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
         // reported below, without the exception's own message
     }
     if (!done)
-        messages.ShowMessage(TMessageKind::Error, "File I/O error!");
+        ioError();
     else
         messages.ShowMessage(TMessageKind::Information, direction == TFileJobDirection::Encrypt
                                                             ? "File encrypted sucessfully."

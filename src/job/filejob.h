@@ -24,18 +24,24 @@ public:
     virtual TVLM_cipher* CipherAt(int index) const = 0;
 };
 
-// Empties its box, shows itself modally; true with the text on OK.
+// The first asking for a pass phrase, or the second that confirms it.
+enum class TPassphraseRequest { Enter, Confirm };
+
+// Empties its box, shows itself modally, titled after the request; true
+// with the text on OK. The box is left empty either way.
 class IPassphrasePrompt {
 public:
     virtual ~IPassphrasePrompt() = default;
-    virtual bool Prompt(std::string& passphrase) = 0;
+    virtual bool Prompt(std::string& passphrase, TPassphraseRequest request) = 0;
 };
 
-// A modal message with one OK button.
 class IMessageDisplay {
 public:
     virtual ~IMessageDisplay() = default;
+    // A modal message with one OK button.
     virtual void ShowMessage(TMessageKind kind, const std::string& text) = 0;
+    // A modal question with Yes and No, No the default; true on Yes.
+    virtual bool Ask(const std::string& text) = 0;
 };
 
 void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphrasePrompt& prompt,

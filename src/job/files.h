@@ -42,6 +42,9 @@ public:
     // is created when the name designates the file `input` holds open. The
     // file `name` designates is changed only by Commit.
     virtual std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) = 0;
+    // Whether something is there under `name`, following symbolic links as
+    // Create does; raises when that cannot be found out.
+    virtual bool Exists(const std::string& name) = 0;
 };
 
 // The files of the platform the program runs on. Without replaceExisting,

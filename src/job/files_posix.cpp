@@ -387,6 +387,13 @@ std::unique_ptr<IOutputFile> TPosixFileSystem::Create(const std::string& name, c
     return TPosixFile::Create(name, input, replaceExisting_);
 }
 
+bool TPosixFileSystem::Exists(const std::string& name)
+{
+    std::string target = name;
+    struct stat st {};
+    return Resolve(name, target, st);
+}
+
 std::unique_ptr<IFileSystem> CreateFileSystem(bool replaceExisting)
 {
     return std::make_unique<TPosixFileSystem>(replaceExisting);

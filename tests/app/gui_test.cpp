@@ -227,7 +227,7 @@ TEST_F(GuiTest, CommandsRefuseMissingNamesAndReportFileErrors)
         output.setText(c.output);
         QString title, text;
         if (c.prompts)
-            script.Then(TypePassphrase("pass"));
+            script.Then(TypePassphrase("pass")).Then(TypePassphrase("pass"));
         script.ThenMessage(&title, &text);
         Click(form, "JvSpeedButton1");
         EXPECT_EQ(title, c.title) << c.input.toStdString() << " -> " << c.output.toStdString();
@@ -273,8 +273,10 @@ TEST_F(GuiTest, PassphraseDialogResults)
             c.step(w);
         });
         std::string passphrase;
-        EXPECT_EQ(pass.Prompt(passphrase), c.ok) << c.how;
+        EXPECT_EQ(pass.Prompt(passphrase, TPassphraseRequest::Enter), c.ok) << c.how;
         EXPECT_EQ(shownText, "") << c.how;
+        // Not left behind in the hidden dialog until the next command.
+        EXPECT_EQ(box.text(), "") << c.how;
         if (c.ok) {
             EXPECT_EQ(passphrase, c.passphrase) << c.how;
         }
@@ -352,7 +354,7 @@ TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
     Child<TVlmEdit>(form, "boxOutputFile").setText(Path("sealed.bin"));
 
     QString title, text;
-    script.Then(TypePassphrase("correct horse")).ThenMessage(&title, &text);
+    script.Then(TypePassphrase("correct horse")).Then(TypePassphrase("correct horse")).ThenMessage(&title, &text);
     Click(form, "JvSpeedButton1");
     EXPECT_EQ(title, "Information");
     EXPECT_EQ(text, "File encrypted sucessfully.");
@@ -380,8 +382,14 @@ TEST_F(GuiTest, FailedRunKeepsTheExistingOutput)
     TVellumorWindows app({"/proc/version"});
     TVellumorForm& form = app.VellumorForm;
     Child<TVlmEdit>(form, "boxOutputFile").setText(Path("out.bin"));
-    QString title, text;
-    script.Then(TypePassphrase("pw")).ThenMessage(&title, &text);
+    QString title, text, question;
+    const auto replaceAndEncrypt = [&] {
+        script.ThenQuestion(&question, true)
+            .Then(TypePassphrase("pw"))
+            .Then(TypePassphrase("pw"))
+            .ThenMessage(&title, &text);
+    };
+    replaceAndEncrypt();
     Click(form, "JvSpeedButton1");
     EXPECT_EQ(title, "Error");
     EXPECT_EQ(text, "File I/O error!");
@@ -397,18 +405,101 @@ TEST_F(GuiTest, FailedRunKeepsTheExistingOutput)
     rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    script.Then(TypePassphrase("pw")).ThenMessage(&title, &text);
+    replaceAndEncrypt();
     Click(form, "JvSpeedButton1");
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(text, "File I/O error!");
     EXPECT_EQ(ReadAll(Path("out.bin")), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.bin", "plain.bin"}));
 
-    script.Then(TypePassphrase("pw")).ThenMessage(&title, &text);
+    replaceAndEncrypt();
     Click(form, "JvSpeedButton1");
     EXPECT_EQ(text, "File encrypted sucessfully.");
     EXPECT_EQ(ReadAll(Path("out.bin")).size(), 1000u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.bin", "plain.bin"}));
+}
+
+// A mistyped pass phrase would make the file unrecoverable: encrypting asks
+// again under its own title and writes nothing on a mismatch.
+TEST_F(GuiTest, EncryptAsksForThePassphraseTwiceAndRefusesAMismatch)
+{
+    WriteAll(Path("plain.bin"), {'a', 'b', 'c'});
+    TVellumorWindows app({Path("plain.bin")});
+    TVellumorForm& form = app.VellumorForm;
+    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("sealed.bin"));
+    QStringList titles;
+    const auto typed = [&titles](const QString& text) -> TModalScript::TStep {
+        return [&titles, step = TypePassphrase(text)](QWidget* w) {
+            titles << w->windowTitle();
+            step(w);
+        };
+    };
+    QString title, text;
+    script.Then(typed("one")).Then(typed("One")).ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton1");
+    EXPECT_EQ(titles, QStringList({"Enter password phrase", "Confirm pass phrase"}));
+    EXPECT_EQ(title, "Warning");
+    EXPECT_EQ(text, "The pass phrases do not match.");
+    EXPECT_FALSE(QFile::exists(Path("sealed.bin")));
+
+    titles.clear();
+    script.Then(typed("one")).ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton2");
+    EXPECT_EQ(titles, QStringList({"Enter password phrase"}));
+    EXPECT_EQ(text, "File decrypted sucessfully.");
+}
+
+TEST_F(GuiTest, ExistingOutputIsReplacedOnlyOnYes)
+{
+    const std::vector<char> old{'o', 'l', 'd'};
+    WriteAll(Path("plain.bin"), std::vector<char>(20, 'p'));
+    WriteAll(Path("out.bin"), old);
+    TVellumorWindows app({Path("plain.bin")});
+    TVellumorForm& form = app.VellumorForm;
+    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("out.bin"));
+
+    QString question, title, text;
+    script.ThenQuestion(&question, false);
+    Click(form, "JvSpeedButton1");
+    EXPECT_EQ(question, "The file \"" + Path("out.bin") + "\" already exists.\nDo you want to replace it?");
+    EXPECT_EQ(ReadAll(Path("out.bin")), old);
+
+    script.ThenQuestion(&question, true)
+        .Then(TypePassphrase("pw"))
+        .Then(TypePassphrase("pw"))
+        .ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton1");
+    EXPECT_EQ(text, "File encrypted sucessfully.");
+    EXPECT_EQ(ReadAll(Path("out.bin")).size(), 20u);
+}
+
+// The work after the prompt may be long: by then the dialog is gone and the
+// window beneath has been repainted.
+TEST_F(GuiTest, WindowIsRepaintedOnceThePassphraseDialogCloses)
+{
+    struct PaintCounter final : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.installEventFilter(&counter);
+    int before = 0;
+    script.Then([&](QWidget* w) {
+        TypePassphrase("pw")(w);
+        before = counter.paints;
+        form.update(); // what the closing dialog uncovers
+    });
+    std::string passphrase;
+    EXPECT_TRUE(app.passForm.Prompt(passphrase, TPassphraseRequest::Enter));
+    EXPECT_FALSE(app.passForm.isVisible());
+    EXPECT_GT(counter.paints, before);
 }
 
 TEST_F(GuiTest, HoldingEncryptDoesNotRepeatBehindThePassphraseDialog)
@@ -434,6 +525,69 @@ TEST_F(GuiTest, HoldingEncryptDoesNotRepeatBehindThePassphraseDialog)
     EXPECT_TRUE(shownWhileHeld) << "the held button clicked by itself";
     QTest::mouseRelease(encrypt, Qt::LeftButton);
     QTest::qWait(50);
+}
+
+TEST_F(GuiTest, EveryPartOfTheBannerTextScrollsThroughThePanel)
+{
+    TVellumorWindows app({});
+    auto& banner = Child<TVlmSecretPanel>(app.VellumorForm, "VevaMsg");
+    ASSERT_FALSE(banner.text().isEmpty());
+    banner.setActive(false);
+    const QImage empty = banner.grab().toImage();
+    // Restarting puts the text just beyond the right edge.
+    banner.setActive(true);
+    EXPECT_EQ(banner.grab().toImage(), empty);
+
+    // The text enters on the right and leaves on the left; only its first
+    // and last pixel columns, which may be bearing, can show nothing.
+    const int travel = banner.contentsRect().width() + banner.fontMetrics().horizontalAdvance(banner.text());
+    const int bearing = 3;
+    QList<int> blank;
+    for (int step = 1; step < travel; ++step) {
+        banner.Step();
+        if (step >= bearing && step <= travel - bearing && banner.grab().toImage() == empty)
+            blank << step;
+    }
+    EXPECT_TRUE(blank.isEmpty()) << blank.size() << " of " << travel << " steps show nothing, from step "
+                                 << blank.value(0) << " to " << blank.value(blank.size() - 1);
+    banner.Step();
+    EXPECT_EQ(banner.grab().toImage(), empty) << "a cycle is not one step per pixel of travel";
+}
+
+// Whether a pixel of the widget's picture has exactly this colour.
+bool Shows(QWidget& w, const QColor& colour)
+{
+    const QImage image = w.grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == colour.rgb())
+                return true;
+    return false;
+}
+
+TEST_F(GuiTest, HotTrackFollowsThePointerAcrossAModalWindow)
+{
+    const QColor hot(Qt::yellow), normal(0, 0, 128);
+    // The About box, and the message that empty file names bring up.
+    for (const char* button : {"JvSpeedButton3", "JvSpeedButton1"}) {
+        SCOPED_TRACE(button);
+        TVellumorWindows app({});
+        TVellumorForm& form = app.VellumorForm;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        auto* b = form.findChild<TVlmSpeedButton*>(button);
+
+        QTest::mouseMove(b);
+        EXPECT_TRUE(Shows(*b, hot));
+        script.Then([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_TRUE(script.Finished());
+        EXPECT_TRUE(Shows(*b, hot)) << "the pointer is still over the button";
+
+        QTest::mouseMove(&form, QPoint(-40, -40));
+        EXPECT_TRUE(Shows(*b, normal));
+        EXPECT_FALSE(Shows(*b, hot)) << "the caption stays hot after the pointer left";
+    }
 }
 
 } // namespace

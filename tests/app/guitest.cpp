@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -63,6 +64,23 @@ TModalScript& TModalScript::ThenMessage(QString* title, QString* text)
         *title = box->windowTitle();
         *text = box->text();
         box->button(QMessageBox::Ok)->click();
+    });
+}
+
+TModalScript& TModalScript::ThenQuestion(QString* text, bool yes)
+{
+    return Then([text, yes](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->button(QMessageBox::Yes) || !box->button(QMessageBox::No)) {
+            *text = "(not a question) " + w->windowTitle();
+            w->close();
+            return;
+        }
+        *text = box->text();
+        if (yes)
+            box->button(QMessageBox::Yes)->click();
+        else
+            QTest::keyClick(box, Qt::Key_Return);
     });
 }
 

@@ -28,6 +28,9 @@ public:
     TModalScript& Then(TStep step);
     // A message box: records its title and text, then presses OK.
     TModalScript& ThenMessage(QString* title, QString* text);
+    // A Yes/No question: records its text, then clicks Yes, or for No
+    // presses Enter, which must take No as the default.
+    TModalScript& ThenQuestion(QString* text, bool yes);
 
     bool Finished() const { return steps_.empty(); }
     const QStringList& Unexpected() const { return unexpected_; }

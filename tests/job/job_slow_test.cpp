@@ -26,7 +26,7 @@ struct Source final : IFileJobSource {
 };
 
 struct FixedPrompt final : IPassphrasePrompt {
-    bool Prompt(std::string& passphrase) override
+    bool Prompt(std::string& passphrase, TPassphraseRequest) override
     {
         passphrase = "big";
         return true;
@@ -36,6 +36,7 @@ struct FixedPrompt final : IPassphrasePrompt {
 struct Messages final : IMessageDisplay {
     std::string last;
     void ShowMessage(TMessageKind, const std::string& text) override { last = text; }
+    bool Ask(const std::string&) override { return false; }
 };
 
 TEST(FileJobSlow, InputOver4GiBIsProcessedWhole)

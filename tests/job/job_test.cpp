@@ -36,6 +36,7 @@ const std::string NamesWarning = "Enter filenames first.\rFilenames should be di
 const std::string IoError = "File I/O error!";
 const std::string Encrypted = "File encrypted sucessfully.";
 const std::string Decrypted = "File decrypted sucessfully.";
+const std::string Mismatch = "The pass phrases do not match.";
 
 struct Source final : IFileJobSource {
     std::string in, out;
@@ -51,10 +52,11 @@ struct Source final : IFileJobSource {
     }
 };
 
+// Gives the same answer to the first asking and to the confirmation.
 struct FakePrompt final : IPassphrasePrompt {
     std::optional<std::string> answer; // none: Cancel
     int calls = 0;
-    bool Prompt(std::string& passphrase) override
+    bool Prompt(std::string& passphrase, TPassphraseRequest) override
     {
         ++calls;
         if (answer)
@@ -67,7 +69,20 @@ using Shown = std::vector<std::pair<TMessageKind, std::string>>;
 
 struct Messages final : IMessageDisplay {
     Shown shown;
-    void ShowMessage(TMessageKind kind, const std::string& text) override { shown.emplace_back(kind, text); }
+    std::vector<std::string> asked;
+    bool reply = true;
+    std::function<void()> onShow;
+    void ShowMessage(TMessageKind kind, const std::string& text) override
+    {
+        if (onShow)
+            onShow();
+        shown.emplace_back(kind, text);
+    }
+    bool Ask(const std::string& text) override
+    {
+        asked.push_back(text);
+        return reply;
+    }
 };
 
 Shown Only(TMessageKind kind, const std::string& text) { return {{kind, text}}; }
@@ -369,6 +384,7 @@ struct FaultyFiles final : IFileSystem {
     {
         return std::make_unique<FaultyFile>(out);
     }
+    bool Exists(const std::string&) override { return false; }
 };
 
 TEST_F(FileJobTest, ShortReadShortWriteAndFailingCloseAreErrors)
@@ -465,6 +481,7 @@ struct HookedFiles final : IFileSystem {
         out->owner = this;
         return out;
     }
+    bool Exists(const std::string& name) override { return real.Exists(name); }
     TPosixFileSystem real;
     std::function<void()> beforeWrite;
     int writes = 0, failAtWrite = 0;
@@ -670,6 +687,7 @@ TEST_F(FileJobTest, InputSizeIsTakenBeforeTheOutputIsCreated)
             opened->claimedSize = 0;
             return std::make_unique<FaultyFile>(out);
         }
+        bool Exists(const std::string&) override { return false; }
     } alias;
     alias.in.data = RandomBytes(100, 47);
     alias.in.claimedSize = 100;
@@ -678,18 +696,77 @@ TEST_F(FileJobTest, InputSizeIsTakenBeforeTheOutputIsCreated)
     EXPECT_EQ(messages.shown, Only(TMessageKind::Error, IoError));
 }
 
-// The pass phrase is wiped once the cipher is keyed, before any output.
+// Answers in turn from a list (none: Cancel) and remembers where each
+// answer went, to see it wiped while the job still holds the string.
+struct ScriptedPrompt final : IPassphrasePrompt {
+    std::vector<std::optional<std::string>> answers;
+    std::vector<TPassphraseRequest> requests;
+    std::vector<std::pair<const char*, std::size_t>> given;
+    bool Prompt(std::string& passphrase, TPassphraseRequest request) override
+    {
+        const auto& answer = answers.at(requests.size());
+        requests.push_back(request);
+        if (!answer)
+            return false;
+        passphrase = *answer;
+        given.emplace_back(passphrase.data(), passphrase.size());
+        return true;
+    }
+    bool AllWiped() const
+    {
+        return std::all_of(given.begin(), given.end(), [](const auto& g) {
+            return std::all_of(g.first, g.first + g.second, [](char c) { return c == 0; });
+        });
+    }
+};
+
+// Encrypting asks a second time and writes nothing unless both agree;
+// decrypting asks once. Cancel at either asking ends the run quietly.
+TEST_F(FileJobTest, EncryptConfirmsThePassphrase)
+{
+    using R = TPassphraseRequest;
+    const auto Enc = TFileJobDirection::Encrypt;
+    const struct {
+        const char* name;
+        TFileJobDirection direction;
+        std::vector<std::optional<std::string>> answers;
+        std::vector<R> requests;
+        Shown shown;
+    } cases[] = {
+        {"typed alike", Enc, {"pw", "pw"}, {R::Enter, R::Confirm}, Only(TMessageKind::Information, Encrypted)},
+        {"typed apart", Enc, {"pw", "pW"}, {R::Enter, R::Confirm}, Only(TMessageKind::Warning, Mismatch)},
+        {"longer second", Enc, {"pw", "pw "}, {R::Enter, R::Confirm}, Only(TMessageKind::Warning, Mismatch)},
+        {"confirmation cancelled", Enc, {"pw", std::nullopt}, {R::Enter, R::Confirm}, {}},
+        {"first cancelled", Enc, {std::nullopt}, {R::Enter}, {}},
+        {"decrypt", TFileJobDirection::Decrypt, {"pw"}, {R::Enter}, Only(TMessageKind::Information, Decrypted)},
+    };
+    WriteFile(source.in, RandomBytes(20, 61));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(source.out);
+        ScriptedPrompt scripted;
+        scripted.answers = c.answers;
+        Messages messages;
+        bool wipedAtMessage = false;
+        messages.onShow = [&] { wipedAtMessage = scripted.AllWiped(); };
+        FileJob(c.direction, source, scripted, messages, files);
+        EXPECT_EQ(scripted.requests, c.requests);
+        EXPECT_EQ(messages.shown, c.shown);
+        EXPECT_EQ(std::filesystem::exists(source.out),
+                  c.shown.size() == 1 && c.shown[0].first == TMessageKind::Information);
+        if (!c.shown.empty()) {
+            EXPECT_TRUE(wipedAtMessage);
+        }
+        EXPECT_FALSE(cipher64.IsKeyed());
+    }
+}
+
+// Both copies of the pass phrase are wiped once the cipher is keyed,
+// before any output.
 TEST_F(FileJobTest, PassphraseIsWipedBeforeTheFirstWrite)
 {
-    struct RememberingPrompt final : IPassphrasePrompt {
-        std::string* given = nullptr;
-        bool Prompt(std::string& passphrase) override
-        {
-            passphrase = "a pass phrase to forget";
-            given = &passphrase;
-            return true;
-        }
-    } remembering;
+    ScriptedPrompt scripted;
+    scripted.answers = {"a pass phrase to forget", "a pass phrase to forget"};
     FaultyFiles faulty;
     faulty.in.data = RandomBytes(100, 53);
     faulty.in.claimedSize = 100;
@@ -697,14 +774,68 @@ TEST_F(FileJobTest, PassphraseIsWipedBeforeTheFirstWrite)
     bool wiped = false;
     faulty.out.beforeWrite = [&] {
         if (writes++ == 0)
-            wiped = remembering.given && remembering.given->find("forget") == std::string::npos &&
-                    std::all_of(remembering.given->begin(), remembering.given->end(), [](char c) { return c == 0; });
+            wiped = scripted.given.size() == 2 && scripted.AllWiped();
     };
     Messages messages;
-    FileJob(TFileJobDirection::Encrypt, source, remembering, messages, faulty);
+    FileJob(TFileJobDirection::Encrypt, source, scripted, messages, faulty);
     EXPECT_EQ(messages.shown, Only(TMessageKind::Information, Encrypted));
     EXPECT_GT(writes, 0);
     EXPECT_TRUE(wiped);
+}
+
+// An output that is already there is replaced only on Yes, asked before the
+// pass phrase; where it leads is judged as Create judges it.
+TEST_F(FileJobTest, ExistingOutputIsReplacedOnlyWhenTheUserAgrees)
+{
+    const Bytes plain = RandomBytes(30, 67);
+    const Bytes old{7, 7};
+    WriteFile(source.in, plain);
+    std::filesystem::create_directory(dir / "elsewhere");
+    const std::string Question = "already exists.\rDo you want to replace it?";
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+        bool reply, asked;
+        Shown shown;
+    } cases[] = {
+        {"absent", [] {}, false, false, Only(TMessageKind::Information, Encrypted)},
+        {"declined", [&] { WriteFile(source.out, old); }, false, true, {}},
+        {"accepted", [&] { WriteFile(source.out, old); }, true, true, Only(TMessageKind::Information, Encrypted)},
+        {"link to a file",
+         [&] {
+             WriteFile(dir / "elsewhere/t", old);
+             std::filesystem::create_symlink("elsewhere/t", source.out);
+         },
+         false,
+         true,
+         {}},
+        {"link to nowhere", [&] { std::filesystem::create_symlink("elsewhere/none", source.out); }, false, false,
+         Only(TMessageKind::Information, Encrypted)},
+        {"link loop", [&] { std::filesystem::create_symlink("out", source.out); }, true, false,
+         Only(TMessageKind::Error, IoError)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(source.out);
+        std::filesystem::remove(dir / "elsewhere/t");
+        std::filesystem::remove(dir / "elsewhere/none");
+        c.setUp();
+        prompt.calls = 0;
+        Messages messages;
+        messages.reply = c.reply;
+        FileJob(TFileJobDirection::Encrypt, source, prompt, messages, files);
+        EXPECT_EQ(messages.shown, c.shown);
+        ASSERT_EQ(messages.asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(messages.asked[0], "The file \"" + source.out + "\" " + Question);
+        }
+        // Nothing is asked for, and nothing written, after a No or an error.
+        const bool ran = c.shown == Only(TMessageKind::Information, Encrypted);
+        EXPECT_EQ(prompt.calls, ran ? 2 : 0);
+        if (c.asked && !c.reply) {
+            EXPECT_EQ(ReadFile(source.out), old);
+        }
+    }
 }
 
 TEST(CipherPass, WipesThePassphraseOnceKeyed)

@@ -45,7 +45,8 @@ void TVlmSecretPanel::paintEvent(QPaintEvent* e)
     QPainter p(this);
     const QRect area = contentsRect();
     p.setClipRect(area);
-    const QRect line = area.translated(area.width() - offset_, 0);
+    // As wide as the text, or its end would be cut off at the panel's width.
+    const QRect line(area.right() + 1 - offset_, area.top(), fontMetrics().horizontalAdvance(text_), area.height());
     // Drawn lowered: a light copy below and right of the dark one.
     p.setPen(Qt::white);
     p.drawText(line.translated(1, 1), Qt::AlignLeft | Qt::AlignVCenter, text_);

@@ -22,12 +22,14 @@ public:
     int interval() const { return timer_.interval(); }
     void setInterval(int ms) { timer_.setInterval(ms); }
 
+public slots:
+    // Moves the text one pixel to the left; the timer calls this.
+    void Step();
+
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    void Step();
-
     QString text_;
     int offset_ = 0;
     QTimer timer_;
