@@ -46,6 +46,16 @@ TVellumorForm::TVellumorForm(const QStringList& arguments, QWidget* parent)
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    OpenDialog1->setWindowTitle("Choose the input file");
+    SaveDialog1->setWindowTitle("Choose the output file");
+    // The flat buttons take no focus, so each command has a key of its own.
+    const auto shortcut = [](QAbstractButton* button, const QKeySequence& keys) {
+        button->setShortcut(keys);
+        button->setToolTip(button->text() + " (" + keys.toString(QKeySequence::NativeText) + ")");
+    };
+    shortcut(ui->JvSpeedButton1, QKeySequence(Qt::CTRL | Qt::Key_E));
+    shortcut(ui->JvSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_D));
+    shortcut(ui->JvSpeedButton3, QKeySequence(Qt::Key_F1));
 
     const auto bind = [this](QAbstractButton* button, void (TVellumorForm::*handler)()) {
         connect(button, &QAbstractButton::clicked, this,

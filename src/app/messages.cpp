@@ -5,9 +5,10 @@
 
 namespace {
 
-void Show(QMessageBox::Icon icon, const QString& title, const QString& text)
+void Show(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& detail = {})
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok);
+    box.setInformativeText(detail);
     box.exec();
 }
 
@@ -20,13 +21,14 @@ QString Shown(const std::string& text)
 
 } // namespace
 
-void TMessageBoxes::ShowMessage(TMessageKind kind, const std::string& text)
+void TMessageBoxes::ShowMessage(TMessageKind kind, const std::string& text, const std::string& detail)
 {
     const QString shown = Shown(text);
+    const QString more = Shown(detail);
     switch (kind) {
-    case TMessageKind::Warning: Show(QMessageBox::Warning, "Warning", shown); break;
-    case TMessageKind::Information: Show(QMessageBox::Information, "Information", shown); break;
-    case TMessageKind::Error: Show(QMessageBox::Critical, "Error", shown); break;
+    case TMessageKind::Warning: Show(QMessageBox::Warning, "Warning", shown, more); break;
+    case TMessageKind::Information: Show(QMessageBox::Information, "Information", shown, more); break;
+    case TMessageKind::Error: Show(QMessageBox::Critical, "Error", shown, more); break;
     }
 }
 

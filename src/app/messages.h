@@ -11,7 +11,9 @@
 
 class TMessageBoxes final : public IMessageDisplay {
 public:
-    void ShowMessage(TMessageKind kind, const std::string& text) override;
+    // The detail goes below the text, always in view: it is one short line,
+    // and the box keeps its one OK button.
+    void ShowMessage(TMessageKind kind, const std::string& text, const std::string& detail) override;
     bool Ask(const std::string& text) override;
 };
 

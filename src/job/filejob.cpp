@@ -1,9 +1,31 @@
 #include "job/filejob.h"
 
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "cipher/wipe.h"
 #include "job/cipherpass.h"
+
+namespace {
+
+// Which file failed and why, from the exception being handled; empty for
+// one that is not a std::exception, which carries no message.
+std::string FailureDetail(const std::string& inputName, const std::string& outputName)
+{
+    try {
+        throw;
+    } catch (const EFileJobShort& e) {
+        // Its message says what fell short but not of which file.
+        return (e.Side == EFileJobShort::TSide::Input ? inputName : outputName) + ": " + e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
 
 void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphrasePrompt& prompt,
              IMessageDisplay& messages, IFileSystem& files)
@@ -15,13 +37,15 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
         return;
     }
 
-    const auto ioError = [&messages] { messages.ShowMessage(TMessageKind::Error, "File I/O error!"); };
+    const auto ioError = [&messages](const std::string& detail) {
+        messages.ShowMessage(TMessageKind::Error, "File I/O error!", detail);
+    };
     // Asked before the pass phrase, so that declining costs nothing.
     bool replacing = false;
     try {
         replacing = files.Exists(outputName);
     } catch (...) {
-        ioError();
+        ioError(FailureDetail(inputName, outputName));
         return;
     }
     if (replacing && !messages.Ask("The file \"" + outputName + "\" already exists.\rDo you want to replace it?"))
@@ -49,6 +73,7 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
     // Any failure, an entry without a cipher included (it would otherwise
     // leave an empty output behind a success message), ends in one error.
     bool done = false;
+    std::string detail; // stays empty where nothing was raised: an entry without a cipher
     try {
         if (TVLM_cipher* cipher = source.CipherAt(source.AlgorithmIndex())) {
             // Declared in this order, the output is closed (or removed) before the input on every path.
@@ -66,10 +91,10 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
             done = true;
         }
     } catch (...) {
-        // reported below, without the exception's own message
+        detail = FailureDetail(inputName, outputName);
     }
     if (!done)
-        ioError();
+        ioError(detail);
     else
         messages.ShowMessage(TMessageKind::Information, direction == TFileJobDirection::Encrypt
                                                             ? "File encrypted sucessfully."

@@ -38,8 +38,9 @@ public:
 class IMessageDisplay {
 public:
     virtual ~IMessageDisplay() = default;
-    // A modal message with one OK button.
-    virtual void ShowMessage(TMessageKind kind, const std::string& text) = 0;
+    // A modal message with one OK button; `detail`, where given, says more
+    // below the text.
+    virtual void ShowMessage(TMessageKind kind, const std::string& text, const std::string& detail = {}) = 0;
     // A modal question with Yes and No, No the default; true on Yes.
     virtual bool Ask(const std::string& text) = 0;
 };

@@ -236,6 +236,21 @@ TEST_F(GuiTest, CommandsRefuseMissingNamesAndReportFileErrors)
     EXPECT_FALSE(QFile::exists(Path("out")));
 }
 
+// The error keeps its text and tells, below it, which file failed and why.
+TEST_F(GuiTest, FileErrorShowsTheFileAndTheReason)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    Child<TVlmEdit>(form, "boxInputFile").setText(Path("missing"));
+    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("out"));
+    QString title, text, detail;
+    script.Then(TypePassphrase("pass")).Then(TypePassphrase("pass")).ThenMessage(&title, &text, &detail);
+    Click(form, "JvSpeedButton1");
+    EXPECT_EQ(title, "Error");
+    EXPECT_EQ(text, "File I/O error!");
+    EXPECT_EQ(detail, Path("missing") + ": No such file or directory");
+}
+
 TEST_F(GuiTest, PassphraseDialogResults)
 {
     TpassForm pass;
@@ -587,6 +602,43 @@ TEST_F(GuiTest, HotTrackFollowsThePointerAcrossAModalWindow)
         QTest::mouseMove(&form, QPoint(-40, -40));
         EXPECT_TRUE(Shows(*b, normal));
         EXPECT_FALSE(Shows(*b, hot)) << "the caption stays hot after the pointer left";
+    }
+}
+
+// The flat buttons take no focus, so each command has a key of its own,
+// named in the button's tooltip.
+TEST_F(GuiTest, CommandsHaveKeysNamedInTheirTooltips)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    form.show();
+    const struct {
+        const char* button;
+        QKeySequence keys;
+    } commands[] = {{"JvSpeedButton1", QKeySequence(Qt::CTRL | Qt::Key_E)},
+                    {"JvSpeedButton2", QKeySequence(Qt::CTRL | Qt::Key_D)},
+                    {"JvSpeedButton3", QKeySequence(Qt::Key_F1)}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.button);
+        auto& b = Child<TVlmSpeedButton>(form, c.button);
+        EXPECT_TRUE(b.toolTip().contains(c.keys.toString(QKeySequence::NativeText))) << b.toolTip().toStdString();
+        // Each key runs its command: with no names given, Encrypt and
+        // Decrypt warn; About shows its box.
+        QString title, text;
+        if (std::string(c.button) == "JvSpeedButton3")
+            script.Then([&](QWidget* w) {
+                title = w->windowTitle();
+                w->close();
+            });
+        else
+            script.ThenMessage(&title, &text);
+        form.activateWindow(); // back from the box the previous key opened
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QTest::keySequence(form.windowHandle(), c.keys);
+        for (int i = 0; i < 50 && !script.Finished(); ++i)
+            QTest::qWait(20);
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(title, std::string(c.button) == "JvSpeedButton3" ? "About" : "Warning");
     }
 }
 

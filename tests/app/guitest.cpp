@@ -52,9 +52,9 @@ TModalScript& TModalScript::Then(TStep step)
     return *this;
 }
 
-TModalScript& TModalScript::ThenMessage(QString* title, QString* text)
+TModalScript& TModalScript::ThenMessage(QString* title, QString* text, QString* detail)
 {
-    return Then([title, text](QWidget* w) {
+    return Then([title, text, detail](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box) {
             *title = "(not a message box) " + w->windowTitle();
@@ -63,6 +63,8 @@ TModalScript& TModalScript::ThenMessage(QString* title, QString* text)
         }
         *title = box->windowTitle();
         *text = box->text();
+        if (detail)
+            *detail = box->informativeText();
         box->button(QMessageBox::Ok)->click();
     });
 }

@@ -26,8 +26,9 @@ public:
     ~TModalScript() override;
 
     TModalScript& Then(TStep step);
-    // A message box: records its title and text, then presses OK.
-    TModalScript& ThenMessage(QString* title, QString* text);
+    // A message box: records its title, text and, where asked, the detail
+    // below the text, then presses OK.
+    TModalScript& ThenMessage(QString* title, QString* text, QString* detail = nullptr);
     // A Yes/No question: records its text, then clicks Yes, or for No
     // presses Enter, which must take No as the default.
     TModalScript& ThenQuestion(QString* text, bool yes);

@@ -35,7 +35,7 @@ struct FixedPrompt final : IPassphrasePrompt {
 
 struct Messages final : IMessageDisplay {
     std::string last;
-    void ShowMessage(TMessageKind, const std::string& text) override { last = text; }
+    void ShowMessage(TMessageKind, const std::string& text, const std::string&) override { last = text; }
     bool Ask(const std::string&) override { return false; }
 };
 

@@ -69,14 +69,16 @@ using Shown = std::vector<std::pair<TMessageKind, std::string>>;
 
 struct Messages final : IMessageDisplay {
     Shown shown;
+    std::vector<std::string> details; // one for each message shown
     std::vector<std::string> asked;
     bool reply = true;
     std::function<void()> onShow;
-    void ShowMessage(TMessageKind kind, const std::string& text) override
+    void ShowMessage(TMessageKind kind, const std::string& text, const std::string& detail) override
     {
         if (onShow)
             onShow();
         shown.emplace_back(kind, text);
+        details.push_back(detail);
     }
     bool Ask(const std::string& text) override
     {
@@ -415,6 +417,64 @@ TEST_F(FileJobTest, ShortReadShortWriteAndFailingCloseAreErrors)
         EXPECT_EQ(messages.shown,
                   Only(sound ? TMessageKind::Information : TMessageKind::Error, sound ? Encrypted : IoError));
         EXPECT_FALSE(cipher64.IsKeyed());
+    }
+}
+
+// The fixed error text gains which file failed and why; what raised no
+// message, or nothing at all, adds nothing.
+TEST_F(FileJobTest, IoErrorDetailNamesTheFileAndTheReason)
+{
+    WriteFile(source.in, RandomBytes(100, 43));
+    std::filesystem::create_directory(dir / "dir");
+    const std::string in = source.in, out = source.out;
+    const struct {
+        std::string in, out;
+        int index;
+        std::string detail;
+    } real[] = {
+        {dir / "missing", out, 0, dir / "missing: No such file or directory"},
+        {dir / "dir", out, 0, dir / "dir: Is a directory"},
+        {in, dir / "no/out", 0, dir / "no/out: No such file or directory"},
+        {in, dir / "./in", 0, dir / "./in: is the input file"},
+        {in, "/dev/full", 0, "/dev/full: No space left on device"},
+        {in, out, 5, ""},
+    };
+    for (const auto& c : real) {
+        SCOPED_TRACE(c.in + " -> " + c.out);
+        source.in = c.in;
+        source.out = c.out;
+        source.index = c.index;
+        Messages messages;
+        FileJob(TFileJobDirection::Encrypt, source, prompt, messages, files);
+        EXPECT_EQ(messages.shown, Only(TMessageKind::Error, IoError));
+        EXPECT_EQ(messages.details, std::vector<std::string>{c.detail});
+    }
+
+    source.in = in;
+    source.out = out;
+    source.index = 0;
+    const struct {
+        const char* name;
+        std::uint64_t claimedSize;
+        bool shortWrite;
+        std::function<void()> beforeWrite;
+        std::string detail;
+    } faults[] = {
+        {"short read", 101, false, nullptr, in + ": ended after 100 of 101 bytes"},
+        {"short write", 100, true, nullptr, out + ": wrote 99 of 100 bytes"},
+        {"not a std::exception", 100, false, [] { throw 42; }, ""},
+    };
+    for (const auto& c : faults) {
+        SCOPED_TRACE(c.name);
+        FaultyFiles faulty;
+        faulty.in.data = RandomBytes(100, 47);
+        faulty.in.claimedSize = c.claimedSize;
+        faulty.out.shortWrite = c.shortWrite;
+        faulty.out.beforeWrite = c.beforeWrite;
+        Messages messages;
+        FileJob(TFileJobDirection::Encrypt, source, prompt, messages, faulty);
+        EXPECT_EQ(messages.shown, Only(TMessageKind::Error, IoError));
+        EXPECT_EQ(messages.details, std::vector<std::string>{c.detail});
     }
 }
 
