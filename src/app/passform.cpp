@@ -6,27 +6,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-// Overwrites the characters of a QString or QByteArray as it goes.
-template <class S>
-class TWipeQtOnExit {
-public:
-    explicit TWipeQtOnExit(S& text) : text_(text) {}
-    ~TWipeQtOnExit()
-    {
-        if (!text_.isEmpty())
-            SecureZero(text_.data(), std::size_t(text_.size()) * sizeof(*text_.data()));
-    }
-    TWipeQtOnExit(const TWipeQtOnExit&) = delete;
-    TWipeQtOnExit& operator=(const TWipeQtOnExit&) = delete;
-
-private:
-    S& text_;
-};
-
-} // namespace
-
 TpassForm::TpassForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TpassForm>())
 {
     ui->setupUi(this);
@@ -48,10 +27,10 @@ bool TpassForm::Prompt(std::string& passphrase, TPassphraseRequest request)
     // Emptied first, so that `text` holds the only reference to the box's
     // characters and the wipe below overwrites them rather than a copy.
     ui->boxPass->setText(QString());
-    const TWipeQtOnExit wipeText(text);
+    const TWipeOnExit wipeText(text);
     if (ok) {
         QByteArray bytes = text.toLocal8Bit();
-        const TWipeQtOnExit wipeBytes(bytes);
+        const TWipeOnExit wipeBytes(bytes);
         passphrase.assign(bytes.constData(), std::size_t(bytes.size()));
     }
     // The dialog is gone from the screen, and the windows beneath show

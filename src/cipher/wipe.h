@@ -26,3 +26,21 @@ template <class T, std::size_t N>
 struct SecureArray : std::array<T, N> {
     ~SecureArray() { SecureZero(this->data(), sizeof(T) * N); }
 };
+
+// Overwrites a string's characters when it goes out of scope: std::string,
+// or any string type with data() and size(), such as the window's.
+template <class S>
+class TWipeOnExit {
+public:
+    explicit TWipeOnExit(S& text) : text_(text) {}
+    ~TWipeOnExit()
+    {
+        if (text_.size() > 0)
+            SecureZero(text_.data(), std::size_t(text_.size()) * sizeof(*text_.data()));
+    }
+    TWipeOnExit(const TWipeOnExit&) = delete;
+    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
+
+private:
+    S& text_;
+};

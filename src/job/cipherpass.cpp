@@ -49,8 +49,6 @@ void WipeString(std::string& text)
     text.clear();
 }
 
-TWipeOnExit::~TWipeOnExit() { SecureZero(text.data(), text.size()); }
-
 void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, std::string& passphrase, TVLM_stream& input,
                 TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress)
 {

@@ -35,13 +35,3 @@ void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, std::string& p
 
 // Overwrites a string's bytes with zeros and empties it.
 void WipeString(std::string& text);
-
-// Overwrites a string's bytes when it goes out of scope.
-struct TWipeOnExit {
-    explicit TWipeOnExit(std::string& text) : text(text) {}
-    ~TWipeOnExit();
-    TWipeOnExit(const TWipeOnExit&) = delete;
-    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
-
-    std::string& text;
-};

@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "cipher/wipe.h"
 #include "cli/passphrase.h"
 #include "cli/secrettext.h"
 #include "cli/usage.h"

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "cipher/wipe.h"
 #include "job/cipherpass.h"
 #include "job/filejob.h"
 #include "job/files_posix.h"
@@ -26,7 +27,8 @@ using namespace vlmtest;
 namespace {
 
 // Copies of these would close or wipe a second time, or wipe too early.
-static_assert(!std::is_copy_constructible_v<TWipeOnExit> && !std::is_copy_assignable_v<TWipeOnExit>);
+static_assert(!std::is_copy_constructible_v<TWipeOnExit<std::string>> &&
+              !std::is_copy_assignable_v<TWipeOnExit<std::string>>);
 static_assert(!std::is_copy_constructible_v<TPosixFile> && !std::is_copy_assignable_v<TPosixFile>);
 
 using Cipher64 = TestCipher<8>;
