@@ -159,3 +159,17 @@ std::string TVLM_blockcipher::DecryptText(const std::string& text)
 {
     return DecryptTextWith(text, [this](auto... a) { DecryptModeCFB8bit(a...); });
 }
+
+void TVLM_blockcipher::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    const std::size_t size = QueryBlockSize() / 8;
+    for (std::size_t i = 0; i < blocks; ++i)
+        EncryptBlock(in + i * size, out + i * size);
+}
+
+void TVLM_blockcipher::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    const std::size_t size = QueryBlockSize() / 8;
+    for (std::size_t i = 0; i < blocks; ++i)
+        DecryptBlock(in + i * size, out + i * size);
+}

@@ -1,6 +1,7 @@
 // The abstract cipher, the abstract block cipher and their exceptions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -118,6 +119,12 @@ public:
     // One block; in and out are the same buffer or disjoint.
     virtual void EncryptBlock(const std::uint8_t* in, std::uint8_t* out) = 0;
     virtual void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) = 0;
+    // `blocks` independent blocks, each as EncryptBlock/DecryptBlock would
+    // do it; in and out are the same buffer or disjoint. The defaults run the
+    // one-block operation; an algorithm overrides them to keep several
+    // blocks in flight.
+    virtual void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks);
+    virtual void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks);
 
     virtual void EncryptModeCBC(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) = 0;
     virtual void DecryptModeCBC(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) = 0;

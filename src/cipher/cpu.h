@@ -1,0 +1,17 @@
+// What the processor offers, asked once, and the switch that forces the
+// portable code everywhere so that every machine can test it.
+#pragma once
+
+namespace vlm::cpu {
+
+// True when VELLUMOR_PORTABLE is set to a non-empty value other than "0" at
+// the first call; every later call answers the same.
+bool PortableOnly();
+
+// Each is false when PortableOnly() is true.
+bool HasAesNi(); // AES-NI with SSE4.1
+bool HasAvx2();
+bool HasVaes();   // VAES over 256-bit registers, with AVX2
+bool HasAvx512(); // AVX-512 F, BW and VL, with the OS saving the state
+
+} // namespace vlm::cpu
