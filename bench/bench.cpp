@@ -54,10 +54,7 @@ void Ours(benchmark::State& state, const TVLM_cipherclass* cls, Op op)
     auto buf = Buffer();
     for (auto _ : state) {
         switch (op) {
-        case Op::Block:
-            for (std::size_t i = 0; i < BufferSize; i += b)
-                block.EncryptBlock(buf.data() + i, buf.data() + i);
-            break;
+        case Op::Block: block.EncryptBlocks(buf.data(), buf.data(), BufferSize / b); break;
         case Op::CbcEncrypt: block.EncryptModeCBC(buf.data(), buf.data(), BufferSize); break;
         case Op::CbcDecrypt: block.DecryptModeCBC(buf.data(), buf.data(), BufferSize); break;
         }
@@ -195,7 +192,7 @@ private:
 void RegisterAll()
 {
     const std::pair<Op, const char*> ops[] = {
-        {Op::Block, "EncryptBlock"}, {Op::CbcEncrypt, "CBC-encrypt"}, {Op::CbcDecrypt, "CBC-decrypt"}};
+        {Op::Block, "EncryptBlocks"}, {Op::CbcEncrypt, "CBC-encrypt"}, {Op::CbcDecrypt, "CBC-decrypt"}};
     for (const Peer& peer : Peers) {
         const TVLM_cipherclass* cls = FindCipherClass(peer.ours);
         for (const auto& [op, opName] : ops) {

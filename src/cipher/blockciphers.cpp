@@ -6,19 +6,35 @@
 
 namespace {
 
-// out := a ^ b over one block, a word at a time: the algorithms load their
-// input as words, and byte stores just before that stall the loads.
-template <std::size_t B>
-inline void XorBlock(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b)
+// out := a ^ b over n bytes, out being a, b or neither. Sixteen bytes at a
+// time through a local copy, which the compiler turns into vector loads and
+// stores whatever the overlap; then words: the algorithms load their input
+// as words, and byte stores just before that stall the loads.
+inline void Xor(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
 {
-    for (std::size_t i = 0; i < B; i += 8) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        std::uint8_t x[16], y[16];
+        std::memcpy(x, a + i, 16);
+        std::memcpy(y, b + i, 16);
+        for (int j = 0; j < 16; ++j)
+            x[j] ^= y[j];
+        std::memcpy(out + i, x, 16);
+    }
+    for (; i + 8 <= n; i += 8) {
         std::uint64_t x, y;
         std::memcpy(&x, a + i, 8);
         std::memcpy(&y, b + i, 8);
         x ^= y;
         std::memcpy(out + i, &x, 8);
     }
+    for (; i < n; ++i)
+        out[i] = a[i] ^ b[i];
 }
+
+// The independent blocks of a call go to the algorithm in groups of this
+// many bytes: wide enough for every lane width, small enough for the stack.
+constexpr std::size_t GroupBytes = 1024;
 
 } // namespace
 
@@ -100,32 +116,36 @@ template <std::size_t B>
 void TVLM_blockcipherN<B>::EncryptModeCBC(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
 {
     CheckKeyed();
-    // Chain from the previous output block where it lies, rather than through
-    // a copy in ChainVector per block: one store-to-load hop less per block.
-    const std::uint8_t* previous = ChainVector.data();
-    for (std::uint32_t k = byteCount / B; k > 0; --k, in += B, out += B) {
-        XorBlock<B>(out, in, previous);
-        EncryptBlock(out, out);
-        previous = out;
-    }
-    if (previous != ChainVector.data())
-        std::memcpy(ChainVector.data(), previous, B);
+    const std::size_t k = byteCount / B;
+    EncryptBlocksCBC(in, out, k, ChainVector.data());
     if (const std::uint32_t r = byteCount % B)
-        FeedbackTail(in, out, r);
+        FeedbackTail(in + k * B, out + k * B, r);
 }
 
 template <std::size_t B>
 void TVLM_blockcipherN<B>::DecryptModeCBC(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
 {
     CheckKeyed();
-    Block saved;
-    for (std::uint32_t k = byteCount / B; k > 0; --k, in += B, out += B) {
-        std::memcpy(saved.data(), in, B);
-        if (out != in)
-            std::memcpy(out, in, B);
-        DecryptBlock(out, out);
-        XorBlock<B>(out, out, ChainVector.data());
-        ChainVector = saved;
+    constexpr std::size_t G = GroupBytes / B;
+    // D(C) = P ^ (previous C): as good as the plain text.
+    SecureArray<std::uint8_t, GroupBytes> decrypted;
+    for (std::size_t k = byteCount / B; k > 0;) {
+        const std::size_t g = k < G ? k : G;
+        DecryptBlocks(in, decrypted.data(), g);
+        const Block last = [&] {
+            Block c;
+            std::memcpy(c.data(), in + (g - 1) * B, B);
+            return c;
+        }();
+        // Last block first: in place, out block j overwrites the cipher
+        // block that block j + 1 still needs.
+        for (std::size_t j = g - 1; j > 0; --j)
+            Xor(out + j * B, decrypted.data() + j * B, in + (j - 1) * B, B);
+        Xor(out, decrypted.data(), ChainVector.data(), B);
+        ChainVector = last;
+        in += g * B;
+        out += g * B;
+        k -= g;
     }
     if (const std::uint32_t r = byteCount % B)
         FeedbackTail(in, out, r);
@@ -164,7 +184,7 @@ void TVLM_blockcipherN<B>::EncryptModeCFBblock(const std::uint8_t* in, std::uint
     CheckKeyed();
     for (std::uint32_t k = byteCount / B; k > 0; --k, in += B, out += B) {
         EncryptBlock(ChainVector.data(), ChainVector.data());
-        XorBlock<B>(out, in, ChainVector.data());
+        Xor(out, in, ChainVector.data(), B);
         std::memcpy(ChainVector.data(), out, B);
     }
     if (const std::uint32_t r = byteCount % B)
@@ -175,12 +195,20 @@ template <std::size_t B>
 void TVLM_blockcipherN<B>::DecryptModeCFBblock(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
 {
     CheckKeyed();
-    Block saved;
-    for (std::uint32_t k = byteCount / B; k > 0; --k, in += B, out += B) {
-        std::memcpy(saved.data(), in, B);
-        EncryptBlock(ChainVector.data(), ChainVector.data());
-        XorBlock<B>(out, in, ChainVector.data());
-        ChainVector = saved;
+    constexpr std::size_t G = GroupBytes / B;
+    // Keystream: as good as the plain text beside the cipher text.
+    SecureArray<std::uint8_t, GroupBytes> keystream;
+    for (std::size_t k = byteCount / B; k > 0;) {
+        const std::size_t g = k < G ? k : G;
+        // The keystream of block j is E(cipher block j - 1), CV before the first.
+        std::memcpy(keystream.data(), ChainVector.data(), B);
+        std::memcpy(keystream.data() + B, in, (g - 1) * B);
+        std::memcpy(ChainVector.data(), in + (g - 1) * B, B);
+        EncryptBlocks(keystream.data(), keystream.data(), g);
+        Xor(out, in, keystream.data(), g * B);
+        in += g * B;
+        out += g * B;
+        k -= g;
     }
     if (const std::uint32_t r = byteCount % B)
         FeedbackTail(in, out, r);
@@ -192,7 +220,7 @@ void TVLM_blockcipherN<B>::EncryptModeOFB(const std::uint8_t* in, std::uint8_t* 
     CheckKeyed();
     for (std::uint32_t k = byteCount / B; k > 0; --k, in += B, out += B) {
         EncryptBlock(ChainVector.data(), ChainVector.data());
-        XorBlock<B>(out, in, ChainVector.data());
+        Xor(out, in, ChainVector.data(), B);
     }
     if (const std::uint32_t r = byteCount % B)
         FeedbackTail(in, out, r);
@@ -208,17 +236,22 @@ template <std::size_t B>
 void TVLM_blockcipherN<B>::EncryptModeCTR(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
 {
     CheckKeyed();
-    Block keystream;
-    auto step = [&](std::uint32_t n) {
-        EncryptBlock(ChainVector.data(), keystream.data());
-        IncrementCounter();
-        for (std::uint32_t i = 0; i < n; ++i)
-            out[i] = in[i] ^ keystream[i];
-    };
-    for (std::uint32_t k = byteCount / B; k > 0; --k, in += B, out += B)
-        step(B);
-    if (const std::uint32_t r = byteCount % B)
-        step(r);
+    constexpr std::size_t G = GroupBytes / B;
+    SecureArray<std::uint8_t, GroupBytes> keystream;
+    // A tail takes a whole counter block, like a full one.
+    for (std::size_t n = byteCount; n > 0;) {
+        const std::size_t g = (n + B - 1) / B < G ? (n + B - 1) / B : G;
+        for (std::size_t j = 0; j < g; ++j) {
+            std::memcpy(keystream.data() + j * B, ChainVector.data(), B);
+            IncrementCounter();
+        }
+        EncryptBlocks(keystream.data(), keystream.data(), g);
+        const std::size_t bytes = n < g * B ? n : g * B;
+        Xor(out, in, keystream.data(), bytes);
+        in += bytes;
+        out += bytes;
+        n -= bytes;
+    }
 }
 
 template <std::size_t B>

@@ -1,5 +1,6 @@
 #include "cipher/cipher.h"
 
+#include <cstring>
 #include <memory>
 
 #include "cipher/base64.h"
@@ -172,4 +173,27 @@ void TVLM_blockcipher::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, 
     const std::size_t size = QueryBlockSize() / 8;
     for (std::size_t i = 0; i < blocks; ++i)
         DecryptBlock(in + i * size, out + i * size);
+}
+
+void TVLM_blockcipher::EncryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                                        std::uint8_t* chain)
+{
+    const std::size_t size = QueryBlockSize() / 8;
+    // Chains from the previous output block where it lies rather than through
+    // a copy per block, a word at a time (every block size is a multiple of
+    // 8 bytes): byte stores just before the algorithm's word loads stall them.
+    const std::uint8_t* previous = chain;
+    for (std::size_t i = 0; i < blocks; ++i, in += size, out += size) {
+        for (std::size_t j = 0; j < size; j += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, in + j, 8);
+            std::memcpy(&y, previous + j, 8);
+            x ^= y;
+            std::memcpy(out + j, &x, 8);
+        }
+        EncryptBlock(out, out);
+        previous = out;
+    }
+    if (blocks > 0)
+        std::memcpy(chain, previous, size);
 }

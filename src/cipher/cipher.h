@@ -125,6 +125,11 @@ public:
     // blocks in flight.
     virtual void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks);
     virtual void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks);
+    // CBC encryption of `blocks` blocks: chain holds one block, on entry the
+    // previous cipher block and on return the last one written. The default
+    // runs EncryptBlock; an algorithm overrides it to keep its round keys in
+    // registers across the serial run.
+    virtual void EncryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain);
 
     virtual void EncryptModeCBC(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) = 0;
     virtual void DecryptModeCBC(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) = 0;

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#endif
+
 namespace vlm::cpu {
 
 namespace {
@@ -11,19 +15,36 @@ struct TFeatures {
     bool aesni = false, avx2 = false, vaes = false, avx512 = false;
 };
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+// Asked of CPUID and XGETBV directly: the compilers' feature builtins do not
+// all know VAES.
 TFeatures Detect()
 {
     TFeatures f;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    __builtin_cpu_init();
-    f.aesni = __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
-    f.avx2 = __builtin_cpu_supports("avx2");
-    f.vaes = f.avx2 && __builtin_cpu_supports("vaes");
-    f.avx512 =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-#endif
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return f;
+    const bool aes = c >> 25 & 1, sse41 = c >> 19 & 1, osxsave = c >> 27 & 1, avx = c >> 28 & 1;
+    f.aesni = aes && sse41;
+    // The wider registers count only where the OS saves them on a switch.
+    unsigned xcr0 = 0, xcr0High = 0;
+    if (osxsave)
+        __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    const bool ymmSaved = (xcr0 & 0x06) == 0x06, zmmSaved = (xcr0 & 0xE6) == 0xE6;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return f;
+    f.avx2 = avx && ymmSaved && (b >> 5 & 1);
+    f.vaes = f.avx2 && (c >> 9 & 1);
+    f.avx512 = zmmSaved && (b >> 16 & 1) && (b >> 30 & 1) && (b >> 31 & 1); // F, BW, VL
     return f;
 }
+
+#else
+
+TFeatures Detect() { return {}; }
+
+#endif
 
 const TFeatures& Features()
 {

@@ -1,9 +1,11 @@
 #include "job/files_posix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <system_error>
 
@@ -12,6 +14,8 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "cipher/wipe.h"
 
 namespace {
 
@@ -259,6 +263,7 @@ std::unique_ptr<TPosixFile> TPosixFile::Adopt(int fd, const std::string& name)
 
 TPosixFile::~TPosixFile()
 {
+    ReleaseBuffer();
     Discard();
     if (fd_ >= 0)
         ::close(fd_);
@@ -279,24 +284,33 @@ bool TPosixFile::SameFileAs(const IFileStream& other) const
     return o && IsRegular() && o->IsRegular() && device_ == o->device_ && inode_ == o->inode_;
 }
 
-std::uint32_t TPosixFile::Read(std::uint8_t* buffer, std::uint32_t count)
+std::uint8_t* TPosixFile::Buffer()
 {
-    std::uint32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd_, buffer + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::uint32_t>(n);
-    }
-    return done;
+    if (!buffer_)
+        buffer_.reset(new std::uint8_t[BufferSize]);
+    return buffer_.get();
 }
 
-std::uint32_t TPosixFile::Write(const std::uint8_t* buffer, std::uint32_t count)
+void TPosixFile::ReleaseBuffer() noexcept
+{
+    if (buffer_)
+        SecureZero(buffer_.get(), used_);
+    buffer_.reset();
+    readPos_ = readEnd_ = writeEnd_ = used_ = 0;
+}
+
+std::uint32_t TPosixFile::ReadOnce(std::uint8_t* buffer, std::uint32_t count)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, count);
+        if (n >= 0)
+            return static_cast<std::uint32_t>(n);
+        if (errno != EINTR)
+            Fail(errno);
+    }
+}
+
+void TPosixFile::WriteAll(const std::uint8_t* buffer, std::uint32_t count)
 {
     std::uint32_t done = 0;
     while (done < count) {
@@ -310,11 +324,76 @@ std::uint32_t TPosixFile::Write(const std::uint8_t* buffer, std::uint32_t count)
             Fail(EIO); // no progress: stop rather than spin
         done += static_cast<std::uint32_t>(n);
     }
+}
+
+void TPosixFile::Flush()
+{
+    const std::uint32_t n = writeEnd_;
+    writeEnd_ = 0; // written or failed: not to be written twice
+    if (n > 0)
+        WriteAll(buffer_.get(), n);
+}
+
+void TPosixFile::ReturnReadAhead()
+{
+    if (readPos_ == readEnd_)
+        return;
+    const off_t back = off_t(readEnd_) - off_t(readPos_);
+    readPos_ = readEnd_ = 0;
+    if (::lseek(fd_, -back, SEEK_CUR) < 0)
+        Fail(errno);
+}
+
+std::uint32_t TPosixFile::Read(std::uint8_t* buffer, std::uint32_t count)
+{
+    Flush();
+    std::uint32_t done = 0;
+    while (done < count) {
+        if (readPos_ == readEnd_) {
+            // A request of a whole buffer or more needs no copy.
+            if (count - done >= BufferSize) {
+                const std::uint32_t n = ReadOnce(buffer + done, count - done);
+                if (n == 0)
+                    break;
+                done += n;
+                continue;
+            }
+            readPos_ = 0;
+            readEnd_ = ReadOnce(Buffer(), BufferSize);
+            used_ = std::max(used_, readEnd_);
+            if (readEnd_ == 0)
+                break;
+        }
+        const std::uint32_t n = std::min(count - done, readEnd_ - readPos_);
+        std::memcpy(buffer + done, buffer_.get() + readPos_, n);
+        readPos_ += n;
+        done += n;
+    }
     return done;
+}
+
+std::uint32_t TPosixFile::Write(const std::uint8_t* buffer, std::uint32_t count)
+{
+    ReturnReadAhead();
+    if (writeEnd_ == 0 && count >= BufferSize) {
+        WriteAll(buffer, count);
+        return count;
+    }
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = std::min(count - done, BufferSize - writeEnd_);
+        std::memcpy(Buffer() + writeEnd_, buffer + done, n);
+        writeEnd_ += n;
+        used_ = std::max(used_, writeEnd_);
+        done += n;
+        if (writeEnd_ == BufferSize)
+            Flush();
+    }
+    return count;
 }
 
 std::uint64_t TPosixFile::Size()
 {
+    Flush();
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         Fail(errno);
@@ -325,6 +404,8 @@ void TPosixFile::Close()
 {
     if (fd_ < 0)
         return;
+    Flush();
+    ReleaseBuffer();
     const int fd = fd_;
     fd_ = -1;
     // Linux releases the descriptor even when close reports EINTR.
@@ -340,6 +421,7 @@ void TPosixFile::Commit()
     }
     if (fd_ < 0)
         Fail(EBADF); // closed before it was committed: nothing to vouch for
+    Flush();
     if (::fchmod(fd_, finalMode_) != 0 || ::fsync(fd_) != 0)
         Fail(errno);
     Close();

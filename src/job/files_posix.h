@@ -9,8 +9,15 @@
 // the new one is complete, whatever happens to the process. Where NAME is a
 // symbolic link, the file it leads to is replaced and the link kept.
 // Devices, FIFOs and other non-regular files are written directly.
+//
+// Reads and writes go through a buffer of BufferSize bytes, so that a fast
+// cipher fed in small chunks does not spend its time in system calls:
+// written data reaches the file when the buffer fills, and at Close, Commit
+// and Size; an output destroyed without Close or Commit drops what is still
+// in the buffer. The buffer is erased when released.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,13 +45,18 @@ public:
     TPosixFile(const TPosixFile&) = delete;
     TPosixFile& operator=(const TPosixFile&) = delete;
 
+    static constexpr std::uint32_t BufferSize = 1 << 20;
+
     // Reads until count bytes or the end of the file; raises on an error.
     std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override;
-    // Writes all count bytes or raises (a full disk included).
+    // Takes all count bytes or raises (a full disk included), here or when
+    // the buffer is written out.
     std::uint32_t Write(const std::uint8_t* buffer, std::uint32_t count) override;
-    // The current size of a regular file, 0 for anything else.
+    // The current size of a regular file, what was written included; 0 for
+    // anything else.
     std::uint64_t Size() override;
-    // Closes the descriptor; a temporary file stays until Commit or Discard.
+    // Writes out the buffer and closes the descriptor; a temporary file stays
+    // until Commit or Discard.
     void Close() override;
     // For an output through a temporary file: fchmod, fsync, close, the
     // same-file check, rename over the target (without replaceExisting one
@@ -74,9 +86,21 @@ private:
     void Identify();
     [[noreturn]] void Fail(int error) const;
     bool HasTemporary() const { return dirFd_ >= 0 && !tempName_.empty() && !committed_; }
+    std::uint8_t* Buffer();
+    // One read(2) or a loop of write(2) until all is written, raising on an error.
+    std::uint32_t ReadOnce(std::uint8_t* buffer, std::uint32_t count);
+    void WriteAll(const std::uint8_t* buffer, std::uint32_t count);
+    // Writes out what is buffered for writing; gives back what was read ahead.
+    void Flush();
+    void ReturnReadAhead();
+    void ReleaseBuffer() noexcept;
 
     int fd_;
     std::string name_;
+    // Read ahead: bytes [readPos_, readEnd_); to write: bytes [0, writeEnd_).
+    // used_ is how much of the buffer has ever held data, to erase.
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::uint32_t readPos_ = 0, readEnd_ = 0, writeEnd_ = 0, used_ = 0;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     mode_t mode_ = 0;

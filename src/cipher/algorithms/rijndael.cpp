@@ -4,11 +4,14 @@
 #include <bit>
 
 #include "cipher/algorithms/knownanswer.h"
+#include "cipher/algorithms/rijndael/kernels.h"
+#include "cipher/cpu.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 
 namespace {
 
+using vlm::rijndael::TRoundKey;
 using ByteTable = std::array<std::uint8_t, 256>;
 using ColumnTables = std::array<std::array<std::uint32_t, 256>, 4>;
 
@@ -106,7 +109,154 @@ std::uint32_t InvMixColumn(std::uint32_t w)
     return m0[ByteOf(w, 0)] ^ m1[ByteOf(w, 1)] ^ m2[ByteOf(w, 2)] ^ m3[ByteOf(w, 3)];
 }
 
+// The table path works on the four column words of a block.
+constexpr std::size_t TableLanes = 2;
+using TState = std::array<std::uint32_t, 4>;
+
+TState LoadState(const std::uint8_t* in)
+{
+    return {LoadLE32(in), LoadLE32(in + 4), LoadLE32(in + 8), LoadLE32(in + 12)};
+}
+
+void StoreState(std::uint8_t* out, const TState& s)
+{
+    for (int c = 0; c < 4; ++c)
+        StoreLE32(out + 4 * c, s[c]);
+}
+
+// N blocks at a time, round by round: the lookups of independent blocks
+// overlap their latency. Inlined into each caller, so that the state stays
+// in registers, CBC's chain included.
+template <std::size_t N>
+[[gnu::always_inline]] inline std::array<TState, N> TableEncrypt(const TRoundKey* keys, unsigned rounds,
+                                                                 std::array<TState, N> s)
+{
+    const auto& [T0, T1, T2, T3] = RijndaelEncTables;
+    for (TState& t : s)
+        for (int c = 0; c < 4; ++c)
+            t[c] ^= keys[0][c];
+    for (unsigned r = 1; r < rounds; ++r) {
+        const std::uint32_t* k = keys[r].data();
+        for (TState& t : s) {
+            const TState u = t;
+            for (int c = 0; c < 4; ++c)
+                t[c] = T0[ByteOf(u[c], 0)] ^ T1[ByteOf(u[(c + 1) % 4], 1)] ^ T2[ByteOf(u[(c + 2) % 4], 2)] ^
+                       T3[ByteOf(u[(c + 3) % 4], 3)] ^ k[c];
+        }
+    }
+    // Last round, no MixColumns: byte 1 of T0[x] is S[x].
+    const std::uint32_t* k = keys[rounds].data();
+    for (TState& t : s) {
+        const TState u = t;
+        for (int c = 0; c < 4; ++c)
+            t[c] = ((T0[ByteOf(u[c], 0)] >> 8 & 0x000000FF) | (T0[ByteOf(u[(c + 1) % 4], 1)] & 0x0000FF00) |
+                    (T0[ByteOf(u[(c + 2) % 4], 2)] << 8 & 0x00FF0000) |
+                    (T0[ByteOf(u[(c + 3) % 4], 3)] << 16 & 0xFF000000)) ^
+                   k[c];
+    }
+    return s;
+}
+
+template <std::size_t N>
+[[gnu::always_inline]] inline std::array<TState, N> TableDecrypt(const TRoundKey* inverseKeys, unsigned rounds,
+                                                                 std::array<TState, N> s)
+{
+    const auto& [D0, D1, D2, D3] = RijndaelDecTables;
+    for (TState& t : s)
+        for (int c = 0; c < 4; ++c)
+            t[c] ^= inverseKeys[rounds][c];
+    for (unsigned r = rounds - 1; r > 0; --r) {
+        const std::uint32_t* k = inverseKeys[r].data();
+        for (TState& t : s) {
+            const TState u = t;
+            for (int c = 0; c < 4; ++c)
+                t[c] = D0[ByteOf(u[c], 0)] ^ D1[ByteOf(u[(c + 3) % 4], 1)] ^ D2[ByteOf(u[(c + 2) % 4], 2)] ^
+                       D3[ByteOf(u[(c + 1) % 4], 3)] ^ k[c];
+        }
+    }
+    const std::uint32_t* k = inverseKeys[0].data();
+    const auto& S = RijndaelInvSBox;
+    for (TState& t : s) {
+        const TState u = t;
+        for (int c = 0; c < 4; ++c)
+            t[c] = (std::uint32_t(S[ByteOf(u[c], 0)]) | std::uint32_t(S[ByteOf(u[(c + 3) % 4], 1)]) << 8 |
+                    std::uint32_t(S[ByteOf(u[(c + 2) % 4], 2)]) << 16 |
+                    std::uint32_t(S[ByteOf(u[(c + 1) % 4], 3)]) << 24) ^
+                   k[c];
+    }
+    return s;
+}
+
+template <bool Decrypt, std::size_t N>
+std::array<TState, N> TableGroup(const TRoundKey* keys, unsigned rounds, const std::uint8_t* in)
+{
+    std::array<TState, N> s;
+    for (std::size_t j = 0; j < N; ++j)
+        s[j] = LoadState(in + 16 * j);
+    return Decrypt ? TableDecrypt<N>(keys, rounds, s) : TableEncrypt<N>(keys, rounds, s);
+}
+
+// Groups of TableLanes blocks, then one at a time.
+template <bool Decrypt>
+void TableBlocks(const TRoundKey* keys, unsigned rounds, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    constexpr std::size_t N = TableLanes;
+    for (; blocks >= N; blocks -= N, in += 16 * N, out += 16 * N) {
+        const auto s = TableGroup<Decrypt, N>(keys, rounds, in);
+        for (std::size_t j = 0; j < N; ++j)
+            StoreState(out + 16 * j, s[j]);
+    }
+    for (; blocks > 0; --blocks, in += 16, out += 16)
+        StoreState(out, TableGroup<Decrypt, 1>(keys, rounds, in)[0]);
+}
+
+// The chain stays in registers from block to block.
+void TableEncryptCbc(const TRoundKey* keys, unsigned rounds, const std::uint8_t* in, std::uint8_t* out,
+                     std::size_t blocks, std::uint8_t* chain)
+{
+    if (blocks == 0)
+        return;
+    std::array<TState, 1> s{LoadState(chain)};
+    for (std::size_t i = 0; i < blocks; ++i) {
+        const TState p = LoadState(in + 16 * i);
+        for (int c = 0; c < 4; ++c)
+            s[0][c] ^= p[c];
+        s = TableEncrypt(keys, rounds, s);
+        StoreState(out + 16 * i, s[0]);
+    }
+    StoreState(chain, s[0]);
+}
+
 } // namespace
+
+namespace vlm::rijndael {
+
+const TKernel TableKernel{"table", &TableBlocks<false>, &TableBlocks<true>, &TableEncryptCbc};
+
+std::vector<const TKernel*> AvailableKernels()
+{
+    std::vector<const TKernel*> kernels{&TableKernel};
+#ifdef VLM_RIJNDAEL_X86
+    if (cpu::HasAesNi()) {
+        kernels.push_back(&AesNiKernel);
+        if (cpu::HasVaes())
+            kernels.push_back(&Vaes256Kernel);
+        if (cpu::HasVaes() && cpu::HasAvx512())
+            kernels.push_back(&Vaes512Kernel);
+    }
+#endif
+    return kernels;
+}
+
+const TKernel& ActiveKernel()
+{
+    static const TKernel& active = *AvailableKernels().back();
+    return active;
+}
+
+} // namespace vlm::rijndael
+
+using vlm::rijndael::ActiveKernel;
 
 TVLM_rijndael::TVLM_rijndael(TComponent* owner) : TVLM_blockcipher128(owner) { EraseKey(); }
 
@@ -159,64 +309,31 @@ void TVLM_rijndael::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
 void TVLM_rijndael::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const auto& [T0, T1, T2, T3] = RijndaelEncTables;
-    const std::uint32_t* k = keySchedule_[0].data();
-    std::uint32_t t0 = LoadLE32(in) ^ k[0];
-    std::uint32_t t1 = LoadLE32(in + 4) ^ k[1];
-    std::uint32_t t2 = LoadLE32(in + 8) ^ k[2];
-    std::uint32_t t3 = LoadLE32(in + 12) ^ k[3];
-    for (std::uint32_t r = 1; r < rounds_; ++r) {
-        k = keySchedule_[r].data();
-        const std::uint32_t s0 = T0[ByteOf(t0, 0)] ^ T1[ByteOf(t1, 1)] ^ T2[ByteOf(t2, 2)] ^ T3[ByteOf(t3, 3)] ^ k[0];
-        const std::uint32_t s1 = T0[ByteOf(t1, 0)] ^ T1[ByteOf(t2, 1)] ^ T2[ByteOf(t3, 2)] ^ T3[ByteOf(t0, 3)] ^ k[1];
-        const std::uint32_t s2 = T0[ByteOf(t2, 0)] ^ T1[ByteOf(t3, 1)] ^ T2[ByteOf(t0, 2)] ^ T3[ByteOf(t1, 3)] ^ k[2];
-        const std::uint32_t s3 = T0[ByteOf(t3, 0)] ^ T1[ByteOf(t0, 1)] ^ T2[ByteOf(t1, 2)] ^ T3[ByteOf(t2, 3)] ^ k[3];
-        t0 = s0;
-        t1 = s1;
-        t2 = s2;
-        t3 = s3;
-    }
-    // Last round, no MixColumns: byte 1 of T0[x] is S[x].
-    k = keySchedule_[rounds_].data();
-    auto column = [&T0 = RijndaelEncTables[0]](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-        return (T0[ByteOf(a, 0)] >> 8 & 0x000000FF) | (T0[ByteOf(b, 1)] & 0x0000FF00) |
-               (T0[ByteOf(c, 2)] << 8 & 0x00FF0000) | (T0[ByteOf(d, 3)] << 16 & 0xFF000000);
-    };
-    StoreLE32(out, column(t0, t1, t2, t3) ^ k[0]);
-    StoreLE32(out + 4, column(t1, t2, t3, t0) ^ k[1]);
-    StoreLE32(out + 8, column(t2, t3, t0, t1) ^ k[2]);
-    StoreLE32(out + 12, column(t3, t0, t1, t2) ^ k[3]);
+    ActiveKernel().encrypt(keySchedule_.data(), rounds_, in, out, 1);
 }
 
 void TVLM_rijndael::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const auto& [D0, D1, D2, D3] = RijndaelDecTables;
-    const std::uint32_t* k = inverseKeySchedule_[rounds_].data();
-    std::uint32_t t0 = LoadLE32(in) ^ k[0];
-    std::uint32_t t1 = LoadLE32(in + 4) ^ k[1];
-    std::uint32_t t2 = LoadLE32(in + 8) ^ k[2];
-    std::uint32_t t3 = LoadLE32(in + 12) ^ k[3];
-    for (std::uint32_t r = rounds_ - 1; r > 0; --r) {
-        k = inverseKeySchedule_[r].data();
-        const std::uint32_t s0 = D0[ByteOf(t0, 0)] ^ D1[ByteOf(t3, 1)] ^ D2[ByteOf(t2, 2)] ^ D3[ByteOf(t1, 3)] ^ k[0];
-        const std::uint32_t s1 = D0[ByteOf(t1, 0)] ^ D1[ByteOf(t0, 1)] ^ D2[ByteOf(t3, 2)] ^ D3[ByteOf(t2, 3)] ^ k[1];
-        const std::uint32_t s2 = D0[ByteOf(t2, 0)] ^ D1[ByteOf(t1, 1)] ^ D2[ByteOf(t0, 2)] ^ D3[ByteOf(t3, 3)] ^ k[2];
-        const std::uint32_t s3 = D0[ByteOf(t3, 0)] ^ D1[ByteOf(t2, 1)] ^ D2[ByteOf(t1, 2)] ^ D3[ByteOf(t0, 3)] ^ k[3];
-        t0 = s0;
-        t1 = s1;
-        t2 = s2;
-        t3 = s3;
-    }
-    k = inverseKeySchedule_[0].data();
-    auto column = [&S = RijndaelInvSBox](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-        return std::uint32_t(S[ByteOf(a, 0)]) | std::uint32_t(S[ByteOf(b, 1)]) << 8 |
-               std::uint32_t(S[ByteOf(c, 2)]) << 16 | std::uint32_t(S[ByteOf(d, 3)]) << 24;
-    };
-    StoreLE32(out, column(t0, t3, t2, t1) ^ k[0]);
-    StoreLE32(out + 4, column(t1, t0, t3, t2) ^ k[1]);
-    StoreLE32(out + 8, column(t2, t1, t0, t3) ^ k[2]);
-    StoreLE32(out + 12, column(t3, t2, t1, t0) ^ k[3]);
+    ActiveKernel().decrypt(inverseKeySchedule_.data(), rounds_, in, out, 1);
+}
+
+void TVLM_rijndael::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    CheckKeyed();
+    ActiveKernel().encrypt(keySchedule_.data(), rounds_, in, out, blocks);
+}
+
+void TVLM_rijndael::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    CheckKeyed();
+    ActiveKernel().decrypt(inverseKeySchedule_.data(), rounds_, in, out, blocks);
+}
+
+void TVLM_rijndael::EncryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain)
+{
+    CheckKeyed();
+    ActiveKernel().encryptCbc(keySchedule_.data(), rounds_, in, out, blocks, chain);
 }
 
 bool TVLM_rijndael::RunSelfTest()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,11 @@ public:
     void Wipe() override;
     void EncryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
+    // With AES instructions where the processor has them (chosen once; the
+    // tables otherwise, or when the portable code is forced).
+    void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+    void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+    void EncryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain) override;
 
     // Row r holds round key r in columns 0 to 3; columns 4 to 7 stay zero.
     using Schedule = SecureArray<std::array<std::uint32_t, 8>, 15>;
