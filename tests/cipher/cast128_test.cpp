@@ -14,6 +14,7 @@
 #include "cipher/algorithms/cast128.h"
 #include "cipher/ids.h"
 #include "support/blockcipher_oracle.h"
+#include "support/multiblock.h"
 
 using namespace vlmtest;
 
@@ -192,4 +193,17 @@ TEST(Cast128, ShortKeyEqualsPaddedKeyExceptForRounds)
 TEST(Cast128, NewAndWipedObjectsHoldTheWipeValueAndRefuseBlocks)
 {
     ExpectUnkeyedAndWiped<TVLM_cast128>(Bytes(16, 0), ScheduleIsAllOnes);
+}
+
+// Several blocks at once equal one block at a time and the references, with
+// 16-round and 12-round keys.
+TEST(Cast128, MultiBlockOperationsMatchOneBlockAndReferences)
+{
+    static OpenSslCast5 openssl;
+    const auto botan = Botan::BlockCipher::create_or_throw("CAST-128");
+    ExpectBlocksMatch<TVLM_cast128>(botan.get(), 128, 16, 2, 81);
+    ExpectBlocksMatch<TVLM_cast128>(botan.get(), 96, 12, 1, 82);
+    ExpectBlocksMatch<TVLM_cast128>(&openssl, 80, 10, 2, 83);
+    ExpectBlocksMatch<TVLM_cast128>(&openssl, 40, 5, 1, 84);
+    CheckVectorFileBlocks<TVLM_cast128>("cast128.vec");
 }

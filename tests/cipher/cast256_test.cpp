@@ -5,6 +5,7 @@
 #include "cipher/algorithms/cast256.h"
 #include "cipher/ids.h"
 #include "support/blockcipher_oracle.h"
+#include "support/multiblock.h"
 
 using namespace vlmtest;
 
@@ -52,4 +53,14 @@ TEST(Cast256, MatchesBotanAtStandardAndPaddedKeySizes)
 TEST(Cast256, NewAndWipedObjectsHoldTheWipeValueAndRefuseBlocks)
 {
     ExpectUnkeyedAndWiped<TVLM_cast256>(Bytes(32, 0), KeysAreAllOnes);
+}
+
+// Several blocks at once equal one block at a time and Botan, for each
+// standard key size and a padded one.
+TEST(Cast256, MultiBlockOperationsMatchOneBlockAndBotan)
+{
+    const auto botan = Botan::BlockCipher::create_or_throw("CAST-256");
+    for (std::uint32_t bits : {128u, 160u, 192u, 256u})
+        ExpectBlocksMatch<TVLM_cast256>(botan.get(), bits, bits / 8, 1, 90 + bits);
+    CheckVectorFileBlocks<TVLM_cast256>("cast256.vec");
 }

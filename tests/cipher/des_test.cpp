@@ -7,6 +7,7 @@
 #include "cipher/algorithms/des.h"
 #include "cipher/ids.h"
 #include "support/blockcipher_oracle.h"
+#include "support/multiblock.h"
 
 using namespace vlmtest;
 
@@ -103,4 +104,14 @@ TEST(Des, PassphraseKeyIsFirstHalfOfMd5)
 {
     TVLM_des des;
     ExpectPassphraseKeying(des, "DES", 8);
+}
+
+// Several blocks at once, on whichever path this machine takes, equal one
+// block at a time and Botan, for full and short keys.
+TEST(Des, MultiBlockOperationsMatchOneBlockAndBotan)
+{
+    const auto botan = Botan::BlockCipher::create_or_throw("DES");
+    ExpectBlocksMatch<TVLM_des>(botan.get(), 64, 8, 3, 71);
+    ExpectBlocksMatch<TVLM_des>(botan.get(), 40, 8, 1, 72);
+    CheckVectorFileBlocks<TVLM_des>("des.vec");
 }

@@ -10,6 +10,7 @@
 #include "cipher/ids.h"
 #include "cipher/md5.h"
 #include "support/blockcipher_oracle.h"
+#include "support/multiblock.h"
 
 using namespace vlmtest;
 
@@ -161,4 +162,33 @@ TEST(Ice, PassphraseKeyIsFirstHalfOfMd5)
     fromPassphrase.ReadChain(a.data());
     fromDigest.ReadChain(b.data());
     EXPECT_EQ(a, b);
+}
+
+// Several blocks at once equal one block at a time, at every level; the
+// published vectors hold for the one-block operations above.
+TEST(Ice, MultiBlockOperationsMatchOneBlock)
+{
+    ExpectBlocksMatch<IceAtLevel<0>>(nullptr, 64, 8, 1, 30);
+    ExpectBlocksMatch<TVLM_ice>(nullptr, 64, 8, 2, 31);
+    ExpectBlocksMatch<TVLM_ice>(nullptr, 24, 8, 1, 32);
+    ExpectBlocksMatch<IceAtLevel<2>>(nullptr, 128, 16, 1, 33);
+}
+
+// The published vectors through the multi-block operations, in a run of
+// blocks long enough to fill every group of lanes.
+TEST(Ice, PublishedVectorsThroughMultiBlockOperations)
+{
+    const Bytes key = FromHex("deadbeef01234567");
+    const Bytes plain = FromHex("fedcba9876543210"), cipherText = FromHex("7d6ef1ef30d47a96");
+    Bytes run;
+    for (std::size_t i = 0; i < MultiBlockCounts; ++i)
+        run.insert(run.end(), plain.begin(), plain.end());
+    TVLM_ice ice;
+    ice.Setup(key.data(), 64);
+    ice.EncryptBlocks(run.data(), run.data(), MultiBlockCounts);
+    for (std::size_t i = 0; i < MultiBlockCounts; ++i)
+        ASSERT_EQ(ToHex(Bytes(run.begin() + 8 * i, run.begin() + 8 * i + 8)), ToHex(cipherText)) << "block " << i;
+    ice.DecryptBlocks(run.data(), run.data(), MultiBlockCounts);
+    for (std::size_t i = 0; i < MultiBlockCounts; ++i)
+        ASSERT_EQ(ToHex(Bytes(run.begin() + 8 * i, run.begin() + 8 * i + 8)), ToHex(plain)) << "block " << i;
 }

@@ -5,6 +5,7 @@
 #include "cipher/algorithms/twofish.h"
 #include "cipher/ids.h"
 #include "support/blockcipher_oracle.h"
+#include "support/multiblock.h"
 
 using namespace vlmtest;
 
@@ -62,4 +63,14 @@ TEST(Twofish, UnkeyedAndWipedObjects)
 {
     ExpectUnkeyedAndWiped<TVLM_twofish>(Bytes(32, 0x3A),
                                         [](const TVLM_twofish& c) { return KeyMaterialIs(c, 0xFFFFFFFF); });
+}
+
+// Several blocks at once equal one block at a time and Botan, for each
+// schedule length.
+TEST(Twofish, MultiBlockOperationsMatchOneBlockAndBotan)
+{
+    const auto botan = Botan::BlockCipher::create_or_throw("Twofish");
+    for (std::uint32_t bits : {128u, 192u, 256u})
+        ExpectBlocksMatch<TVLM_twofish>(botan.get(), bits, bits / 8, 1, 60 + bits);
+    CheckVectorFileBlocks<TVLM_twofish>("twofish.vec");
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cipher/algorithms/cast_common.h"
+#include "cipher/algorithms/interleave.h"
 #include "cipher/algorithms/knownanswer.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
@@ -223,6 +224,92 @@ void Store(std::uint8_t* out, std::uint32_t hi, std::uint32_t lo)
     std::memcpy(out, b, 8);
 }
 
+// F1, F2 or F3 as RFC 2144 assigns them to round i (0-based).
+inline std::uint32_t RoundF(unsigned i, std::uint32_t d, std::uint32_t km, std::uint32_t kr)
+{
+    return i % 3 == 0 ? F1(d, km, kr) : i % 3 == 1 ? F2(d, km, kr) : F3(d, km, kr);
+}
+
+// N independent blocks, round by round. The halves stay in place: round n
+// changes h[n % 2] by the other half, and after the even number of rounds the
+// block leaves as h[1], h[0]. Decryption is the same walk with the rounds
+// and their keys in reverse order.
+template <std::size_t N, unsigned Rounds, bool Decrypt>
+inline void Crypt(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* km, const std::uint32_t* kr)
+{
+    std::uint32_t h[2][N];
+    for (std::size_t j = 0; j < N; ++j) {
+        h[0][j] = LoadBE32(in + 8 * j);
+        h[1][j] = LoadBE32(in + 8 * j + 4);
+    }
+#pragma GCC unroll 16
+    for (unsigned n = 0; n < Rounds; ++n) {
+        const unsigned i = Decrypt ? Rounds - 1 - n : n;
+        for (std::size_t j = 0; j < N; ++j)
+            h[n % 2][j] ^= RoundF(i, h[(n + 1) % 2][j], km[i], kr[i]);
+    }
+    for (std::size_t j = 0; j < N; ++j)
+        Store(out + 8 * j, h[1][j], h[0][j]);
+}
+
+// Blocks in flight in the portable multi-block operations.
+constexpr std::size_t Cast128Lanes = 4;
+
+template <unsigned Rounds, bool Decrypt>
+void CryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, const std::uint32_t* km)
+{
+    vlm_interleave::InGroups<8, Cast128Lanes>(
+        in, out, blocks,
+        [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { Crypt<N, Rounds, Decrypt>(i, o, km, km + 16); });
+}
+
+// Encryption is what CBC chains on, so its rounds are arranged for latency:
+// f carries the last round's output, and a type-2 round masks with Km the
+// half it is about to change before XORing in f, rather than after. Takes
+// the block's halves l, r and leaves the cipher block's in hi, lo.
+template <bool Long>
+inline void EncryptHalves(std::uint32_t l, std::uint32_t r, std::uint32_t& hi, std::uint32_t& lo,
+                          const std::uint32_t* km)
+{
+    const std::uint32_t* kr = km + 16;
+    std::uint32_t f, i;
+    f = Combine1(km[0] + r, kr[0]);
+    i = km[1] ^ l ^ f, l ^= f, f = Combine2(i, kr[1]);
+    r ^= f, f = Combine3(km[2] - r, kr[2]);
+    l ^= f, f = Combine1(km[3] + l, kr[3]);
+    i = km[4] ^ r ^ f, r ^= f, f = Combine2(i, kr[4]);
+    l ^= f, f = Combine3(km[5] - l, kr[5]);
+    r ^= f, f = Combine1(km[6] + r, kr[6]);
+    i = km[7] ^ l ^ f, l ^= f, f = Combine2(i, kr[7]);
+    r ^= f, f = Combine3(km[8] - r, kr[8]);
+    l ^= f, f = Combine1(km[9] + l, kr[9]);
+    i = km[10] ^ r ^ f, r ^= f, f = Combine2(i, kr[10]);
+    l ^= f, f = Combine3(km[11] - l, kr[11]);
+    r ^= f;
+    if constexpr (Long) {
+        f = Combine1(km[12] + r, kr[12]);
+        i = km[13] ^ l ^ f, l ^= f, f = Combine2(i, kr[13]);
+        r ^= f, f = Combine3(km[14] - r, kr[14]);
+        l ^= f, f = Combine1(km[15] + l, kr[15]);
+        r ^= f;
+    }
+    hi = r;
+    lo = l;
+}
+
+// Serial CBC: the chain stays in registers from one block to the next.
+template <bool Long>
+void EncryptCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain,
+                const std::uint32_t* km)
+{
+    std::uint32_t hi = LoadBE32(chain), lo = LoadBE32(chain + 4);
+    for (std::size_t b = 0; b < blocks; ++b, in += 8, out += 8) {
+        EncryptHalves<Long>(LoadBE32(in) ^ hi, LoadBE32(in + 4) ^ lo, hi, lo, km);
+        Store(out, hi, lo);
+    }
+    Store(chain, hi, lo);
+}
+
 } // namespace
 
 TVLM_cast128::TVLM_cast128(TComponent* owner) : TVLM_blockcipher64(owner) { EraseKey(); }
@@ -269,66 +356,48 @@ void TVLM_cast128::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
     }
 }
 
-// Encryption is what CBC chains on, so its rounds are arranged for latency:
-// f carries the last round's output, and a type-2 round masks with Km the
-// half it is about to change before XORing in f, rather than after.
 void TVLM_cast128::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const std::uint32_t* km = keySchedule_.data();
-    const std::uint32_t* kr = km + 16;
-    std::uint32_t l = LoadBE32(in);
-    std::uint32_t r = LoadBE32(in + 4);
-    std::uint32_t f, i;
-    f = Combine1(km[0] + r, kr[0]);
-    i = km[1] ^ l ^ f, l ^= f, f = Combine2(i, kr[1]);
-    r ^= f, f = Combine3(km[2] - r, kr[2]);
-    l ^= f, f = Combine1(km[3] + l, kr[3]);
-    i = km[4] ^ r ^ f, r ^= f, f = Combine2(i, kr[4]);
-    l ^= f, f = Combine3(km[5] - l, kr[5]);
-    r ^= f, f = Combine1(km[6] + r, kr[6]);
-    i = km[7] ^ l ^ f, l ^= f, f = Combine2(i, kr[7]);
-    r ^= f, f = Combine3(km[8] - r, kr[8]);
-    l ^= f, f = Combine1(km[9] + l, kr[9]);
-    i = km[10] ^ r ^ f, r ^= f, f = Combine2(i, kr[10]);
-    l ^= f, f = Combine3(km[11] - l, kr[11]);
-    r ^= f;
-    if (rounds_ > 12) {
-        f = Combine1(km[12] + r, kr[12]);
-        i = km[13] ^ l ^ f, l ^= f, f = Combine2(i, kr[13]);
-        r ^= f, f = Combine3(km[14] - r, kr[14]);
-        l ^= f, f = Combine1(km[15] + l, kr[15]);
-        r ^= f;
-    }
-    Store(out, r, l);
+    std::uint32_t hi, lo;
+    if (rounds_ > 12)
+        EncryptHalves<true>(LoadBE32(in), LoadBE32(in + 4), hi, lo, keySchedule_.data());
+    else
+        EncryptHalves<false>(LoadBE32(in), LoadBE32(in + 4), hi, lo, keySchedule_.data());
+    Store(out, hi, lo);
+}
+
+void TVLM_cast128::EncryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain)
+{
+    if (blocks == 0)
+        return;
+    CheckKeyed();
+    (rounds_ > 12 ? EncryptCBC<true> : EncryptCBC<false>)(in, out, blocks, chain, keySchedule_.data());
 }
 
 void TVLM_cast128::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const std::uint32_t* km = keySchedule_.data();
-    const std::uint32_t* kr = km + 16;
-    std::uint32_t r = LoadBE32(in);
-    std::uint32_t l = LoadBE32(in + 4);
-    if (rounds_ > 12) {
-        r ^= F1(l, km[15], kr[15]);
-        l ^= F3(r, km[14], kr[14]);
-        r ^= F2(l, km[13], kr[13]);
-        l ^= F1(r, km[12], kr[12]);
-    }
-    r ^= F3(l, km[11], kr[11]);
-    l ^= F2(r, km[10], kr[10]);
-    r ^= F1(l, km[9], kr[9]);
-    l ^= F3(r, km[8], kr[8]);
-    r ^= F2(l, km[7], kr[7]);
-    l ^= F1(r, km[6], kr[6]);
-    r ^= F3(l, km[5], kr[5]);
-    l ^= F2(r, km[4], kr[4]);
-    r ^= F1(l, km[3], kr[3]);
-    l ^= F3(r, km[2], kr[2]);
-    r ^= F2(l, km[1], kr[1]);
-    l ^= F1(r, km[0], kr[0]);
-    Store(out, l, r);
+    if (rounds_ > 12)
+        Crypt<1, 16, true>(in, out, keySchedule_.data(), keySchedule_.data() + 16);
+    else
+        Crypt<1, 12, true>(in, out, keySchedule_.data(), keySchedule_.data() + 16);
+}
+
+void TVLM_cast128::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    if (blocks == 0)
+        return;
+    CheckKeyed();
+    (rounds_ > 12 ? CryptBlocks<16, false> : CryptBlocks<12, false>)(in, out, blocks, keySchedule_.data());
+}
+
+void TVLM_cast128::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    if (blocks == 0)
+        return;
+    CheckKeyed();
+    (rounds_ > 12 ? CryptBlocks<16, true> : CryptBlocks<12, true>)(in, out, blocks, keySchedule_.data());
 }
 
 bool TVLM_cast128::RunSelfTest()

@@ -2,6 +2,7 @@
 // keys of 80 bits or less and 16 above.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,9 @@ public:
     void Wipe() override;
     void EncryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
+    void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+    void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+    void EncryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain) override;
 
     // Words 0-15: masking subkeys Km1-Km16; words 16-31: rotation subkeys
     // Kr1-Kr16, already reduced to 0-31. All 0xFF bytes while unkeyed.

@@ -1,8 +1,10 @@
 #include "cipher/algorithms/cast256.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "cipher/algorithms/cast_common.h"
+#include "cipher/algorithms/interleave.h"
 #include "cipher/algorithms/knownanswer.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
@@ -15,24 +17,69 @@ namespace {
 
 using Quad = TVLM_cast256::QuadKeys;
 
-// Q and its inverse QBAR of RFC 2612, on the block words a, b, c, d. The
-// round functions use S1 to S4, which RFC 2612 shares with CAST-128.
-inline void Forward(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, const Quad& km,
-                    const Quad& kr)
+// Q and its inverse QBAR of RFC 2612 on N independent blocks, whose words
+// a, b, c, d are w[0..3][j]. The round functions use S1 to S4, which RFC 2612
+// shares with CAST-128.
+template <std::size_t N>
+using Lanes = std::uint32_t[4][N];
+
+template <std::size_t N>
+inline void Forward(Lanes<N>& w, const Quad& km, const Quad& kr)
 {
-    c ^= F1(d, km[0], kr[0]);
-    b ^= F2(c, km[1], kr[1]);
-    a ^= F3(b, km[2], kr[2]);
-    d ^= F1(a, km[3], kr[3]);
+    for (std::size_t j = 0; j < N; ++j)
+        w[2][j] ^= F1(w[3][j], km[0], kr[0]);
+    for (std::size_t j = 0; j < N; ++j)
+        w[1][j] ^= F2(w[2][j], km[1], kr[1]);
+    for (std::size_t j = 0; j < N; ++j)
+        w[0][j] ^= F3(w[1][j], km[2], kr[2]);
+    for (std::size_t j = 0; j < N; ++j)
+        w[3][j] ^= F1(w[0][j], km[3], kr[3]);
 }
 
-inline void Reverse(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, const Quad& km,
-                    const Quad& kr)
+template <std::size_t N>
+inline void Reverse(Lanes<N>& w, const Quad& km, const Quad& kr)
 {
-    d ^= F1(a, km[3], kr[3]);
-    a ^= F3(b, km[2], kr[2]);
-    b ^= F2(c, km[1], kr[1]);
-    c ^= F1(d, km[0], kr[0]);
+    for (std::size_t j = 0; j < N; ++j)
+        w[3][j] ^= F1(w[0][j], km[3], kr[3]);
+    for (std::size_t j = 0; j < N; ++j)
+        w[0][j] ^= F3(w[1][j], km[2], kr[2]);
+    for (std::size_t j = 0; j < N; ++j)
+        w[1][j] ^= F2(w[2][j], km[1], kr[1]);
+    for (std::size_t j = 0; j < N; ++j)
+        w[2][j] ^= F1(w[3][j], km[0], kr[0]);
+}
+
+// Six forward quad-rounds, then six reverse ones; decryption takes the
+// quad-round keys in the opposite order.
+template <std::size_t N>
+inline void Crypt(const std::uint8_t* in, std::uint8_t* out, const Quad* km, const Quad* kr, bool decrypt)
+{
+    Lanes<N> w;
+    for (std::size_t j = 0; j < N; ++j)
+        for (std::size_t i = 0; i < 4; ++i)
+            w[i][j] = LoadBE32(in + 16 * j + 4 * i);
+#pragma GCC unroll 12
+    for (unsigned q = 0; q < 12; ++q) {
+        const unsigned k = decrypt ? 11 - q : q;
+        if (q < 6)
+            Forward<N>(w, km[k], kr[k]);
+        else
+            Reverse<N>(w, km[k], kr[k]);
+    }
+    for (std::size_t j = 0; j < N; ++j)
+        for (std::size_t i = 0; i < 4; ++i)
+            StoreBE32(out + 16 * j + 4 * i, w[i][j]);
+}
+
+// Blocks in flight in the portable multi-block operations.
+constexpr std::size_t Cast256Lanes = 4;
+
+void CryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, const Quad* km, const Quad* kr,
+                 bool decrypt)
+{
+    vlm_interleave::InGroups<16, Cast256Lanes>(
+        in, out, blocks,
+        [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { Crypt<N>(i, o, km, kr, decrypt); });
 }
 
 } // namespace
@@ -96,49 +143,29 @@ void TVLM_cast256::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
 void TVLM_cast256::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const auto& km = maskingKeys_;
-    const auto& kr = rotationKeys_;
-    std::uint32_t a = LoadBE32(in), b = LoadBE32(in + 4), c = LoadBE32(in + 8), d = LoadBE32(in + 12);
-    Forward(a, b, c, d, km[0], kr[0]);
-    Forward(a, b, c, d, km[1], kr[1]);
-    Forward(a, b, c, d, km[2], kr[2]);
-    Forward(a, b, c, d, km[3], kr[3]);
-    Forward(a, b, c, d, km[4], kr[4]);
-    Forward(a, b, c, d, km[5], kr[5]);
-    Reverse(a, b, c, d, km[6], kr[6]);
-    Reverse(a, b, c, d, km[7], kr[7]);
-    Reverse(a, b, c, d, km[8], kr[8]);
-    Reverse(a, b, c, d, km[9], kr[9]);
-    Reverse(a, b, c, d, km[10], kr[10]);
-    Reverse(a, b, c, d, km[11], kr[11]);
-    StoreBE32(out, a);
-    StoreBE32(out + 4, b);
-    StoreBE32(out + 8, c);
-    StoreBE32(out + 12, d);
+    Crypt<1>(in, out, maskingKeys_.data(), rotationKeys_.data(), false);
 }
 
 void TVLM_cast256::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const auto& km = maskingKeys_;
-    const auto& kr = rotationKeys_;
-    std::uint32_t a = LoadBE32(in), b = LoadBE32(in + 4), c = LoadBE32(in + 8), d = LoadBE32(in + 12);
-    Forward(a, b, c, d, km[11], kr[11]);
-    Forward(a, b, c, d, km[10], kr[10]);
-    Forward(a, b, c, d, km[9], kr[9]);
-    Forward(a, b, c, d, km[8], kr[8]);
-    Forward(a, b, c, d, km[7], kr[7]);
-    Forward(a, b, c, d, km[6], kr[6]);
-    Reverse(a, b, c, d, km[5], kr[5]);
-    Reverse(a, b, c, d, km[4], kr[4]);
-    Reverse(a, b, c, d, km[3], kr[3]);
-    Reverse(a, b, c, d, km[2], kr[2]);
-    Reverse(a, b, c, d, km[1], kr[1]);
-    Reverse(a, b, c, d, km[0], kr[0]);
-    StoreBE32(out, a);
-    StoreBE32(out + 4, b);
-    StoreBE32(out + 8, c);
-    StoreBE32(out + 12, d);
+    Crypt<1>(in, out, maskingKeys_.data(), rotationKeys_.data(), true);
+}
+
+void TVLM_cast256::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    if (blocks == 0)
+        return;
+    CheckKeyed();
+    CryptBlocks(in, out, blocks, maskingKeys_.data(), rotationKeys_.data(), false);
+}
+
+void TVLM_cast256::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    if (blocks == 0)
+        return;
+    CheckKeyed();
+    CryptBlocks(in, out, blocks, maskingKeys_.data(), rotationKeys_.data(), true);
 }
 
 bool TVLM_cast256::RunSelfTest()

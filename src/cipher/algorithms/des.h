@@ -22,6 +22,9 @@ protected:
     static void ComputeDesSubkeys(const std::uint8_t* key, std::uint32_t* schedule);
     static void DesEncryptWithSchedule(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* schedule);
     static void DesDecryptWithSchedule(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* schedule);
+    // `blocks` independent blocks, several in flight.
+    static void DesCryptBlocksWithSchedule(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                                           const std::uint32_t* schedule, bool decrypt);
 };
 
 class TVLM_des final : public TVLM_customdes {
@@ -37,6 +40,8 @@ public:
     void Wipe() override;
     void EncryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
+    void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+    void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
 
     // All zero while unkeyed.
     const SecureArray<std::uint32_t, ScheduleWords>& KeySchedule() const { return keySchedule_; }

@@ -1,9 +1,11 @@
 #include "cipher/algorithms/ice.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "cipher/algorithms/barrier.h"
+#include "cipher/algorithms/interleave.h"
 #include "cipher/algorithms/knownanswer.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
@@ -78,6 +80,9 @@ void BuildIceSubkeys(std::uint32_t w[4], TVLM_customice::Subkey* subkeys, const 
     }
 }
 
+// Blocks in flight in the portable multi-block operations.
+constexpr std::size_t IceLanes = 4;
+
 } // namespace
 
 TVLM_customice::SBoxTable TVLM_customice::IceSBoxes;
@@ -134,30 +139,60 @@ void TVLM_customice::SetIceKey(const std::uint8_t* key, std::uint32_t keyBits, s
     }
 }
 
+// N independent blocks, each round across all of them before the next.
+// Decryption is the same walk over the subkeys in reverse order.
+template <std::size_t N>
+void TVLM_customice::Crypt(const std::uint8_t* in, std::uint8_t* out, bool decrypt) const
+{
+    std::uint32_t l[N], r[N];
+    for (std::size_t j = 0; j < N; ++j) {
+        l[j] = LoadBE32(in + 8 * j);
+        r[j] = LoadBE32(in + 8 * j + 4);
+    }
+    for (std::uint32_t i = 0; i < rounds_; i += 2) {
+        const Subkey& k0 = keySchedule_[decrypt ? rounds_ - 1 - i : i];
+        const Subkey& k1 = keySchedule_[decrypt ? rounds_ - 2 - i : i + 1];
+        for (std::size_t j = 0; j < N; ++j)
+            l[j] ^= IceF(r[j], k0);
+        for (std::size_t j = 0; j < N; ++j)
+            r[j] ^= IceF(l[j], k1);
+    }
+    for (std::size_t j = 0; j < N; ++j) {
+        StoreBE32(out + 8 * j, r[j]);
+        StoreBE32(out + 8 * j + 4, l[j]);
+    }
+}
+
 void TVLM_customice::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    std::uint32_t l = LoadBE32(in);
-    std::uint32_t r = LoadBE32(in + 4);
-    for (std::uint32_t i = 0; i < rounds_; i += 2) {
-        l ^= IceF(r, keySchedule_[i]);
-        r ^= IceF(l, keySchedule_[i + 1]);
-    }
-    StoreBE32(out, r);
-    StoreBE32(out + 4, l);
+    Crypt<1>(in, out, false);
 }
 
 void TVLM_customice::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    std::uint32_t l = LoadBE32(in);
-    std::uint32_t r = LoadBE32(in + 4);
-    for (std::uint32_t i = rounds_; i > 0; i -= 2) {
-        l ^= IceF(r, keySchedule_[i - 1]);
-        r ^= IceF(l, keySchedule_[i - 2]);
-    }
-    StoreBE32(out, r);
-    StoreBE32(out + 4, l);
+    Crypt<1>(in, out, true);
+}
+
+void TVLM_customice::CryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, bool decrypt)
+{
+    if (blocks == 0)
+        return;
+    CheckKeyed();
+    vlm_interleave::InGroups<8, IceLanes>(
+        in, out, blocks,
+        [this, decrypt]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { Crypt<N>(i, o, decrypt); });
+}
+
+void TVLM_customice::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    CryptBlocks(in, out, blocks, false);
+}
+
+void TVLM_customice::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    CryptBlocks(in, out, blocks, true);
 }
 
 void TVLM_customice::Wipe()

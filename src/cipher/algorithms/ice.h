@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,8 @@ public:
     void Wipe() override;
     void EncryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
+    void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+    void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
 
     // 8 rounds at level 0, 16·level otherwise; 0 while unkeyed.
     std::uint32_t Rounds() const { return rounds_; }
@@ -40,6 +43,9 @@ private:
     static bool BuildIceSBoxes();
 
     static std::uint32_t IceF(std::uint32_t p, const Subkey& k);
+    template <std::size_t N>
+    void Crypt(const std::uint8_t* in, std::uint8_t* out, bool decrypt) const;
+    void CryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, bool decrypt);
 
     // Written by SetIceKey and Wipe only: the rounds index keySchedule_, and
     // a subkey word indexes the S-boxes.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <mutex>
 
+#include "cipher/algorithms/interleave.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 
@@ -125,6 +126,57 @@ inline std::uint32_t G1(const std::uint32_t* sb, std::uint32_t x)
     return sb[2 * Idx(x, 3)] ^ sb[2 * Idx(x, 0) + 1] ^ sb[512 + 2 * Idx(x, 1)] ^ sb[513 + 2 * Idx(x, 2)];
 }
 
+// N independent blocks; words r0..r3 of block j are r[0..3][j]. Every step
+// runs across all blocks before the next, so one block's lookups fill the
+// time another waits for its own. Round i changes words (a, a + 1) by
+// (c, c + 1): (2, 3) by (0, 1) when i is even, the reverse when odd. The
+// rounds are unrolled, so the round keys become fixed offsets.
+template <std::size_t N>
+inline void Encrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* K, const std::uint32_t* sb)
+{
+    std::uint32_t r[4][N];
+    for (std::size_t j = 0; j < N; ++j)
+        for (int w = 0; w < 4; ++w)
+            r[w][j] = LoadLE32(in + 16 * j + 4 * w) ^ K[w];
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) {
+        const int a = i % 2 ? 0 : 2, c = 2 - a;
+        for (std::size_t j = 0; j < N; ++j) {
+            const std::uint32_t t0 = G0(sb, r[c][j]), t1 = G1(sb, r[c + 1][j]);
+            r[a + 1][j] = std::rotl(r[a + 1][j], 1);
+            r[a][j] = std::rotr(r[a][j] ^ (t0 + t1 + K[2 * i + 8]), 1);
+            r[a + 1][j] ^= t0 + 2 * t1 + K[2 * i + 9];
+        }
+    }
+    for (std::size_t j = 0; j < N; ++j)
+        for (int w = 0; w < 4; ++w)
+            StoreLE32(out + 16 * j + 4 * w, r[(w + 2) % 4][j] ^ K[4 + w]);
+}
+
+template <std::size_t N>
+inline void Decrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* K, const std::uint32_t* sb)
+{
+    std::uint32_t r[4][N];
+    for (std::size_t j = 0; j < N; ++j)
+        for (int w = 0; w < 4; ++w)
+            r[(w + 2) % 4][j] = LoadLE32(in + 16 * j + 4 * w) ^ K[4 + w];
+#pragma GCC unroll 16
+    for (int i = 15; i >= 0; --i) {
+        const int a = i % 2 ? 0 : 2, c = 2 - a;
+        for (std::size_t j = 0; j < N; ++j) {
+            const std::uint32_t t0 = G0(sb, r[c][j]), t1 = G1(sb, r[c + 1][j]);
+            r[a][j] = std::rotl(r[a][j], 1) ^ (t0 + t1 + K[2 * i + 8]);
+            r[a + 1][j] = std::rotr(r[a + 1][j] ^ (t0 + 2 * t1 + K[2 * i + 9]), 1);
+        }
+    }
+    for (std::size_t j = 0; j < N; ++j)
+        for (int w = 0; w < 4; ++w)
+            StoreLE32(out + 16 * j + 4 * w, r[w][j] ^ K[w]);
+}
+
+// Blocks in flight in the portable multi-block operations.
+constexpr std::size_t TwofishLanes = 4;
+
 } // namespace
 
 TVLM_twofish::TVLM_twofish(TComponent* owner) : TVLM_blockcipher128(owner)
@@ -181,62 +233,37 @@ void TVLM_twofish::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
 void TVLM_twofish::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const std::uint32_t* K = keySchedule_.data();
-    const std::uint32_t* sb = keyedSBoxes_.data();
-    std::uint32_t r0 = LoadLE32(in) ^ K[0];
-    std::uint32_t r1 = LoadLE32(in + 4) ^ K[1];
-    std::uint32_t r2 = LoadLE32(in + 8) ^ K[2];
-    std::uint32_t r3 = LoadLE32(in + 12) ^ K[3];
-    // Unrolled: the round keys become fixed offsets.
-#pragma GCC unroll 8
-    for (int i = 0; i < 16; i += 2) {
-        std::uint32_t t0 = G0(sb, r0), t1 = G1(sb, r1);
-        r3 = std::rotl(r3, 1);
-        r2 ^= t0 + t1 + K[2 * i + 8];
-        r3 ^= t0 + 2 * t1 + K[2 * i + 9];
-        r2 = std::rotr(r2, 1);
-
-        t0 = G0(sb, r2);
-        t1 = G1(sb, r3);
-        r1 = std::rotl(r1, 1);
-        r0 ^= t0 + t1 + K[2 * i + 10];
-        r1 ^= t0 + 2 * t1 + K[2 * i + 11];
-        r0 = std::rotr(r0, 1);
-    }
-    StoreLE32(out, r2 ^ K[4]);
-    StoreLE32(out + 4, r3 ^ K[5]);
-    StoreLE32(out + 8, r0 ^ K[6]);
-    StoreLE32(out + 12, r1 ^ K[7]);
+    Encrypt<1>(in, out, keySchedule_.data(), keyedSBoxes_.data());
 }
 
 void TVLM_twofish::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    const std::uint32_t* K = keySchedule_.data();
-    const std::uint32_t* sb = keyedSBoxes_.data();
-    std::uint32_t r2 = LoadLE32(in) ^ K[4];
-    std::uint32_t r3 = LoadLE32(in + 4) ^ K[5];
-    std::uint32_t r0 = LoadLE32(in + 8) ^ K[6];
-    std::uint32_t r1 = LoadLE32(in + 12) ^ K[7];
-#pragma GCC unroll 8
-    for (int i = 14; i >= 0; i -= 2) {
-        std::uint32_t t0 = G0(sb, r2), t1 = G1(sb, r3);
-        r0 = std::rotl(r0, 1);
-        r0 ^= t0 + t1 + K[2 * i + 10];
-        r1 ^= t0 + 2 * t1 + K[2 * i + 11];
-        r1 = std::rotr(r1, 1);
+    Decrypt<1>(in, out, keySchedule_.data(), keyedSBoxes_.data());
+}
 
-        t0 = G0(sb, r0);
-        t1 = G1(sb, r1);
-        r2 = std::rotl(r2, 1);
-        r2 ^= t0 + t1 + K[2 * i + 8];
-        r3 ^= t0 + 2 * t1 + K[2 * i + 9];
-        r3 = std::rotr(r3, 1);
-    }
-    StoreLE32(out, r0 ^ K[0]);
-    StoreLE32(out + 4, r1 ^ K[1]);
-    StoreLE32(out + 8, r2 ^ K[2]);
-    StoreLE32(out + 12, r3 ^ K[3]);
+void TVLM_twofish::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    if (blocks == 0)
+        return;
+    CheckKeyed();
+    vlm_interleave::InGroups<16, TwofishLanes>(
+        in, out, blocks,
+        [K = keySchedule_.data(), sb = keyedSBoxes_.data()]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
+            Encrypt<N>(i, o, K, sb);
+        });
+}
+
+void TVLM_twofish::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    if (blocks == 0)
+        return;
+    CheckKeyed();
+    vlm_interleave::InGroups<16, TwofishLanes>(
+        in, out, blocks,
+        [K = keySchedule_.data(), sb = keyedSBoxes_.data()]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
+            Decrypt<N>(i, o, K, sb);
+        });
 }
 
 bool TVLM_twofish::RunSelfTest()

@@ -2,6 +2,7 @@
 // sizes are padded with zero bytes up to the next of these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,8 @@ public:
     void Wipe() override;
     void EncryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
+    void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+    void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
 
     // K0-K3 input whitening, K4-K7 output whitening, K8-K39 the round keys.
     const SecureArray<std::uint32_t, 40>& KeySchedule() const { return keySchedule_; }

@@ -1,0 +1,90 @@
+// DES on 32 blocks at once, one block per 32-bit lane of two pairs of
+// 512-bit registers. Each 64-entry S-box-and-P table is four registers'
+// worth; a lookup is two two-register permutes, and bit 5 of the index
+// picks between them. No gathers and no memory indexed by data.
+#include <immintrin.h>
+
+#include "cipher/algorithms/des/kernel.h"
+#include "cipher/algorithms/des/simd.h"
+
+namespace vlm_des {
+
+namespace {
+
+// Sixteen 32-bit lanes with the plain operators, for the shared permutations
+// and for shifts (GCC 12 warns falsely inside its own shift intrinsics).
+using Lanes = std::uint32_t __attribute__((vector_size(64)));
+
+constexpr std::size_t Sets = Avx512Group / 16;
+
+inline __m512i M(Lanes x) { return reinterpret_cast<__m512i>(x); }
+inline Lanes L(__m512i x) { return reinterpret_cast<Lanes>(x); }
+
+inline __m512i TablePart(unsigned table, unsigned part)
+{
+    return _mm512_loadu_si512(&DesSPTables.sp[table][16 * part]);
+}
+
+// Table `table` at the 6-bit field in bits 8*byte+2 to 8*byte+7 of x.
+inline __m512i SP(unsigned table, __m512i x, unsigned byte)
+{
+    const __m512i index = M(L(x) >> (8 * byte + 2));
+    const __m512i low = _mm512_permutex2var_epi32(TablePart(table, 0), index, TablePart(table, 1));
+    const __m512i high = _mm512_permutex2var_epi32(TablePart(table, 2), index, TablePart(table, 3));
+    const __mmask16 upper = _mm512_test_epi32_mask(x, _mm512_set1_epi32(int(1u << (8 * byte + 7))));
+    return _mm512_mask_blend_epi32(upper, low, high);
+}
+
+inline __m512i F(__m512i r, const std::uint32_t* k)
+{
+    const __m512i u = _mm512_xor_si512(r, _mm512_set1_epi32(int(k[0])));
+    const Lanes v = L(r) ^ k[1];
+    const __m512i t = M(v >> 4 | v << 28);
+    const __m512i a = _mm512_xor_si512(SP(0, u, 0), SP(2, u, 1));
+    const __m512i b = _mm512_xor_si512(SP(4, u, 2), SP(6, u, 3));
+    const __m512i c = _mm512_xor_si512(SP(1, t, 0), SP(3, t, 1));
+    const __m512i d = _mm512_xor_si512(SP(5, t, 2), SP(7, t, 3));
+    return _mm512_xor_si512(_mm512_xor_si512(a, b), _mm512_xor_si512(c, d));
+}
+
+void Crypt(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* k, std::ptrdiff_t step)
+{
+    // Words 0, 2, 4, ... of sixteen blocks, and words 1, 3, 5, ...
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+    __m512i w0[Sets], w1[Sets];
+    for (std::size_t s = 0; s < Sets; ++s) {
+        const __m512i a = _mm512_loadu_si512(in + 128 * s), b = _mm512_loadu_si512(in + 128 * s + 64);
+        Lanes x0 = L(_mm512_permutex2var_epi32(a, even, b)), x1 = L(_mm512_permutex2var_epi32(a, odd, b));
+        InitialPermutation(x0, x1);
+        w0[s] = M(x0);
+        w1[s] = M(x1);
+    }
+#pragma GCC unroll 8
+    for (int round = 0; round < 16; round += 2) {
+        for (std::size_t s = 0; s < Sets; ++s)
+            w1[s] = _mm512_xor_si512(w1[s], F(w0[s], k + round * step));
+        for (std::size_t s = 0; s < Sets; ++s)
+            w0[s] = _mm512_xor_si512(w0[s], F(w1[s], k + (round + 1) * step));
+    }
+    // Each block leaves as w1, w0.
+    const __m512i first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i second = _mm512_add_epi32(first, _mm512_set1_epi32(8));
+    for (std::size_t s = 0; s < Sets; ++s) {
+        Lanes x0 = L(w0[s]), x1 = L(w1[s]);
+        FinalPermutation(x0, x1);
+        _mm512_storeu_si512(out + 128 * s, _mm512_permutex2var_epi32(M(x1), first, M(x0)));
+        _mm512_storeu_si512(out + 128 * s + 64, _mm512_permutex2var_epi32(M(x1), second, M(x0)));
+    }
+}
+
+} // namespace
+
+void CryptGroupsAvx512(const std::uint8_t* in, std::uint8_t* out, std::size_t groups, const std::uint32_t* k,
+                       std::ptrdiff_t step)
+{
+    for (; groups > 0; --groups, in += 8 * Avx512Group, out += 8 * Avx512Group)
+        Crypt(in, out, k, step);
+}
+
+} // namespace vlm_des

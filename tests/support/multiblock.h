@@ -1,0 +1,150 @@
+// Checks of the multi-block operations: EncryptBlocks, DecryptBlocks and
+// EncryptBlocksCBC must equal the one-block operations (and a reference
+// cipher where there is one) for every block count up to past twice the
+// widest group of blocks an implementation runs at once, in place and into a
+// separate buffer, at unaligned addresses, without touching bytes past the
+// last block.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <botan/block_cipher.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <tuple>
+
+#include "support/random.h"
+#include "support/vectors.h"
+
+namespace vlmtest {
+
+// Past twice the widest group any path runs at once (DES's AVX-512 unit
+// takes 32 blocks), so that whole groups, two of them and a tail all run.
+inline constexpr std::size_t MultiBlockCounts = 2 * 32 + 1;
+
+// One keyed cipher against its own one-block operations and, if reference is
+// not null, a reference keyed with the same key.
+template <class Cipher>
+void ExpectBlocksMatchOneBlock(Cipher& cipher, Botan::BlockCipher* reference, std::mt19937& rng)
+{
+    const std::size_t B = Cipher::QueryBlockSize() / 8;
+    constexpr std::uint8_t Guard = 0xA5;
+    for (std::size_t n = 0; n <= MultiBlockCounts; ++n) {
+        SCOPED_TRACE("blocks " + std::to_string(n));
+        const std::size_t size = n * B;
+        // Odd offsets keep every block off its natural alignment.
+        const Bytes input = RandomBytes(rng, size + 1);
+        const std::uint8_t* in = input.data() + 1;
+
+        Bytes enc(size), dec(size);
+        for (std::size_t i = 0; i < size; i += B) {
+            cipher.EncryptBlock(in + i, &enc[i]);
+            cipher.DecryptBlock(in + i, &dec[i]);
+        }
+        if (reference != nullptr) {
+            Bytes expected(size);
+            reference->encrypt_n(in, expected.data(), n);
+            ASSERT_EQ(ToHex(enc), ToHex(expected)) << "reference encryption";
+            reference->decrypt_n(in, expected.data(), n);
+            ASSERT_EQ(ToHex(dec), ToHex(expected)) << "reference decryption";
+        }
+
+        using Op = void (Cipher::*)(const std::uint8_t*, std::uint8_t*, std::size_t);
+        for (auto [op, expected, name] :
+             {std::tuple<Op, const Bytes*, const char*>{&Cipher::EncryptBlocks, &enc, "encrypt"},
+              {&Cipher::DecryptBlocks, &dec, "decrypt"}}) {
+            SCOPED_TRACE(name);
+            Bytes separate(size + 4, Guard);
+            (cipher.*op)(in, separate.data() + 3, n);
+            ASSERT_EQ(ToHex(Bytes(separate.begin() + 3, separate.end() - 1)), ToHex(*expected)) << "separate";
+            ASSERT_EQ(separate[0], Guard);
+            ASSERT_EQ(separate.back(), Guard);
+
+            Bytes inPlace(size + 2, Guard);
+            std::copy_n(in, size, inPlace.data() + 1);
+            (cipher.*op)(inPlace.data() + 1, inPlace.data() + 1, n);
+            ASSERT_EQ(ToHex(Bytes(inPlace.begin() + 1, inPlace.end() - 1)), ToHex(*expected)) << "in place";
+            ASSERT_EQ(inPlace.back(), Guard);
+        }
+    }
+}
+
+// EncryptBlocksCBC against CBC built from EncryptBlock, for every block count
+// up to MultiBlockCounts, in place and into a separate buffer: the same
+// cipher blocks, and the chain left holding the last of them.
+template <class Cipher>
+void ExpectCBCMatchesOneBlock(Cipher& cipher, std::mt19937& rng)
+{
+    const std::size_t B = Cipher::QueryBlockSize() / 8;
+    for (std::size_t n = 0; n <= MultiBlockCounts; ++n) {
+        SCOPED_TRACE("blocks " + std::to_string(n));
+        const Bytes input = RandomBytes(rng, n * B + 1), iv = RandomBytes(rng, B);
+        const std::uint8_t* in = input.data() + 1;
+        Bytes expected(n * B), chain = iv;
+        for (std::size_t i = 0; i < n * B; i += B) {
+            for (std::size_t j = 0; j < B; ++j)
+                expected[i + j] = in[i + j] ^ chain[j];
+            cipher.EncryptBlock(&expected[i], &expected[i]);
+            std::copy_n(&expected[i], B, chain.begin());
+        }
+
+        Bytes separate(n * B + 1), separateChain = iv;
+        cipher.EncryptBlocksCBC(in, separate.data() + 1, n, separateChain.data());
+        ASSERT_EQ(ToHex(Bytes(separate.begin() + 1, separate.end())), ToHex(expected));
+        ASSERT_EQ(ToHex(separateChain), ToHex(chain));
+
+        Bytes inPlace(input), inPlaceChain = iv;
+        cipher.EncryptBlocksCBC(inPlace.data() + 1, inPlace.data() + 1, n, inPlaceChain.data());
+        ASSERT_EQ(ToHex(Bytes(inPlace.begin() + 1, inPlace.end())), ToHex(expected));
+        ASSERT_EQ(ToHex(inPlaceChain), ToHex(chain));
+    }
+}
+
+// Seeded random keys of keyBits bits; the reference, if not null, is keyed
+// with the whole key bytes zero-padded to paddedBytes.
+template <class Cipher>
+void ExpectBlocksMatch(Botan::BlockCipher* reference, std::uint32_t keyBits, std::size_t paddedBytes, int keys,
+                       std::uint32_t seed)
+{
+    SCOPED_TRACE("keyBits " + std::to_string(keyBits));
+    std::mt19937 rng(seed);
+    Cipher cipher;
+    for (int k = 0; k < keys; ++k) {
+        const Bytes key = RandomBytes(rng, 32);
+        cipher.Setup(key.data(), keyBits);
+        if (reference) {
+            Bytes padded(paddedBytes, 0);
+            std::copy_n(key.begin(), keyBits / 8, padded.begin());
+            reference->set_key(padded);
+        }
+        ExpectBlocksMatchOneBlock(cipher, reference, rng);
+        ExpectCBCMatchesOneBlock(cipher, rng);
+    }
+}
+
+// Every entry of a vector file through the multi-block operations, whose In
+// and Out may hold several blocks.
+template <class Cipher>
+void CheckVectorFileBlocks(const std::string& file)
+{
+    const auto vectors = LoadVectors(file);
+    ASSERT_FALSE(vectors.empty());
+    const std::size_t B = Cipher::QueryBlockSize() / 8;
+    Cipher cipher;
+    for (const auto& v : vectors) {
+        SCOPED_TRACE(file + ":" + std::to_string(v.line));
+        const Bytes &key = v["Key"], &in = v["In"], &out = v["Out"];
+        cipher.Setup(key.data(), std::uint32_t(key.size() * 8));
+        Bytes enc(in.size()), dec = out;
+        cipher.EncryptBlocks(in.data(), enc.data(), in.size() / B);
+        cipher.DecryptBlocks(dec.data(), dec.data(), out.size() / B);
+        EXPECT_EQ(ToHex(enc), ToHex(out));
+        EXPECT_EQ(ToHex(dec), ToHex(in));
+    }
+}
+
+} // namespace vlmtest
