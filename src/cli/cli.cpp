@@ -39,6 +39,13 @@ int Run(int argc, char** argv)
         std::puts("vellumor-cli " VELLUMOR_VERSION);
         return 0;
     }
+    if (o.command == "encrypt-files" || o.command == "decrypt-files")
+        return RunBatchCommand(o,
+                               o.command == "encrypt-files" ? TFileJobDirection::Encrypt : TFileJobDirection::Decrypt);
+    const bool known = o.command == "encrypt" || o.command == "decrypt" || o.command == "encrypt-text" ||
+                       o.command == "decrypt-text" || o.command == "selftest";
+    if (known && !o.batchOption.empty())
+        throw EUsage("option " + o.batchOption + " is for encrypt-files and decrypt-files only");
     if (o.command == "encrypt" || o.command == "decrypt")
         return RunFileCommand(o, o.command == "encrypt" ? TFileJobDirection::Encrypt : TFileJobDirection::Decrypt);
     if (o.command == "encrypt-text" || o.command == "decrypt-text")

@@ -7,5 +7,9 @@
 
 // INPUT to OUTPUT; '-' is standard input or output.
 int RunFileCommand(const TOptions& o, TFileJobDirection direction);
+// Each FILE (with -r, each regular file below a directory) to FILE.vlm, or
+// FILE.vlm to FILE, on a pool of threads; a failing file does not stop the
+// others. Exit status 1 when any failed.
+int RunBatchCommand(const TOptions& o, TFileJobDirection direction);
 // Standard input to standard output: bytes to one Base64 line, or back.
 int RunTextCommand(const TOptions& o, TFileJobDirection direction);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cipher/wipe.h"
+#include "cli/filerun.h"
 #include "cli/partialoutput.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
@@ -45,6 +46,50 @@ bool WrittenDirectly(const std::string& name)
 
 } // namespace
 
+TFileRun::TFileRun(const std::string& input, const std::string& output, bool force)
+    : inputName_(input), outputName_(output), force_(force), input_(OpenInput(input))
+{
+    if (input != "-")
+        size_ = input_->Size();
+    struct stat st {};
+    if (output != "-" && !force && ::lstat(output.c_str(), &st) == 0)
+        throw EFileError(output + ": already exists (use --force to replace it)");
+}
+
+bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, std::string& passphrase,
+                   const TFileJobProgress& progress, bool watchSignals)
+{
+    // Declared before the watch, so that the watch ends first.
+    std::unique_ptr<TPosixFile> output;
+    if (WrittenDirectly(outputName_))
+        output = CreateOutput(outputName_, *input_, force_);
+    std::optional<TPartialOutput> partial;
+    if (watchSignals)
+        partial.emplace();
+    if (!output)
+        output = CreateOutput(outputName_, *input_, force_);
+    if (partial)
+        partial->Watch(output.get());
+    std::string failure;
+    try {
+        CipherPass(direction, cipher, passphrase, *input_, *output, size_, progress); // wipes the pass phrase
+        input_->Close();
+        const bool regular = output->IsRegular();
+        output->Commit();
+        if (partial)
+            partial->Keep();
+        return regular;
+    } catch (const EFileJobShort& e) {
+        const auto& file = e.Side == EFileJobShort::TSide::Input ? *input_ : *output;
+        failure = file.Name() + ": " + e.what();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    const bool removed = partial && partial->Remove();
+    output.reset(); // removes the temporary file if the watch did not
+    throw EFileError(failure + (removed ? " (partial output removed)" : ""));
+}
+
 int RunFileCommand(const TOptions& o, TFileJobDirection direction)
 {
     if (o.operands.size() != 2)
@@ -58,41 +103,14 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     // The input is known good, and a refused output refused, before the
     // pass phrase is asked for and before anything is created. Its size is
     // taken now, before anything is done to any output.
-    auto input = OpenInput(inName);
-    const std::optional<std::uint64_t> size = inName == "-" ? std::nullopt : std::optional(input->Size());
-    struct stat st {};
-    if (outName != "-" && !o.force && ::lstat(outName.c_str(), &st) == 0)
-        throw EFileError(outName + ": already exists (use --force to replace it)");
-
+    TFileRun run(inName, outName, o.force);
     std::string passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
     TWipeOnExit wipe{passphrase};
     // Reading it left copies in returned-from frames below this one.
     WipeStackBelow();
-    // Declared before the watch, so that the watch ends first.
-    std::unique_ptr<TPosixFile> output;
-    if (WrittenDirectly(outName))
-        output = CreateOutput(outName, *input, o.force);
-    TPartialOutput partial;
-    if (!output)
-        output = CreateOutput(outName, *input, o.force);
-    partial.Watch(output.get());
-    std::string failure;
-    try {
-        std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
-        TProgressLine progress(!o.quiet, size);
-        CipherPass(direction, *cipher, passphrase, *input, *output, size,
-                   [&](std::uint64_t done) { progress.Update(done); }); // wipes the pass phrase
-        input->Close();
-        output->Commit();
-        partial.Keep();
-        return 0;
-    } catch (const EFileJobShort& e) {
-        const auto& file = e.Side == EFileJobShort::TSide::Input ? *input : *output;
-        failure = file.Name() + ": " + e.what();
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    const bool removed = partial.Remove();
-    output.reset(); // removes the temporary file if the watch did not
-    throw EFileError(failure + (removed ? " (partial output removed)" : ""));
+    std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
+    TProgressLine progress(!o.quiet, run.Size());
+    run.Run(
+        direction, *cipher, passphrase, [&](std::uint64_t done) { progress.Update(done); }, true);
+    return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "cipher/registry.h"
 #include "cipher/textcase.h"
+#include "cli/encoding.h"
 #include "cli/usage.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 const char* const UsageTemplate = R"(Usage:
   vellumor-cli encrypt [options] INPUT OUTPUT
   vellumor-cli decrypt [options] INPUT OUTPUT
+  vellumor-cli encrypt-files [options] FILE...   each FILE to FILE.vlm
+  vellumor-cli decrypt-files [options] FILE.vlm...   each FILE.vlm to FILE
   vellumor-cli encrypt-text [options]   standard input -> one Base64 line
   vellumor-cli decrypt-text [options]   Base64 on standard input -> bytes
   vellumor-cli selftest                 run every algorithm's self test
@@ -36,12 +39,26 @@ Options:
       --allow-empty-passphrase
                               take an empty pass phrase (the fixed key
                               MD5("")), refused otherwise
+      --passphrase-encoding NAME
+                              use the pass phrase's bytes in character set
+                              NAME (an iconv name such as windows-1252), for
+                              files made where that was the system's set
   -f, --force                 replace an existing OUTPUT
   -q, --quiet                 no progress display
   -h, --help                  show this help
 
+Options of encrypt-files and decrypt-files:
+  -r, --recursive             walk directories, taking their regular files
+      --follow-links          follow symbolic links met while walking
+                              (skipped otherwise)
+      --suffix SUFFIX         the encrypted files' suffix instead of .vlm
+  -j, --jobs N                files run at once (default: one per processor)
+      --remove-input          delete each input once its output is complete
+                              and on disk
+
 Without a pass phrase option it is read from the terminal, twice when
-encrypting.
+encrypting; encrypt-files and decrypt-files ask once for all files. In
+their runs a failing file does not stop the others (exit status 1).
 
 OUTPUT is replaced only once the new file is complete: a run that fails or
 is interrupted leaves it as it was.
@@ -153,15 +170,23 @@ std::string Usage()
 
 TOptions ParseOptions(int argc, char** argv)
 {
-    enum { PassFile = 256, PassFd, PassEnv, AllowEmpty };
+    // More threads than this only cost memory: the disk is the limit long before.
+    constexpr unsigned long MaxJobs = 1024;
+    enum { PassFile = 256, PassFd, PassEnv, AllowEmpty, PassEncoding, FollowLinks, Suffix, RemoveInput };
     static const option longOptions[] = {{"algorithm", required_argument, nullptr, 'a'},
                                          {"passphrase-file", required_argument, nullptr, PassFile},
                                          {"passphrase-fd", required_argument, nullptr, PassFd},
                                          {"passphrase-env", required_argument, nullptr, PassEnv},
                                          {"allow-empty-passphrase", no_argument, nullptr, AllowEmpty},
+                                         {"passphrase-encoding", required_argument, nullptr, PassEncoding},
                                          {"force", no_argument, nullptr, 'f'},
                                          {"quiet", no_argument, nullptr, 'q'},
                                          {"help", no_argument, nullptr, 'h'},
+                                         {"recursive", no_argument, nullptr, 'r'},
+                                         {"follow-links", no_argument, nullptr, FollowLinks},
+                                         {"suffix", required_argument, nullptr, Suffix},
+                                         {"jobs", required_argument, nullptr, 'j'},
+                                         {"remove-input", no_argument, nullptr, RemoveInput},
                                          {nullptr, 0, nullptr, 0}};
 
     TOptions o;
@@ -174,13 +199,21 @@ TOptions ParseOptions(int argc, char** argv)
         o.passphrase.kind = kind; // allowEmpty stays as given, before or after
         o.passphrase.value = optarg;
     };
+    const auto digits = [](const std::string& n) {
+        return !n.empty() && n.size() <= 9 &&
+               std::all_of(n.begin(), n.end(), [](unsigned char d) { return std::isdigit(d) != 0; });
+    };
+    const auto batch = [&](const char* name) {
+        if (o.batchOption.empty())
+            o.batchOption = name;
+    };
     opterr = 0;
     // 0, not 1: glibc then starts afresh, also inside a group of short
     // options where a refused call (it throws) stopped.
     optind = 0;
     for (;;) {
         const int before = optind;
-        const int c = getopt_long(argc, argv, ":a:fqh", longOptions, nullptr);
+        const int c = getopt_long(argc, argv, ":a:fqhrj:", longOptions, nullptr);
         if (c == -1)
             break;
         switch (c) {
@@ -191,14 +224,40 @@ TOptions ParseOptions(int argc, char** argv)
         case 'h': o.command = "--help"; break;
         case PassFile: setPassphrase(TPassphraseSource::TKind::File); break;
         case PassEnv: setPassphrase(TPassphraseSource::TKind::Environment); break;
-        case PassFd: {
-            const std::string n = optarg;
-            const auto digit = [](unsigned char d) { return std::isdigit(d) != 0; };
-            if (n.empty() || n.size() > 9 || !std::all_of(n.begin(), n.end(), digit))
-                throw EUsage("--passphrase-fd needs a descriptor number, not '" + n + "'");
+        case PassFd:
+            if (!digits(optarg))
+                throw EUsage("--passphrase-fd needs a descriptor number, not '" + std::string(optarg) + "'");
             setPassphrase(TPassphraseSource::TKind::Descriptor);
             break;
-        }
+        case PassEncoding:
+            CheckPassphraseEncoding(optarg);
+            o.passphrase.encoding = optarg;
+            break;
+        case 'r':
+            o.recursive = true;
+            batch("-r");
+            break;
+        case FollowLinks:
+            o.followLinks = true;
+            batch("--follow-links");
+            break;
+        case RemoveInput:
+            o.removeInput = true;
+            batch("--remove-input");
+            break;
+        case Suffix:
+            o.suffix = optarg;
+            if (o.suffix.empty() || o.suffix.find('/') != std::string::npos)
+                throw EUsage("--suffix needs a suffix without '/', not '" + o.suffix + "'");
+            batch("--suffix");
+            break;
+        case 'j':
+            if (!digits(optarg) || std::stoul(optarg) == 0 || std::stoul(optarg) > MaxJobs)
+                throw EUsage("--jobs needs a number from 1 to " + std::to_string(MaxJobs) + ", not '" +
+                             std::string(optarg) + "'");
+            o.jobs = static_cast<unsigned>(std::stoul(optarg));
+            batch("-j");
+            break;
         case ':': throw EUsage("option '" + OffendingOption(argv, before) + "' needs a value");
         default: {
             const std::string name = OffendingOption(argv, before);

@@ -15,6 +15,13 @@ struct TOptions {
     bool passphraseGiven = false;
     bool force = false;
     bool quiet = false;
+    // encrypt-files and decrypt-files only
+    bool recursive = false;
+    bool followLinks = false;
+    bool removeInput = false;
+    unsigned jobs = 0; // 0: as many as there are processors to run on
+    std::string suffix = ".vlm";
+    std::string batchOption; // the first of these given, which the other commands refuse
     std::vector<std::string> operands;
 };
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "cipher/wipe.h"
+#include "cli/encoding.h"
 #include "cli/secrettext.h"
 #include "cli/usage.h"
 #include "job/cipherpass.h"
@@ -212,8 +213,6 @@ std::string TakeFromEnvironment(const std::string& name)
 std::string ReadPassphrase(const TPassphraseSource& source, bool confirm)
 {
     using TKind = TPassphraseSource::TKind;
-    if (source.kind == TKind::Terminal)
-        return AskTerminal(confirm, source.allowEmpty);
     // Each way returns its string itself, so that no moved-from copy is left.
     const auto read = [&source]() -> std::string {
         switch (source.kind) {
@@ -233,11 +232,14 @@ std::string ReadPassphrase(const TPassphraseSource& source, bool confirm)
         }
         throw std::logic_error("unknown pass phrase source");
     };
-    std::string passphrase = read();
+    std::string passphrase = source.kind == TKind::Terminal ? AskTerminal(confirm, source.allowEmpty) : read();
     WipeStackBelow(); // what the reading left there
     if (passphrase.empty() && !source.allowEmpty)
         RefuseEmpty(source.kind == TKind::Environment ? "environment variable " + source.value
                     : source.kind == TKind::File      ? source.value
                                                       : "descriptor " + source.value);
+    if (!source.encoding.empty())
+        EncodePassphrase(passphrase, source.encoding);
+    WipeStackBelow();
     return passphrase;
 }

@@ -8,6 +8,7 @@ struct TPassphraseSource {
     enum class TKind { Terminal, File, Descriptor, Environment } kind = TKind::Terminal;
     std::string value;       // file name, descriptor number or variable name
     bool allowEmpty = false; // take an empty pass phrase instead of refusing it
+    std::string encoding{};  // iconv name of the bytes wanted; empty: as given
 };
 
 // Raises EUsage when the source cannot be read (no terminal included), ends
@@ -16,5 +17,6 @@ struct TPassphraseSource {
 // terminal differ or input ends. A regular file is read in blocks; a pipe,
 // descriptor or terminal a byte at a time, so nothing after the line is
 // taken. An environment variable's value is overwritten in place and the
-// variable removed once read.
+// variable removed once read. With an encoding, the pass phrase is then
+// converted to it (see EncodePassphrase).
 std::string ReadPassphrase(const TPassphraseSource& source, bool confirm);

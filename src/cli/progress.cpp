@@ -15,7 +15,7 @@ TProgressLine::~TProgressLine()
         std::fputs("\r\033[K", stderr);
 }
 
-void TProgressLine::Update(std::uint64_t done)
+void TProgressLine::Update(std::uint64_t done, const std::string& label)
 {
     using namespace std::chrono_literals;
     const auto now = Clock::now();
@@ -26,8 +26,9 @@ void TProgressLine::Update(std::uint64_t done)
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double megabytes = double(done) / 1e6;
     if (total_ && *total_ > 0)
-        std::fprintf(stderr, "\r%3d%%  %.1f MB/s\033[K", int(done * 100 / *total_), megabytes / seconds);
+        std::fprintf(stderr, "\r%s%3d%%  %.1f MB/s\033[K", label.c_str(), int(done * 100 / *total_),
+                     megabytes / seconds);
     else
-        std::fprintf(stderr, "\r%.1f MB  %.1f MB/s\033[K", megabytes, megabytes / seconds);
+        std::fprintf(stderr, "\r%s%.1f MB  %.1f MB/s\033[K", label.c_str(), megabytes, megabytes / seconds);
     std::fflush(stderr);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class TProgressLine final {
 public:
@@ -14,7 +15,8 @@ public:
     TProgressLine(const TProgressLine&) = delete;
     TProgressLine& operator=(const TProgressLine&) = delete;
 
-    void Update(std::uint64_t done);
+    // `label`, where given, leads the line (a batch's count of files).
+    void Update(std::uint64_t done, const std::string& label = {});
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -463,7 +463,7 @@ TEST_F(CliInputTest, TextCommandHoldsNoPassphraseWhileReading)
 
 TEST_F(CliInputTest, AmbiguousOrMistypedLongOptionsNameTheCandidates)
 {
-    const std::string pass = "'--passphrase-file' '--passphrase-fd' '--passphrase-env'";
+    const std::string pass = "'--passphrase-file' '--passphrase-fd' '--passphrase-env' '--passphrase-encoding'";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"encrypt", "--pass", "x", in, out}, "option '--pass' is ambiguous; possibilities: " + pass},
         {{"encrypt", "--passphrase=x", in, out}, "option '--passphrase' is ambiguous; possibilities: " + pass},
@@ -500,7 +500,7 @@ TEST_F(CliInputTest, AmbiguousOrMistypedLongOptionsNameTheCandidates)
         EXPECT_EQ(r.err, "vellumor-cli: " + message + "\nTry 'vellumor-cli --help' for more information.\n");
     }
     // An unambiguous prefix is still taken.
-    Invocation prefix({"encrypt", "-f", "-a", "des", in, out, "--passphrase-e", "P", "--allow-empty"});
+    Invocation prefix({"encrypt", "-f", "-a", "des", in, out, "--passphrase-env", "P", "--allow-empty"});
     prefix.env = {{"P", ""}};
     const Outcome r = RunCli(prefix);
     EXPECT_EQ(r.status, 0) << r.err;

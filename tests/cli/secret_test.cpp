@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cipher/wipe.h"
+#include "cli/encoding.h"
 #include "cli/passphrase.h"
 #include "cli/secrettext.h"
 #include "cli/usage.h"
@@ -156,6 +157,24 @@ TEST(Secrets, EnvironmentVariableIsWipedAndRemoved)
     EXPECT_EQ(copies, 0);
     EXPECT_EQ(std::getenv("VLM_SECRET_TEST"), nullptr);
     EXPECT_EQ(std::string(where, value.size()), std::string(value.size(), '\0'));
+}
+
+// Converted to another character set, the pass phrase leaves no copy of
+// its new bytes behind: "§" is the marker byte in windows-1252.
+TEST(Secrets, EncodedPassphraseLeavesNoCopy)
+{
+    ASSERT_EQ(::setenv("LC_ALL", "C.UTF-8", 1), 0);
+    for (std::size_t length : {10u, 300u, 5000u}) {
+        SCOPED_TRACE(length);
+        std::string passphrase;
+        TWipeOnExit wipe{passphrase};
+        passphrase.reserve(2 * length);
+        for (std::size_t i = 0; i < length; ++i)
+            passphrase.append("\xC2\xA7");
+        const int copies = CopiesFreedDuring([&] { EncodePassphrase(passphrase, "windows-1252"); });
+        EXPECT_EQ(passphrase, std::string(length, static_cast<char>(Marker)));
+        EXPECT_EQ(copies, 0);
+    }
 }
 
 // Empty is refused unless allowed; the refusal is a usage error.

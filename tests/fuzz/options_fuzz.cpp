@@ -31,7 +31,9 @@ std::string Parse(const std::vector<std::string>& args)
         std::string r = o.command + '\n' + (o.algorithm ? o.algorithm->QueryAlgorithm() : "-") + '\n' +
                         std::to_string(int(o.passphrase.kind)) + std::to_string(o.passphrase.allowEmpty) +
                         o.passphrase.value + '\n' + std::to_string(o.passphraseGiven) + std::to_string(o.force) +
-                        std::to_string(o.quiet);
+                        std::to_string(o.quiet) + '\n' + o.passphrase.encoding + '\n' + std::to_string(o.recursive) +
+                        std::to_string(o.followLinks) + std::to_string(o.removeInput) + std::to_string(o.jobs) +
+                        o.suffix + '\n' + o.batchOption;
         for (const std::string& operand : o.operands)
             r += '\n' + operand;
         return r;

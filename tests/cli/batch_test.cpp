@@ -1,0 +1,253 @@
+// encrypt-files and decrypt-files driven as a separate process: the walk,
+// failures in the middle of a batch, parallel runs, input removal and
+// interrupts.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+
+#include "support/files.h"
+#include "support/process.h"
+
+using namespace vlmtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+class BatchTest : public ::testing::Test {
+protected:
+    BatchTest() { WriteFile(dir / "pass", Of("pw\n")); }
+
+    Outcome Run(std::vector<std::string> args) const
+    {
+        args.insert(args.begin() + 1, {"--passphrase-file", dir / "pass"});
+        return RunCli(args);
+    }
+
+    // Every regular file below `root`, by path relative to it, with its bytes.
+    static std::map<std::string, Bytes> Tree(const fs::path& root)
+    {
+        std::map<std::string, Bytes> files;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_regular_file() && !e.is_symlink())
+                files[fs::relative(e.path(), root).string()] = ReadFile(e.path().string());
+        return files;
+    }
+
+    // The single-file command's result for `name`.
+    Bytes Single(const std::string& name) const
+    {
+        const std::string out = dir / "single.out";
+        fs::remove(out);
+        EXPECT_EQ(Run({"encrypt", name, out}).status, 0);
+        return ReadFile(out);
+    }
+
+    TempDir dir;
+};
+
+// A tree with nested directories, links, a FIFO and names that cannot be
+// read: the regular files are encrypted beside themselves, the rest is
+// skipped or failed with its reason, and the whole tree comes back.
+TEST_F(BatchTest, WalksATreeAndSaysWhatItLeftOut)
+{
+    const fs::path t = dir.path() / "t";
+    fs::create_directories(t / "a" / "b");
+    WriteFile(t / "top", RandomBytes(1000, 1));
+    WriteFile(t / "a" / "one", RandomBytes(8 * 1024 + 3, 2));
+    WriteFile(t / "a" / "b" / "two", {});
+    WriteFile(t / "a" / "b" / "three", RandomBytes(17, 3));
+    fs::create_symlink("../top", t / "a" / "filelink");
+    fs::create_directory_symlink("b", t / "a" / "dirlink");
+    fs::create_symlink("nowhere", t / "a" / "dangling");
+    fs::create_directory_symlink("..", t / "a" / "b" / "loop");
+    ASSERT_EQ(::mkfifo((t / "a" / "fifo").c_str(), 0600), 0);
+    const auto original = Tree(t);
+
+    const Outcome r = Run({"encrypt-files", "-r", "-q", t, dir / "pass" + "/under-a-file", t / "a" / "b" / "two"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    for (const char* line :
+         {"a/filelink: skipped: symbolic link, not followed (use --follow-links)",
+          "a/dangling: skipped: symbolic link, not followed", "a/fifo: skipped: not a regular file",
+          "pass/under-a-file: Not a directory", "a/b/two: " /* named twice: the lock or the output refuses */,
+          "a/b/loop: skipped: symbolic link", "4 done, 2 failed, 5 skipped"})
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    for (const char* name : {"top", "a/one", "a/b/two", "a/b/three"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(t / (std::string(name) + ".vlm")));
+        EXPECT_EQ(ReadFile(t / (std::string(name) + ".vlm")), Single(t / name));
+    }
+    EXPECT_FALSE(fs::exists(t / "a" / "filelink.vlm"));
+
+    // Links followed when asked: the link to a file is taken, the dangling
+    // one fails, the one back up the tree is not walked again.
+    const Outcome followed = Run({"encrypt-files", "-r", "--follow-links", t / "a"});
+    EXPECT_EQ(followed.status, 1);
+    EXPECT_NE(followed.err.find("a/dangling: symbolic link to nothing usable"), std::string::npos) << followed.err;
+    EXPECT_NE(followed.err.find("a/b/loop: skipped: leads back to a directory being walked"), std::string::npos)
+        << followed.err;
+    EXPECT_TRUE(fs::exists(t / "a" / "filelink.vlm"));
+    fs::remove(t / "a" / "filelink.vlm");
+
+    // Back again: decrypting removes the encrypted files, and the tree is as it was.
+    for (const char* name : {"top", "a/one", "a/b/two", "a/b/three"})
+        fs::remove(t / name);
+    const Outcome back = Run({"decrypt-files", "-r", "--remove-input", t});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(Tree(t), original);
+}
+
+// A directory named like a file where a file is expected: its file fails,
+// every other completes, exit 1, and with --remove-input only the inputs
+// of complete outputs go.
+TEST_F(BatchTest, AFailureInTheMiddleStopsOnlyItsFile)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = dir / (std::to_string(i) + "f");
+        WriteFile(name, RandomBytes(5000 + i, 10 + i));
+        names.push_back(name);
+    }
+    std::vector<std::string> args{"encrypt-files", "-j", "2"};
+    args.insert(args.end(), names.begin(), names.end());
+    ASSERT_EQ(Run(args).status, 0);
+    std::map<std::string, Bytes> plain;
+    for (const std::string& n : names) {
+        plain[n] = ReadFile(n);
+        fs::remove(n);
+    }
+    fs::create_directory(names[4]);
+
+    args = {"decrypt-files", "--force", "--remove-input", "-j", "2"};
+    for (const std::string& n : names)
+        args.push_back(n + ".vlm");
+    const Outcome r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vellumor-cli: " + names[4] + ".vlm: " + names[4] + ": Is a directory\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("8 done, 1 failed, 0 skipped"), std::string::npos) << r.err;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(fs::exists(names[i] + ".vlm"), i == 4);
+        if (i != 4) {
+            EXPECT_EQ(ReadFile(names[i]), plain[names[i]]);
+        }
+    }
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+}
+
+// One worker or two, and the single-file command: the same bytes.
+TEST_F(BatchTest, ParallelRunsGiveTheSameFiles)
+{
+    std::map<std::string, Bytes> results[2];
+    for (int jobs = 1; jobs <= 2; ++jobs) {
+        const std::string sub = dir / (std::to_string(jobs) + "jobs");
+        fs::create_directory(sub);
+        std::vector<std::string> args{"encrypt-files", "-a", "cast128", "-j", std::to_string(jobs), "--suffix", ".x"};
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = sub + "/" + std::to_string(i);
+            WriteFile(name, RandomBytes(std::size_t(i) * 70001 % 300000, 100 + i));
+            args.push_back(name);
+        }
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "vellumor-cli: 12 done, 0 failed, 0 skipped\n");
+        results[jobs - 1] = Tree(sub);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0].size(), 24u);
+    const std::string name = dir / "1jobs/5";
+    const std::string out = dir / "single";
+    ASSERT_EQ(Run({"encrypt", "-a", "cast128", name, out}).status, 0);
+    EXPECT_EQ(ReadFile(out), results[0]["5.x"]);
+}
+
+// What the batch commands refuse, and the single-file commands refuse of theirs.
+TEST_F(BatchTest, UsageErrors)
+{
+    WriteFile(dir / "f", {1});
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"encrypt-files"}, "encrypt-files needs at least one FILE"},
+        {{"decrypt-files", "-"}, "not standard input"},
+        {{"encrypt-files", "-j", "0", dir / "f"}, "--jobs needs a number from 1 to 1024, not '0'"},
+        {{"encrypt-files", "--jobs=x", dir / "f"}, "--jobs needs a number"},
+        {{"encrypt-files", "--suffix", "", dir / "f"}, "--suffix needs a suffix without '/'"},
+        {{"encrypt-files", "--suffix", "a/b", dir / "f"}, "--suffix needs a suffix without '/'"},
+        {{"encrypt", "-r", dir / "f", dir / "g"}, "option -r is for encrypt-files and decrypt-files only"},
+        {{"decrypt-text", "--remove-input"}, "option --remove-input is for encrypt-files and decrypt-files only"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "f.vlm"));
+    EXPECT_FALSE(fs::exists(dir / "g"));
+
+    // A name without the suffix fails on its own; the others still run.
+    const Outcome r = Run({"decrypt-files", dir / "f", dir / "missing.vlm"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir / "f: name does not end in .vlm"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir / "missing.vlm: No such file or directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("0 done, 2 failed, 0 skipped"), std::string::npos) << r.err;
+}
+
+// On a terminal the pass phrase is asked once for all files (and confirmed
+// when encrypting), and a progress line shows the count of files.
+TEST_F(BatchTest, AsksOnceOnATerminal)
+{
+    std::vector<std::string> args{"encrypt-files"};
+    for (int i = 0; i < 4; ++i) {
+        WriteFile(dir / std::to_string(i), {});
+        fs::resize_file(dir / std::to_string(i), 60'000'000); // together well over a second
+        args.push_back(dir / std::to_string(i));
+    }
+    const Outcome r = RunOnTerminal(args, {"pw", "pw"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Repeat pass phrase: "), std::string::npos);
+    EXPECT_NE(r.out.find("/4 files  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("4 done, 0 failed, 0 skipped"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir / "3.vlm"), Single(dir / "3"));
+}
+
+// Interrupted, a batch removes every temporary file in flight, keeps every
+// input and ends by the signal.
+TEST_F(BatchTest, InterruptedBatchLeavesNoTemporaryFiles)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        std::vector<std::string> args{"encrypt-files", "--passphrase-file", dir / "pass", "--remove-input", "-j", "3"};
+        const fs::path sub = dir.path() / std::to_string(signal);
+        fs::create_directory(sub);
+        for (int i = 0; i < 6; ++i) {
+            const fs::path name = sub / std::to_string(i);
+            WriteFile(name, {});
+            fs::resize_file(name, 400'000'000); // far longer than the test waits
+            args.push_back(name);
+        }
+        const pid_t pid = StartCli(args, STDIN_FILENO);
+        bool running = false;
+        for (int i = 0; i < 1000 && !running; ++i, ::usleep(10000))
+            running = Temporaries(sub).size() == 3;
+        ASSERT_TRUE(running);
+        ::kill(pid, signal);
+        EXPECT_EQ(ExitStatusWithin(pid, 20), 128 + signal);
+        EXPECT_TRUE(Temporaries(sub).empty());
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_TRUE(fs::exists(sub / std::to_string(i)));
+            EXPECT_FALSE(fs::exists(sub / (std::to_string(i) + ".vlm")));
+        }
+        fs::remove_all(sub);
+    }
+}
+
+} // namespace
