@@ -1,8 +1,11 @@
 # make run    - install what is missing, build (Release) and start the program
 # make test   - install what is missing, build and run every test
 # make bench  - build and run the cipher benchmark (not part of the tests)
+# make bench-files - time whole files, vellumor-cli beside openssl enc
 # make fuzz   - build the fuzz harnesses (Clang, ASan+UBSan) and run each for
 #               FUZZ_SECONDS on a copy of its seed corpus; FUZZERS picks some
+# make package       - build the Debian packages vellumor and vellumor-cli in $(BUILD)
+# make test-packages - build, lintian, install, try and remove them (root or sudo)
 #
 # WERROR=ON turns compiler warnings into errors (CI sets it).
 
@@ -17,7 +20,8 @@ SOURCES = git ls-files -- '*.cpp' '*.h'
 FUZZ_SECONDS ?= 60
 FUZZERS ?= base64 text modes options
 
-.PHONY: all deps configure build run test test-slow test-noqt sanitize clang fuzz format format-check bench clean
+.PHONY: all deps configure build run test test-slow test-noqt sanitize clang fuzz format format-check bench bench-files clean \
+	package test-packages
 
 all: build
 
@@ -67,6 +71,16 @@ fuzz:
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (logs in build-fuzz/fuzz-NAME.log)"; exit 1; fi
 
+# The tools that build the manual pages and check the packages.
+PACKAGE_DEPS = scdoc lintian appstream desktop-file-utils bash-completion man-db
+
+package:
+	@$(MAKE) --no-print-directory build EXTRA_DEPS="$(EXTRA_DEPS) $(PACKAGE_DEPS)"
+	@cd $(BUILD) && cpack -G DEB
+
+test-packages: package
+	@scripts/test-packages $(BUILD)
+
 format:
 	@scripts/install-deps clang-format-14
 	@$(SOURCES) | xargs $(CLANG_FORMAT) -i
@@ -78,8 +92,14 @@ format-check:
 bench:
 	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
 	build-bench/bin/vellumor-bench
-	@echo "Rijndael again, with OpenSSL's hardware AES path switched off:"
-	OPENSSL_ia32cap='~0x200000200000000' build-bench/bin/vellumor-bench --benchmark_filter='Rijndael'
+	@echo "Rijndael again, our table path against OpenSSL with its hardware AES path switched off:"
+	VELLUMOR_PORTABLE=1 OPENSSL_ia32cap='~0x200000200000000' build-bench/bin/vellumor-bench --benchmark_filter='Rijndael'
+
+# Whole files: vellumor-cli beside openssl enc (bench/wholefile.sh).
+bench-files:
+	@scripts/install-deps time
+	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
+	bench/wholefile.sh build-bench/bin/vellumor-cli
 
 clean:
 	rm -rf build build-sanitize build-bench build-clang build-noqt build-fuzz

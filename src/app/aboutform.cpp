@@ -37,6 +37,7 @@ void TAboutForm::FormCreate()
 {
     const int size = style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
     ui->LogoImage->setPixmap(QIcon(":/vellumor/vellumor.png").pixmap(size, size));
+    ui->Label1->setText(QStringLiteral("version " VELLUMOR_VERSION)); // the project's, as vellumor-cli --version
 }
 
 void TAboutForm::URLLabel1Click()
