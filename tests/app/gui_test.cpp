@@ -643,3 +643,41 @@ TEST_F(GuiTest, CommandsHaveKeysNamedInTheirTooltips)
 }
 
 } // namespace
+
+// At 200 % every pixel of a browse glyph is a 2x2 square of its own colour,
+// not a blend with its neighbours.
+TEST_F(GuiTest, BrowseGlyphsStaySharpAtTwiceTheScale)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    for (const auto& [button, art] : {std::pair{"JvSpeedButton4", ":/vellumor/open.xpm"},
+                                      std::pair{"JvSpeedButton5", ":/vellumor/save.xpm"}}) {
+        SCOPED_TRACE(button);
+        auto& b = Child<TVlmSpeedButton>(form, button);
+        QImage drawn(b.size() * 2, QImage::Format_ARGB32);
+        drawn.setDevicePixelRatio(2);
+        drawn.fill(Qt::transparent);
+        b.render(&drawn);
+        const QImage glyph = QImage(art).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(glyph.isNull());
+
+        // Wherever the glyph lies, its opaque pixels must come out exact.
+        const auto exactAt = [&](int x0, int y0) {
+            for (int y = 0; y < glyph.height(); ++y)
+                for (int x = 0; x < glyph.width(); ++x) {
+                    const QRgb want = glyph.pixel(x, y);
+                    if (qAlpha(want) != 255)
+                        continue;
+                    for (int d = 0; d < 4; ++d)
+                        if (drawn.pixel(2 * (x0 + x) + d % 2, 2 * (y0 + y) + d / 2) != want)
+                            return false;
+                }
+            return true;
+        };
+        bool found = false;
+        for (int y0 = 0; !found && y0 + glyph.height() <= b.height(); ++y0)
+            for (int x0 = 0; !found && x0 + glyph.width() <= b.width(); ++x0)
+                found = exactAt(x0, y0);
+        EXPECT_TRUE(found) << "the glyph is not drawn pixel for pixel at 200 %";
+    }
+}
