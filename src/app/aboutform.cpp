@@ -14,6 +14,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ui->setupUi(this);
     designedTitle_ = ui->TitleLabel->geometry();
     UseToolWindowFrame(*this);
+    UseDesignedColours(*this);
     CentreWhenShown(*this, TCentring::EveryShow);
     connect(ui->URLLabel1, &TVlmLabel::clicked, this, [this] { HandleExceptions([this] { URLLabel1Click(); }); });
     FormCreate();

@@ -41,6 +41,7 @@ TVellumorForm::TVellumorForm(const QStringList& arguments, QWidget* parent)
 {
     ui->setupUi(this);
     UseToolWindowFrame(*this);
+    UseDesignedColours(*this);
     CentreWhenShown(*this, TCentring::FirstShow);
     // Neither dialog insists that the file exists, nor asks before replacing it.
     OpenDialog1->setFileMode(QFileDialog::AnyFile);

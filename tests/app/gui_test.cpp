@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -650,8 +653,8 @@ TEST_F(GuiTest, BrowseGlyphsStaySharpAtTwiceTheScale)
 {
     TVellumorWindows app({});
     TVellumorForm& form = app.VellumorForm;
-    for (const auto& [button, art] : {std::pair{"JvSpeedButton4", ":/vellumor/open.xpm"},
-                                      std::pair{"JvSpeedButton5", ":/vellumor/save.xpm"}}) {
+    for (const auto& [button, art] :
+         {std::pair{"JvSpeedButton4", ":/vellumor/open.xpm"}, std::pair{"JvSpeedButton5", ":/vellumor/save.xpm"}}) {
         SCOPED_TRACE(button);
         auto& b = Child<TVlmSpeedButton>(form, button);
         QImage drawn(b.size() * 2, QImage::Format_ARGB32);
@@ -680,4 +683,111 @@ TEST_F(GuiTest, BrowseGlyphsStaySharpAtTwiceTheScale)
                 found = exactAt(x0, y0);
         EXPECT_TRUE(found) << "the glyph is not drawn pixel for pixel at 200 %";
     }
+}
+// WCAG's relative luminance and contrast ratio.
+double Luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a widget's text with what lies behind it, from two
+// pictures, with the text and without: the strongest of the pixels the text
+// changes, against the same pixel without it (edges are blended by design).
+// 0 when the text draws nothing.
+double TextContrast(QWidget& w, const std::function<void(bool)>& showText)
+{
+    showText(false);
+    const QImage without = w.grab().toImage();
+    showText(true);
+    const QImage with = w.grab().toImage();
+    double best = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                best = std::max(best, Contrast(with.pixel(x, y), without.pixel(x, y)));
+    return best;
+}
+
+// Every text of the three windows, each with a way to hide it that moves
+// nothing else: a button's text and the radio group's caption become a space,
+// since an empty one moves the radio indicator, or the entries up.
+struct TText {
+    QString name;
+    QWidget* widget;
+    std::function<void(bool)> show;
+};
+
+std::vector<TText> Texts(TVellumorWindows& app)
+{
+    std::vector<TText> texts;
+    for (QWidget* window : {static_cast<QWidget*>(&app.VellumorForm), static_cast<QWidget*>(&app.passForm),
+                            static_cast<QWidget*>(&app.AboutForm)})
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window)) // the file dialogs' parts among them
+                continue;
+            const QString name = window->objectName() + "." +
+                                 (w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName());
+            if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
+                texts.push_back({name, w, [label, text = label->text()](bool on) { label->setText(on ? text : ""); }});
+            else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
+                texts.push_back(
+                    {name, w, [button, text = button->text()](bool on) { button->setText(on ? text : " "); }});
+            else if (auto* group = qobject_cast<TVlmRadioGroup*>(w))
+                texts.push_back(
+                    {name, w, [group, text = group->caption()](bool on) { group->setCaption(on ? text : " "); }});
+            else if (auto* banner = qobject_cast<TVlmSecretPanel*>(w); banner && banner->active())
+                texts.push_back(
+                    {name, w, [banner, text = banner->text()](bool on) { banner->setText(on ? text : ""); }});
+            else if (auto* box = qobject_cast<TVlmEdit*>(w); box && box->passwordChar().isEmpty()) {
+                texts.push_back({name + " placeholder", w, [box](bool on) {
+                                     box->clear();
+                                     box->setPlaceholderText(on ? box->emptyValue() : "");
+                                 }});
+                texts.push_back({name + " text", w, [box](bool on) {
+                                     box->setPlaceholderText("");
+                                     box->setText(on ? "/home/user/report.odt" : "");
+                                 }});
+            }
+        }
+    return texts;
+}
+
+// The windows keep their light design whatever the desktop's theme, and
+// their texts stay readable on it: at least 4.5:1, as for body text.
+TEST_F(GuiTest, EveryTextIsReadableInLightAndDarkThemes)
+{
+    QPalette dark;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(0x35, 0x35, 0x35)},
+                                {QPalette::WindowText, QColor(Qt::white)},
+                                {QPalette::Base, QColor(0x2a, 0x2a, 0x2a)},
+                                {QPalette::Text, QColor(Qt::white)},
+                                {QPalette::Button, QColor(0x35, 0x35, 0x35)},
+                                {QPalette::ButtonText, QColor(Qt::white)},
+                                {QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90)}})
+        dark.setColor(role, colour);
+    const QPalette light = QApplication::palette();
+    for (const auto& [theme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        SCOPED_TRACE(theme);
+        QApplication::setPalette(palette);
+        TVellumorWindows app({});
+        // Part of the banner's text in view.
+        auto& banner = Child<TVlmSecretPanel>(app.VellumorForm, "VevaMsg");
+        for (int i = 0; i < banner.contentsRect().width() / 2; ++i)
+            banner.Step();
+        const auto texts = Texts(app);
+        ASSERT_FALSE(texts.empty());
+        for (const auto& text : texts)
+            EXPECT_GE(TextContrast(*text.widget, text.show), 4.5) << text.name.toStdString();
+    }
+    QApplication::setPalette(light);
 }
