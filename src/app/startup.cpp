@@ -21,7 +21,7 @@ void SetUpApplication()
 #endif
 }
 
-TVellumorWindows::TVellumorWindows(const QStringList& arguments) : VellumorForm(arguments)
+TVellumorWindows::TVellumorWindows(const QByteArrayList& arguments) : VellumorForm(arguments)
 {
     VellumorForm.UseDialogs(passForm, AboutForm);
 }

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -46,6 +49,7 @@ protected:
     }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
+    QByteArray NativePath(const QByteArray& name) const { return QFile::encodeName(dir.path()) + "/" + name; }
 
     template <class T>
     static T& Child(QWidget& w, const char* name)
@@ -59,15 +63,19 @@ protected:
     TModalScript script;
 };
 
-std::vector<char> ReadAll(const QString& name)
+// A name as open() takes it: a QString encoded, or bytes as they are.
+std::string Native(const QString& name) { return QFile::encodeName(name).toStdString(); }
+std::string Native(const QByteArray& name) { return name.toStdString(); }
+
+std::vector<char> ReadAll(const auto& name)
 {
-    std::ifstream in(name.toStdString(), std::ios::binary);
+    std::ifstream in(Native(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteAll(const QString& name, const std::vector<char>& bytes)
+void WriteAll(const auto& name, const std::vector<char>& bytes)
 {
-    std::ofstream(name.toStdString(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(Native(name), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 // A step for the pass phrase dialog: types the text, then presses Enter.
@@ -123,7 +131,7 @@ TEST_F(GuiTest, NormalStartShowsTheEditionTheThreeCiphersAndAScrollingBanner)
 TEST_F(GuiTest, OnlyASingleArgumentBecomesTheInputFile)
 {
     const struct {
-        QStringList arguments;
+        QByteArrayList arguments;
         QString input;
     } cases[] = {
         {{}, ""},
@@ -366,7 +374,7 @@ TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
         b = char(random());
     WriteAll(Path("plain.bin"), plain);
 
-    TVellumorWindows app({Path("plain.bin")});
+    TVellumorWindows app({NativePath("plain.bin")});
     TVellumorForm& form = app.VellumorForm;
     Child<TVlmRadioGroup>(form, "AlgsRadioGroup").setItemIndex(2);
     Child<TVlmEdit>(form, "boxOutputFile").setText(Path("sealed.bin"));
@@ -442,7 +450,7 @@ TEST_F(GuiTest, FailedRunKeepsTheExistingOutput)
 TEST_F(GuiTest, EncryptAsksForThePassphraseTwiceAndRefusesAMismatch)
 {
     WriteAll(Path("plain.bin"), {'a', 'b', 'c'});
-    TVellumorWindows app({Path("plain.bin")});
+    TVellumorWindows app({NativePath("plain.bin")});
     TVellumorForm& form = app.VellumorForm;
     Child<TVlmEdit>(form, "boxOutputFile").setText(Path("sealed.bin"));
     QStringList titles;
@@ -472,7 +480,7 @@ TEST_F(GuiTest, ExistingOutputIsReplacedOnlyOnYes)
     const std::vector<char> old{'o', 'l', 'd'};
     WriteAll(Path("plain.bin"), std::vector<char>(20, 'p'));
     WriteAll(Path("out.bin"), old);
-    TVellumorWindows app({Path("plain.bin")});
+    TVellumorWindows app({NativePath("plain.bin")});
     TVellumorForm& form = app.VellumorForm;
     Child<TVlmEdit>(form, "boxOutputFile").setText(Path("out.bin"));
 
@@ -645,8 +653,6 @@ TEST_F(GuiTest, CommandsHaveKeysNamedInTheirTooltips)
     }
 }
 
-} // namespace
-
 // At 200 % every pixel of a browse glyph is a 2x2 square of its own colour,
 // not a blend with its neighbours.
 TEST_F(GuiTest, BrowseGlyphsStaySharpAtTwiceTheScale)
@@ -791,3 +797,107 @@ TEST_F(GuiTest, EveryTextIsReadableInLightAndDarkThemes)
     }
     QApplication::setPalette(light);
 }
+
+// Drags `data` over the widget and drops it there, as the desktop does;
+// true when the drop was taken.
+bool Drop(QWidget& target, const QMimeData& data)
+{
+    const QPoint at = target.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+QMimeData* Urls(const QList<QUrl>& urls)
+{
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+// The address a file manager gives a file, whatever the bytes of its name.
+QUrl FileUrl(const QByteArray& nativeName) { return QUrl::fromEncoded("file://" + nativeName.toPercentEncoding("/")); }
+
+TEST_F(GuiTest, ADroppedLocalFileNamesTheInputOrTheOutputAndNothingElseIsTaken)
+{
+    WriteAll(Path("dropped.txt"), {'x'});
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    auto& input = Child<TVlmEdit>(form, "boxInputFile");
+    auto& output = Child<TVlmEdit>(form, "boxOutputFile");
+    const std::unique_ptr<QMimeData> file(Urls({QUrl::fromLocalFile(Path("dropped.txt"))}));
+
+    const struct {
+        QWidget* target;
+        TVlmEdit* named;
+    } targets[] = {{&form, &input}, {&input, &input}, {&output, &output}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.target->objectName().toStdString());
+        input.setText("kept");
+        output.setText("kept");
+        EXPECT_TRUE(Drop(*t.target, *file));
+        EXPECT_EQ(t.named->text(), Path("dropped.txt"));
+        EXPECT_EQ((t.named == &input ? output : input).text(), "kept");
+        EXPECT_EQ(t.named == &input ? form.InputName() : form.OutputName(), Native(Path("dropped.txt")));
+    }
+
+    std::unique_ptr<QMimeData> text(new QMimeData);
+    text->setText(QUrl::fromLocalFile(Path("dropped.txt")).toString());
+    const std::pair<const char*, std::unique_ptr<QMimeData>> refused[] = {
+        {"text", std::move(text)},
+        {"web address", std::unique_ptr<QMimeData>(Urls({QUrl("https://www.vellumor.example/file.txt")}))},
+        {"another host", std::unique_ptr<QMimeData>(Urls({QUrl("file://server/share/file.txt")}))},
+        {"folder", std::unique_ptr<QMimeData>(Urls({QUrl::fromLocalFile(dir.path())}))},
+        {"two files", std::unique_ptr<QMimeData>(
+                          Urls({QUrl::fromLocalFile(Path("dropped.txt")), QUrl::fromLocalFile(Path("dropped.txt"))}))},
+    };
+    for (const auto& [what, data] : refused)
+        for (QWidget* target :
+             {static_cast<QWidget*>(&form), static_cast<QWidget*>(&input), static_cast<QWidget*>(&output)}) {
+            SCOPED_TRACE(std::string(what) + " on " + target->objectName().toStdString());
+            input.setText("kept");
+            output.setText("kept");
+            EXPECT_FALSE(Drop(*target, *data));
+            EXPECT_EQ(input.text(), "kept");
+            EXPECT_EQ(output.text(), "kept");
+        }
+}
+
+// A Latin-1 name is no valid UTF-8: the box can only show it approximately,
+// yet the run opens and writes the files of exactly that name.
+TEST_F(GuiTest, NamesThatAreNotUtf8ReachTheFilesFromTheCommandLineAndDrops)
+{
+    const std::vector<char> plain{'c', 'a', 'f', '\xe9', ' ', 'a', 'u', ' ', 'l', 'a', 'i', 't', '\n'};
+    // The temporary folder cannot remove names it cannot spell.
+    const auto removeFiles = qScopeGuard([this] {
+        for (const char* name : {"caf\xe9.txt", "caf\xe9.vlm", "caf\xe9.back"})
+            std::remove(NativePath(name).constData());
+    });
+    WriteAll(NativePath("caf\xe9.txt"), plain);
+    TVellumorWindows app({NativePath("caf\xe9.txt")});
+    TVellumorForm& form = app.VellumorForm;
+    EXPECT_TRUE(Child<TVlmEdit>(form, "boxInputFile").text().endsWith("caf\uFFFD.txt"));
+    auto& output = Child<TVlmEdit>(form, "boxOutputFile");
+    EXPECT_TRUE(Drop(output, *std::unique_ptr<QMimeData>(Urls({FileUrl(NativePath("caf\xe9.vlm"))}))));
+
+    QString title, text;
+    script.Then(TypePassphrase("lait")).Then(TypePassphrase("lait")).ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton1");
+    EXPECT_EQ(text, "File encrypted sucessfully.");
+    const std::vector<char> sealed = ReadAll(NativePath("caf\xe9.vlm"));
+    EXPECT_EQ(sealed.size(), plain.size());
+    EXPECT_NE(sealed, plain);
+
+    EXPECT_TRUE(Drop(form, *std::unique_ptr<QMimeData>(Urls({FileUrl(NativePath("caf\xe9.vlm"))}))));
+    EXPECT_TRUE(Drop(output, *std::unique_ptr<QMimeData>(Urls({FileUrl(NativePath("caf\xe9.back"))}))));
+    script.Then(TypePassphrase("lait")).ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton2");
+    EXPECT_EQ(text, "File decrypted sucessfully.");
+    EXPECT_EQ(ReadAll(NativePath("caf\xe9.back")), plain);
+}
+
+} // namespace
