@@ -15,6 +15,7 @@
 
 #include "app/aboutform.h"
 #include "app/passform.h"
+#include "app/progressdialog.h"
 #include "app/shellverb.h"
 #include "app/widgets/vlmwindow.h"
 #include "cipher/algorithms/cast128.h"
@@ -206,7 +207,8 @@ void TVellumorForm::RunJob(TFileJobDirection direction)
     if (jobRunning_)
         return;
     const QScopedValueRollback<bool> running(jobRunning_, true);
-    FileJob(direction, *this, *passForm_, messages_, *files_);
+    TJobProgressDialog progress(*this, direction == TFileJobDirection::Encrypt ? "Encrypting" : "Decrypting");
+    FileJob(direction, *this, *passForm_, messages_, *files_, &progress);
 }
 
 void TVellumorForm::EncryptClick() { RunJob(TFileJobDirection::Encrypt); }

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -898,6 +901,41 @@ TEST_F(GuiTest, NamesThatAreNotUtf8ReachTheFilesFromTheCommandLineAndDrops)
     Click(form, "JvSpeedButton2");
     EXPECT_EQ(text, "File decrypted sucessfully.");
     EXPECT_EQ(ReadAll(NativePath("caf\xe9.back")), plain);
+}
+
+// A run longer than a second shows its progress; Cancel stops it and leaves
+// the output that was there, with no temporary file beside it.
+TEST_F(GuiTest, ALongRunShowsItsProgressAndCancelKeepsTheOldOutput)
+{
+    WriteAll(Path("old.bin"), {'o', 'l', 'd'});
+    WriteAll(Path("big.bin"), {});
+    std::filesystem::resize_file(Native(Path("big.bin")), std::uintmax_t(1) << 30); // far more than a second's work
+    TVellumorWindows app({NativePath("big.bin")});
+    TVellumorForm& form = app.VellumorForm;
+    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("old.bin"));
+
+    QString question, title, label;
+    int value = -1;
+    script.ThenQuestion(&question, true)
+        .Then(TypePassphrase("long"))
+        .Then(TypePassphrase("long"))
+        .Then([&](QWidget* w) {
+            auto* dialog = qobject_cast<QProgressDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << w->windowTitle().toStdString();
+            title = dialog->windowTitle();
+            label = dialog->labelText();
+            value = dialog->value();
+            auto* cancel = dialog->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(cancel->text(), "Cancel");
+            cancel->click();
+        });
+    Click(form, "JvSpeedButton1");
+    EXPECT_EQ(title, "Encrypting");
+    EXPECT_TRUE(label.contains(" of 1.00 GiB") && label.contains("left")) << label.toStdString();
+    EXPECT_GT(value, 0);
+    EXPECT_EQ(ReadAll(Path("old.bin")), std::vector<char>({'o', 'l', 'd'}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.bin", "old.bin"}));
 }
 
 } // namespace
