@@ -903,6 +903,29 @@ TEST_F(GuiTest, NamesThatAreNotUtf8ReachTheFilesFromTheCommandLineAndDrops)
     EXPECT_EQ(ReadAll(NativePath("caf\xe9.back")), plain);
 }
 
+// The designed sizes assume the designed fonts; with the ones this system
+// has instead, no text may be cut off.
+TEST_F(GuiTest, EveryTextFitsItsPlaceWithTheSystemsFonts)
+{
+    TVellumorWindows app({});
+    app.AboutForm.SetTitle(app.VellumorForm.windowTitle());
+    for (QWidget* window : {static_cast<QWidget*>(&app.VellumorForm), static_cast<QWidget*>(&app.passForm),
+                            static_cast<QWidget*>(&app.AboutForm)}) {
+        window->show();
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            const bool hasText =
+                (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->text().isEmpty()) ||
+                (qobject_cast<QAbstractButton*>(w) && !static_cast<QAbstractButton*>(w)->text().isEmpty());
+            if (!hasText || !w->isVisibleTo(window))
+                continue;
+            EXPECT_LE(w->sizeHint().width(), w->width())
+                << window->objectName().toStdString() << "." << w->objectName().toStdString() << " \""
+                << w->property("text").toString().toStdString() << "\"";
+        }
+        window->hide();
+    }
+}
+
 // A run longer than a second shows its progress; Cancel stops it and leaves
 // the output that was there, with no temporary file beside it.
 TEST_F(GuiTest, ALongRunShowsItsProgressAndCancelKeepsTheOldOutput)
