@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QProgressDialog>
 
+#include "app/termination.h"
 #include "app/widgets/vlmwindow.h"
 
 namespace {
@@ -31,8 +32,12 @@ TJobProgressDialog::~TJobProgressDialog() = default;
 
 bool TJobProgressDialog::Progress(std::uint64_t done, std::uint64_t total)
 {
-    if (!clock_.isValid())
+    if (!clock_.isValid()) {
         clock_.start();
+        BeginPass();
+    }
+    if (TerminationRequested())
+        return false;
     const qint64 elapsed = clock_.elapsed();
     if (elapsed - lastEvents_ < EventsEveryMs)
         return true;
@@ -65,4 +70,9 @@ bool TJobProgressDialog::Progress(std::uint64_t done, std::uint64_t total)
     return !dialog_->wasCanceled();
 }
 
-void TJobProgressDialog::Ended() { dialog_.reset(); }
+void TJobProgressDialog::Ended()
+{
+    dialog_.reset();
+    if (clock_.isValid())
+        EndPass();
+}

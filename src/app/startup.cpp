@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "app/termination.h"
 #include "app/widgets/vlmwindow.h"
 
 void SetUpApplication()
@@ -19,6 +20,7 @@ void SetUpApplication()
     // signal would end the program with the temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    InstallTerminationHandlers();
 }
 
 TVellumorWindows::TVellumorWindows(const QByteArrayList& arguments) : VellumorForm(arguments)

@@ -15,10 +15,15 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,7 +31,9 @@
 #include <random>
 #include <vector>
 
+#include "app/progressdialog.h"
 #include "app/startup.h"
+#include "app/termination.h"
 #include "app/widgets/vlmedit.h"
 #include "app/widgets/vlmradiogroup.h"
 #include "app/widgets/vlmsecretpanel.h"
@@ -959,6 +966,74 @@ TEST_F(GuiTest, ALongRunShowsItsProgressAndCancelKeepsTheOldOutput)
     EXPECT_GT(value, 0);
     EXPECT_EQ(ReadAll(Path("old.bin")), std::vector<char>({'o', 'l', 'd'}));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.bin", "old.bin"}));
+}
+
+// How a child process that runs `body` ends: its exit status or signal, and
+// what it wrote to the pipe it is given.
+struct TChildEnd {
+    int exitCode = -1, signal = 0;
+    std::string said;
+};
+
+TChildEnd RunChild(const std::function<void(int pipe)>& body)
+{
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        body(fds[1]);
+        std::_Exit(0);
+    }
+    ::close(fds[1]);
+    TChildEnd end;
+    char c;
+    while (::read(fds[0], &c, 1) == 1)
+        end.said += c;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        end.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        end.signal = WTERMSIG(status);
+    return end;
+}
+
+// SIGTERM in the middle of a pass stops the pass (whose output is then
+// removed, as on Cancel) and only then ends the program by the signal; out of
+// a pass, and for a signal the program was started to ignore, nothing changes.
+TEST_F(GuiTest, TerminationDuringAPassWaitsForItToStopAndRemoveItsOutput)
+{
+    QWidget owner;
+    const auto pass = [&owner](int pipe) {
+        InstallTerminationHandlers();
+        TJobProgressDialog progress(owner, "Encrypting");
+        const auto say = [pipe](const char* what) { (void)!::write(pipe, what, std::strlen(what)); };
+        say(progress.Progress(0, 100) ? "going " : "stopped ");
+        std::raise(SIGTERM);
+        say(progress.Progress(50, 100) ? "going " : "stopped ");
+        progress.Ended();
+        say("ended");
+    };
+    const TChildEnd inPass = RunChild(pass);
+    EXPECT_EQ(inPass.said, "going stopped ");
+    EXPECT_EQ(inPass.signal, SIGTERM);
+
+    const TChildEnd idle = RunChild([](int pipe) {
+        InstallTerminationHandlers();
+        std::raise(SIGTERM);
+        (void)!::write(pipe, "alive", 5);
+    });
+    EXPECT_EQ(idle.said, "");
+    EXPECT_EQ(idle.signal, SIGTERM);
+
+    const TChildEnd ignored = RunChild([&pass](int pipe) {
+        std::signal(SIGTERM, SIG_IGN);
+        pass(pipe);
+    });
+    EXPECT_EQ(ignored.said, "going going ended");
+    EXPECT_EQ(ignored.exitCode, 0);
 }
 
 } // namespace
