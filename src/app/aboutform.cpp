@@ -12,8 +12,10 @@
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutForm>())
 {
     ui->setupUi(this);
-    designedTitle_ = ui->TitleLabel->geometry();
+    for (QLabel* label : {ui->TitleLabel, ui->Label1, ui->Label3, static_cast<QLabel*>(ui->URLLabel1)})
+        designed_.emplace_back(label, label->geometry());
     UseToolWindowFrame(*this);
+    UseDesignedColours(*this);
     CentreWhenShown(*this, TCentring::EveryShow);
     connect(ui->URLLabel1, &TVlmLabel::clicked, this, [this] { HandleExceptions([this] { URLLabel1Click(); }); });
     FormCreate();
@@ -23,14 +25,25 @@ TAboutForm::~TAboutForm() = default;
 
 void TAboutForm::SetTitle(const QString& title)
 {
-    // Widen about the designed centre so that a longer caption is shown whole.
-    QLabel& label = *ui->TitleLabel;
-    label.setText(title);
-    const int width = qMin(qMax(designedTitle_.width(), label.sizeHint().width()), this->width());
-    QRect area(0, designedTitle_.y(), width, designedTitle_.height());
-    area.moveCenter(QPoint(designedTitle_.center().x(), area.center().y()));
-    area.moveLeft(qBound(0, area.left(), this->width() - width));
-    label.setGeometry(area);
+    ui->TitleLabel->setText(title);
+    FitLabels();
+}
+
+void TAboutForm::showEvent(QShowEvent* e)
+{
+    FitLabels();
+    QDialog::showEvent(e);
+}
+
+void TAboutForm::FitLabels()
+{
+    for (const auto& [label, designed] : designed_) {
+        const int width = qMin(qMax(designed.width(), label->sizeHint().width()), this->width());
+        QRect area(0, designed.y(), width, designed.height());
+        area.moveCenter(QPoint(designed.center().x(), area.center().y()));
+        area.moveLeft(qBound(0, area.left(), this->width() - width));
+        label->setGeometry(area);
+    }
 }
 
 void TAboutForm::FormCreate()

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Ui {
 class TAboutForm;
 }
+
+class QLabel;
 
 class TAboutForm final : public QDialog {
     Q_OBJECT
@@ -18,10 +23,16 @@ public:
 
     void SetTitle(const QString& title);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void FormCreate();
     void URLLabel1Click();
+    // Widens each label about its designed centre so that its whole text
+    // shows, whatever the font the system has for the designed one.
+    void FitLabels();
 
     std::unique_ptr<Ui::TAboutForm> ui;
-    QRect designedTitle_;
+    std::vector<std::pair<QLabel*, QRect>> designed_;
 };

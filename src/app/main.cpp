@@ -4,9 +4,13 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QApplication app(argc, argv); // takes out the options meant for Qt
     SetUpApplication();
-    TVellumorWindows windows(QApplication::arguments().mid(1));
+    // As passed, not as decoded text: a file name need not be valid UTF-8.
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << argv[i];
+    TVellumorWindows windows(arguments);
     windows.VellumorForm.show();
     return app.exec();
 }

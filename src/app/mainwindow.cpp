@@ -2,12 +2,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QMimeData>
 #include <QScopedValueRollback>
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
 
 #include "app/aboutform.h"
 #include "app/passform.h"
+#include "app/progressdialog.h"
 #include "app/shellverb.h"
 #include "app/widgets/vlmwindow.h"
 #include "cipher/algorithms/cast128.h"
@@ -29,9 +37,31 @@ void Destroy(T*& component)
 
 std::string FileName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
+// The one local file a drag carries, named as the file system spells it;
+// empty for anything else: text, other schemes, another host, a folder,
+// several items.
+QByteArray DroppedFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == "localhost"))
+        return {};
+#ifdef Q_OS_WIN
+    const QByteArray name = QFile::encodeName(url.toLocalFile());
+#else
+    // The path's escapes give back the name's own bytes, UTF-8 or not.
+    const QByteArray name = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+#endif
+    std::error_code error;
+    if (name.isEmpty() || std::filesystem::is_directory(std::filesystem::path(name.toStdString()), error))
+        return {};
+    return name;
+}
+
 } // namespace
 
-TVellumorForm::TVellumorForm(const QStringList& arguments, QWidget* parent)
+TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TVellumorForm>()),
       OpenDialog1(new QFileDialog(this, QString(), QString(), "Any file (*)")),
       SaveDialog1(new QFileDialog(this, QString(), QString(), "Any file (*)")), arguments_(arguments),
@@ -41,6 +71,7 @@ TVellumorForm::TVellumorForm(const QStringList& arguments, QWidget* parent)
 {
     ui->setupUi(this);
     UseToolWindowFrame(*this);
+    UseDesignedColours(*this);
     CentreWhenShown(*this, TCentring::FirstShow);
     // Neither dialog insists that the file exists, nor asks before replacing it.
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
@@ -67,6 +98,12 @@ TVellumorForm::TVellumorForm(const QStringList& arguments, QWidget* parent)
     bind(ui->JvSpeedButton4, &TVellumorForm::InputClick);
     bind(ui->JvSpeedButton5, &TVellumorForm::OutputClick);
 
+    // A file dropped on the window or the input box becomes the input; on
+    // the output box, the output. The boxes take nothing else dropped.
+    setAcceptDrops(true);
+    ui->boxInputFile->installEventFilter(this);
+    ui->boxOutputFile->installEventFilter(this);
+
     HandleExceptions([this] { FormCreate(); });
 }
 
@@ -90,12 +127,68 @@ void TVellumorForm::FormCreate()
     for (int i = 0; i < 3; ++i)
         ui->AlgsRadioGroup->DeleteItem(3);
     if (arguments_.size() == 1)
-        ui->boxInputFile->setText(arguments_.front());
+        SetFileName(*ui->boxInputFile, arguments_.front());
 }
 
-std::string TVellumorForm::InputName() const { return FileName(ui->boxInputFile->Text()); }
+void TVellumorForm::SetFileName(TVlmEdit& box, const QByteArray& name)
+{
+    TNativeName& native = &box == ui->boxInputFile ? inputName_ : outputName_;
+    native = {name, QFile::decodeName(name)};
+    box.setText(native.shown);
+}
 
-std::string TVellumorForm::OutputName() const { return FileName(ui->boxOutputFile->Text()); }
+std::string TVellumorForm::FileNameIn(const TVlmEdit& box) const
+{
+    const TNativeName& native = &box == ui->boxInputFile ? inputName_ : outputName_;
+    const QString text = box.Text();
+    // Once edited, the box's text is the name.
+    return !text.isEmpty() && text == native.shown ? native.bytes.toStdString() : FileName(text);
+}
+
+std::string TVellumorForm::InputName() const { return FileNameIn(*ui->boxInputFile); }
+
+std::string TVellumorForm::OutputName() const { return FileNameIn(*ui->boxOutputFile); }
+
+void TVellumorForm::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!DroppedFile(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void TVellumorForm::dropEvent(QDropEvent* e) { DropFileName(*ui->boxInputFile, e); }
+
+bool TVellumorForm::eventFilter(QObject* watched, QEvent* e)
+{
+    TVlmEdit* box = watched == ui->boxInputFile    ? ui->boxInputFile
+                    : watched == ui->boxOutputFile ? ui->boxOutputFile
+                                                   : nullptr;
+    if (box == nullptr)
+        return QWidget::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(e);
+        if (DroppedFile(drag->mimeData()).isEmpty())
+            drag->ignore();
+        else
+            drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: DropFileName(*box, static_cast<QDropEvent*>(e)); return true;
+    default: return QWidget::eventFilter(watched, e);
+    }
+}
+
+void TVellumorForm::DropFileName(TVlmEdit& box, QDropEvent* e)
+{
+    const QByteArray name = DroppedFile(e->mimeData());
+    if (name.isEmpty()) {
+        e->ignore();
+        return;
+    }
+    SetFileName(box, name);
+    e->acceptProposedAction();
+}
 
 int TVellumorForm::AlgorithmIndex() const { return ui->AlgsRadioGroup->itemIndex(); }
 
@@ -114,7 +207,8 @@ void TVellumorForm::RunJob(TFileJobDirection direction)
     if (jobRunning_)
         return;
     const QScopedValueRollback<bool> running(jobRunning_, true);
-    FileJob(direction, *this, *passForm_, messages_, *files_);
+    TJobProgressDialog progress(*this, direction == TFileJobDirection::Encrypt ? "Encrypting" : "Decrypting");
+    FileJob(direction, *this, *passForm_, messages_, *files_, &progress);
 }
 
 void TVellumorForm::EncryptClick() { RunJob(TFileJobDirection::Encrypt); }
@@ -127,7 +221,7 @@ void TVellumorForm::Browse(bool save)
     TVlmEdit& box = save ? *ui->boxOutputFile : *ui->boxInputFile;
     dialog.selectFile(QString());
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        box.setText(dialog.selectedFiles().front());
+        SetFileName(box, QFile::encodeName(dialog.selectedFiles().front()));
 }
 
 void TVellumorForm::InputClick() { Browse(false); }

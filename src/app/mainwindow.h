@@ -2,7 +2,9 @@
 // Encrypt, Decrypt and About commands, the banner and the cipher objects.
 #pragma once
 
-#include <QStringList>
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -16,7 +18,10 @@ namespace Ui {
 class TVellumorForm;
 }
 
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
+class TVlmEdit;
 class TVLM_cast128;
 class TVLM_cast256;
 class TVLM_ice;
@@ -31,7 +36,7 @@ class TVellumorForm final : public QWidget, public IFileJobSource {
 
 public:
     // `arguments` excludes the program's name; exactly one names the input.
-    explicit TVellumorForm(const QStringList& arguments, QWidget* parent = nullptr);
+    explicit TVellumorForm(const QByteArrayList& arguments, QWidget* parent = nullptr);
     ~TVellumorForm() override;
 
     // The dialogs are created after this window and live as long.
@@ -42,7 +47,20 @@ public:
     int AlgorithmIndex() const override;
     TVLM_cipher* CipherAt(int index) const override;
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    // A name as the file system spells it, and the text its box shows for
+    // it: a name that is not valid UTF-8 does not survive the trip through
+    // the box's text, so the bytes are kept while the box still shows them.
+    struct TNativeName {
+        QByteArray bytes;
+        QString shown;
+    };
+
     void FormCreate();
     void EncryptClick();
     void DecryptClick();
@@ -51,12 +69,17 @@ private:
     void JvSpeedButton3Click();
 
     void Browse(bool save);
+    void SetFileName(TVlmEdit& box, const QByteArray& name);
+    std::string FileNameIn(const TVlmEdit& box) const;
+    // Takes a drop of one local file into the box, or refuses it.
+    void DropFileName(TVlmEdit& box, QDropEvent* e);
     void RunJob(TFileJobDirection direction);
 
     std::unique_ptr<Ui::TVellumorForm> ui;
     QFileDialog* OpenDialog1;
     QFileDialog* SaveDialog1;
-    QStringList arguments_;
+    QByteArrayList arguments_;
+    TNativeName inputName_, outputName_;
     TpassForm* passForm_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     TMessageBoxes messages_;

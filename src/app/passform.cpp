@@ -11,6 +11,7 @@ TpassForm::TpassForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->setupUi(this);
     designedTitle_ = windowTitle();
     UseToolWindowFrame(*this);
+    UseDesignedColours(*this);
     CentreWhenShown(*this, TCentring::EveryShow);
     connect(ui->boxPass, &TVlmEdit::keyDown, this, [this](int key) { boxPassKeyDown(key); });
 }

@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "app/termination.h"
 #include "app/widgets/vlmwindow.h"
 
 void SetUpApplication()
@@ -19,9 +20,10 @@ void SetUpApplication()
     // signal would end the program with the temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    InstallTerminationHandlers();
 }
 
-TVellumorWindows::TVellumorWindows(const QStringList& arguments) : VellumorForm(arguments)
+TVellumorWindows::TVellumorWindows(const QByteArrayList& arguments) : VellumorForm(arguments)
 {
     VellumorForm.UseDialogs(passForm, AboutForm);
 }

@@ -1,7 +1,7 @@
 // Start-up: the application's settings, then its three windows in order.
 #pragma once
 
-#include <QStringList>
+#include <QByteArrayList>
 
 #include "app/aboutform.h"
 #include "app/mainwindow.h"
@@ -11,8 +11,9 @@
 void SetUpApplication();
 
 struct TVellumorWindows {
-    // `arguments` excludes the program's name.
-    explicit TVellumorWindows(const QStringList& arguments);
+    // `arguments` excludes the program's name; they are the bytes the
+    // system passed, file names in the file system's own encoding.
+    explicit TVellumorWindows(const QByteArrayList& arguments);
 
     TVellumorForm VellumorForm;
     TpassForm passForm;

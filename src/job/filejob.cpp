@@ -28,7 +28,7 @@ std::string FailureDetail(const std::string& inputName, const std::string& outpu
 } // namespace
 
 void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphrasePrompt& prompt,
-             IMessageDisplay& messages, IFileSystem& files)
+             IMessageDisplay& messages, IFileSystem& files, IJobProgress* progress)
 {
     const std::string inputName = source.InputName();
     const std::string outputName = source.OutputName();
@@ -72,7 +72,8 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
 
     // Any failure, an entry without a cipher included (it would otherwise
     // leave an empty output behind a success message), ends in one error.
-    bool done = false;
+    struct TCancelled {};
+    bool done = false, cancelled = false;
     std::string detail; // stays empty where nothing was raised: an entry without a cipher
     try {
         if (TVLM_cipher* cipher = source.CipherAt(source.AlgorithmIndex())) {
@@ -85,14 +86,28 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
             // Until Commit the output is a temporary file, removed by its
             // destructor on every other path; the file of that name stays.
             std::unique_ptr<IOutputFile> output = files.Create(outputName, *input);
-            CipherPass(direction, *cipher, passphrase, *input, *output, size); // wipes the pass phrase
+            TFileJobProgress report;
+            if (progress) {
+                report = [progress, size](std::uint64_t bytes) {
+                    if (!progress->Progress(bytes, size))
+                        throw TCancelled{};
+                };
+                report(0);
+            }
+            CipherPass(direction, *cipher, passphrase, *input, *output, size, report); // wipes the pass phrase
             input->Close();
             output->Commit();
             done = true;
         }
+    } catch (const TCancelled&) {
+        cancelled = true; // the output's destructor has removed the temporary file
     } catch (...) {
         detail = FailureDetail(inputName, outputName);
     }
+    if (progress)
+        progress->Ended();
+    if (cancelled)
+        return;
     if (!done)
         ioError(detail);
     else

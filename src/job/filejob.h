@@ -45,5 +45,16 @@ public:
     virtual bool Ask(const std::string& text) = 0;
 };
 
+// Watches the pass through the file once it has started.
+class IJobProgress {
+public:
+    virtual ~IJobProgress() = default;
+    // Bytes done of the total, from 0 at the start; false stops the run,
+    // with the output left as it was and nothing shown.
+    virtual bool Progress(std::uint64_t done, std::uint64_t total) = 0;
+    // The pass is over, whichever way, before its outcome is shown.
+    virtual void Ended() = 0;
+};
+
 void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphrasePrompt& prompt,
-             IMessageDisplay& messages, IFileSystem& files);
+             IMessageDisplay& messages, IFileSystem& files, IJobProgress* progress = nullptr);

@@ -5,19 +5,35 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <vector>
 
+#include "app/progressdialog.h"
 #include "app/startup.h"
+#include "app/termination.h"
 #include "app/widgets/vlmedit.h"
 #include "app/widgets/vlmradiogroup.h"
 #include "app/widgets/vlmsecretpanel.h"
@@ -43,6 +59,7 @@ protected:
     }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
+    QByteArray NativePath(const QByteArray& name) const { return QFile::encodeName(dir.path()) + "/" + name; }
 
     template <class T>
     static T& Child(QWidget& w, const char* name)
@@ -56,15 +73,19 @@ protected:
     TModalScript script;
 };
 
-std::vector<char> ReadAll(const QString& name)
+// A name as open() takes it: a QString encoded, or bytes as they are.
+std::string Native(const QString& name) { return QFile::encodeName(name).toStdString(); }
+std::string Native(const QByteArray& name) { return name.toStdString(); }
+
+std::vector<char> ReadAll(const auto& name)
 {
-    std::ifstream in(name.toStdString(), std::ios::binary);
+    std::ifstream in(Native(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteAll(const QString& name, const std::vector<char>& bytes)
+void WriteAll(const auto& name, const std::vector<char>& bytes)
 {
-    std::ofstream(name.toStdString(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(Native(name), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 // A step for the pass phrase dialog: types the text, then presses Enter.
@@ -120,7 +141,7 @@ TEST_F(GuiTest, NormalStartShowsTheEditionTheThreeCiphersAndAScrollingBanner)
 TEST_F(GuiTest, OnlyASingleArgumentBecomesTheInputFile)
 {
     const struct {
-        QStringList arguments;
+        QByteArrayList arguments;
         QString input;
     } cases[] = {
         {{}, ""},
@@ -363,7 +384,7 @@ TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
         b = char(random());
     WriteAll(Path("plain.bin"), plain);
 
-    TVellumorWindows app({Path("plain.bin")});
+    TVellumorWindows app({NativePath("plain.bin")});
     TVellumorForm& form = app.VellumorForm;
     Child<TVlmRadioGroup>(form, "AlgsRadioGroup").setItemIndex(2);
     Child<TVlmEdit>(form, "boxOutputFile").setText(Path("sealed.bin"));
@@ -439,7 +460,7 @@ TEST_F(GuiTest, FailedRunKeepsTheExistingOutput)
 TEST_F(GuiTest, EncryptAsksForThePassphraseTwiceAndRefusesAMismatch)
 {
     WriteAll(Path("plain.bin"), {'a', 'b', 'c'});
-    TVellumorWindows app({Path("plain.bin")});
+    TVellumorWindows app({NativePath("plain.bin")});
     TVellumorForm& form = app.VellumorForm;
     Child<TVlmEdit>(form, "boxOutputFile").setText(Path("sealed.bin"));
     QStringList titles;
@@ -469,7 +490,7 @@ TEST_F(GuiTest, ExistingOutputIsReplacedOnlyOnYes)
     const std::vector<char> old{'o', 'l', 'd'};
     WriteAll(Path("plain.bin"), std::vector<char>(20, 'p'));
     WriteAll(Path("out.bin"), old);
-    TVellumorWindows app({Path("plain.bin")});
+    TVellumorWindows app({NativePath("plain.bin")});
     TVellumorForm& form = app.VellumorForm;
     Child<TVlmEdit>(form, "boxOutputFile").setText(Path("out.bin"));
 
@@ -640,6 +661,379 @@ TEST_F(GuiTest, CommandsHaveKeysNamedInTheirTooltips)
         EXPECT_TRUE(script.Finished());
         EXPECT_EQ(title, std::string(c.button) == "JvSpeedButton3" ? "About" : "Warning");
     }
+}
+
+// At 200 % every pixel of a browse glyph is a 2x2 square of its own colour,
+// not a blend with its neighbours.
+TEST_F(GuiTest, BrowseGlyphsStaySharpAtTwiceTheScale)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    for (const auto& [button, art] :
+         {std::pair{"JvSpeedButton4", ":/vellumor/open.xpm"}, std::pair{"JvSpeedButton5", ":/vellumor/save.xpm"}}) {
+        SCOPED_TRACE(button);
+        auto& b = Child<TVlmSpeedButton>(form, button);
+        QImage drawn(b.size() * 2, QImage::Format_ARGB32);
+        drawn.setDevicePixelRatio(2);
+        drawn.fill(Qt::transparent);
+        b.render(&drawn);
+        const QImage glyph = QImage(art).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(glyph.isNull());
+
+        // Wherever the glyph lies, its opaque pixels must come out exact.
+        const auto exactAt = [&](int x0, int y0) {
+            for (int y = 0; y < glyph.height(); ++y)
+                for (int x = 0; x < glyph.width(); ++x) {
+                    const QRgb want = glyph.pixel(x, y);
+                    if (qAlpha(want) != 255)
+                        continue;
+                    for (int d = 0; d < 4; ++d)
+                        if (drawn.pixel(2 * (x0 + x) + d % 2, 2 * (y0 + y) + d / 2) != want)
+                            return false;
+                }
+            return true;
+        };
+        bool found = false;
+        for (int y0 = 0; !found && y0 + glyph.height() <= b.height(); ++y0)
+            for (int x0 = 0; !found && x0 + glyph.width() <= b.width(); ++x0)
+                found = exactAt(x0, y0);
+        EXPECT_TRUE(found) << "the glyph is not drawn pixel for pixel at 200 %";
+    }
+}
+// WCAG's relative luminance and contrast ratio.
+double Luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a widget's text with what lies behind it, from two
+// pictures, with the text and without: the strongest of the pixels the text
+// changes, against the same pixel without it (edges are blended by design).
+// 0 when the text draws nothing.
+double TextContrast(QWidget& w, const std::function<void(bool)>& showText)
+{
+    showText(false);
+    const QImage without = w.grab().toImage();
+    showText(true);
+    const QImage with = w.grab().toImage();
+    double best = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                best = std::max(best, Contrast(with.pixel(x, y), without.pixel(x, y)));
+    return best;
+}
+
+// Every text of the three windows, each with a way to hide it that moves
+// nothing else: a button's text and the radio group's caption become a space,
+// since an empty one moves the radio indicator, or the entries up.
+struct TText {
+    QString name;
+    QWidget* widget;
+    std::function<void(bool)> show;
+};
+
+std::vector<TText> Texts(TVellumorWindows& app)
+{
+    std::vector<TText> texts;
+    for (QWidget* window : {static_cast<QWidget*>(&app.VellumorForm), static_cast<QWidget*>(&app.passForm),
+                            static_cast<QWidget*>(&app.AboutForm)})
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window)) // the file dialogs' parts among them
+                continue;
+            const QString name = window->objectName() + "." +
+                                 (w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName());
+            if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
+                texts.push_back({name, w, [label, text = label->text()](bool on) { label->setText(on ? text : ""); }});
+            else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
+                texts.push_back(
+                    {name, w, [button, text = button->text()](bool on) { button->setText(on ? text : " "); }});
+            else if (auto* group = qobject_cast<TVlmRadioGroup*>(w))
+                texts.push_back(
+                    {name, w, [group, text = group->caption()](bool on) { group->setCaption(on ? text : " "); }});
+            else if (auto* banner = qobject_cast<TVlmSecretPanel*>(w); banner && banner->active())
+                texts.push_back(
+                    {name, w, [banner, text = banner->text()](bool on) { banner->setText(on ? text : ""); }});
+            else if (auto* box = qobject_cast<TVlmEdit*>(w); box && box->passwordChar().isEmpty()) {
+                texts.push_back({name + " placeholder", w, [box](bool on) {
+                                     box->clear();
+                                     box->setPlaceholderText(on ? box->emptyValue() : "");
+                                 }});
+                texts.push_back({name + " text", w, [box](bool on) {
+                                     box->setPlaceholderText("");
+                                     box->setText(on ? "/home/user/report.odt" : "");
+                                 }});
+            }
+        }
+    return texts;
+}
+
+// The windows keep their light design whatever the desktop's theme, and
+// their texts stay readable on it: at least 4.5:1, as for body text.
+TEST_F(GuiTest, EveryTextIsReadableInLightAndDarkThemes)
+{
+    QPalette dark;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(0x35, 0x35, 0x35)},
+                                {QPalette::WindowText, QColor(Qt::white)},
+                                {QPalette::Base, QColor(0x2a, 0x2a, 0x2a)},
+                                {QPalette::Text, QColor(Qt::white)},
+                                {QPalette::Button, QColor(0x35, 0x35, 0x35)},
+                                {QPalette::ButtonText, QColor(Qt::white)},
+                                {QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90)}})
+        dark.setColor(role, colour);
+    const QPalette light = QApplication::palette();
+    for (const auto& [theme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        SCOPED_TRACE(theme);
+        QApplication::setPalette(palette);
+        TVellumorWindows app({});
+        // Part of the banner's text in view.
+        auto& banner = Child<TVlmSecretPanel>(app.VellumorForm, "VevaMsg");
+        for (int i = 0; i < banner.contentsRect().width() / 2; ++i)
+            banner.Step();
+        const auto texts = Texts(app);
+        ASSERT_FALSE(texts.empty());
+        for (const auto& text : texts)
+            EXPECT_GE(TextContrast(*text.widget, text.show), 4.5) << text.name.toStdString();
+    }
+    QApplication::setPalette(light);
+}
+
+// Drags `data` over the widget and drops it there, as the desktop does;
+// true when the drop was taken.
+bool Drop(QWidget& target, const QMimeData& data)
+{
+    const QPoint at = target.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+QMimeData* Urls(const QList<QUrl>& urls)
+{
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+// The address a file manager gives a file, whatever the bytes of its name.
+QUrl FileUrl(const QByteArray& nativeName) { return QUrl::fromEncoded("file://" + nativeName.toPercentEncoding("/")); }
+
+TEST_F(GuiTest, ADroppedLocalFileNamesTheInputOrTheOutputAndNothingElseIsTaken)
+{
+    WriteAll(Path("dropped.txt"), {'x'});
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    auto& input = Child<TVlmEdit>(form, "boxInputFile");
+    auto& output = Child<TVlmEdit>(form, "boxOutputFile");
+    const std::unique_ptr<QMimeData> file(Urls({QUrl::fromLocalFile(Path("dropped.txt"))}));
+
+    const struct {
+        QWidget* target;
+        TVlmEdit* named;
+    } targets[] = {{&form, &input}, {&input, &input}, {&output, &output}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.target->objectName().toStdString());
+        input.setText("kept");
+        output.setText("kept");
+        EXPECT_TRUE(Drop(*t.target, *file));
+        EXPECT_EQ(t.named->text(), Path("dropped.txt"));
+        EXPECT_EQ((t.named == &input ? output : input).text(), "kept");
+        EXPECT_EQ(t.named == &input ? form.InputName() : form.OutputName(), Native(Path("dropped.txt")));
+    }
+
+    std::unique_ptr<QMimeData> text(new QMimeData);
+    text->setText(QUrl::fromLocalFile(Path("dropped.txt")).toString());
+    const std::pair<const char*, std::unique_ptr<QMimeData>> refused[] = {
+        {"text", std::move(text)},
+        {"web address", std::unique_ptr<QMimeData>(Urls({QUrl("https://www.vellumor.example/file.txt")}))},
+        {"another host", std::unique_ptr<QMimeData>(Urls({QUrl("file://server/share/file.txt")}))},
+        {"folder", std::unique_ptr<QMimeData>(Urls({QUrl::fromLocalFile(dir.path())}))},
+        {"two files", std::unique_ptr<QMimeData>(
+                          Urls({QUrl::fromLocalFile(Path("dropped.txt")), QUrl::fromLocalFile(Path("dropped.txt"))}))},
+    };
+    for (const auto& [what, data] : refused)
+        for (QWidget* target :
+             {static_cast<QWidget*>(&form), static_cast<QWidget*>(&input), static_cast<QWidget*>(&output)}) {
+            SCOPED_TRACE(std::string(what) + " on " + target->objectName().toStdString());
+            input.setText("kept");
+            output.setText("kept");
+            EXPECT_FALSE(Drop(*target, *data));
+            EXPECT_EQ(input.text(), "kept");
+            EXPECT_EQ(output.text(), "kept");
+        }
+}
+
+// A Latin-1 name is no valid UTF-8: the box can only show it approximately,
+// yet the run opens and writes the files of exactly that name.
+TEST_F(GuiTest, NamesThatAreNotUtf8ReachTheFilesFromTheCommandLineAndDrops)
+{
+    const std::vector<char> plain{'c', 'a', 'f', '\xe9', ' ', 'a', 'u', ' ', 'l', 'a', 'i', 't', '\n'};
+    // The temporary folder cannot remove names it cannot spell.
+    const auto removeFiles = qScopeGuard([this] {
+        for (const char* name : {"caf\xe9.txt", "caf\xe9.vlm", "caf\xe9.back"})
+            std::remove(NativePath(name).constData());
+    });
+    WriteAll(NativePath("caf\xe9.txt"), plain);
+    TVellumorWindows app({NativePath("caf\xe9.txt")});
+    TVellumorForm& form = app.VellumorForm;
+    EXPECT_TRUE(Child<TVlmEdit>(form, "boxInputFile").text().endsWith("caf\uFFFD.txt"));
+    auto& output = Child<TVlmEdit>(form, "boxOutputFile");
+    EXPECT_TRUE(Drop(output, *std::unique_ptr<QMimeData>(Urls({FileUrl(NativePath("caf\xe9.vlm"))}))));
+
+    QString title, text;
+    script.Then(TypePassphrase("lait")).Then(TypePassphrase("lait")).ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton1");
+    EXPECT_EQ(text, "File encrypted sucessfully.");
+    const std::vector<char> sealed = ReadAll(NativePath("caf\xe9.vlm"));
+    EXPECT_EQ(sealed.size(), plain.size());
+    EXPECT_NE(sealed, plain);
+
+    EXPECT_TRUE(Drop(form, *std::unique_ptr<QMimeData>(Urls({FileUrl(NativePath("caf\xe9.vlm"))}))));
+    EXPECT_TRUE(Drop(output, *std::unique_ptr<QMimeData>(Urls({FileUrl(NativePath("caf\xe9.back"))}))));
+    script.Then(TypePassphrase("lait")).ThenMessage(&title, &text);
+    Click(form, "JvSpeedButton2");
+    EXPECT_EQ(text, "File decrypted sucessfully.");
+    EXPECT_EQ(ReadAll(NativePath("caf\xe9.back")), plain);
+}
+
+// The designed sizes assume the designed fonts; with the ones this system
+// has instead, no text may be cut off.
+TEST_F(GuiTest, EveryTextFitsItsPlaceWithTheSystemsFonts)
+{
+    TVellumorWindows app({});
+    app.AboutForm.SetTitle(app.VellumorForm.windowTitle());
+    for (QWidget* window : {static_cast<QWidget*>(&app.VellumorForm), static_cast<QWidget*>(&app.passForm),
+                            static_cast<QWidget*>(&app.AboutForm)}) {
+        window->show();
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            const bool hasText =
+                (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->text().isEmpty()) ||
+                (qobject_cast<QAbstractButton*>(w) && !static_cast<QAbstractButton*>(w)->text().isEmpty());
+            if (!hasText || !w->isVisibleTo(window))
+                continue;
+            EXPECT_LE(w->sizeHint().width(), w->width())
+                << window->objectName().toStdString() << "." << w->objectName().toStdString() << " \""
+                << w->property("text").toString().toStdString() << "\"";
+        }
+        window->hide();
+    }
+}
+
+// A run longer than a second shows its progress; Cancel stops it and leaves
+// the output that was there, with no temporary file beside it.
+TEST_F(GuiTest, ALongRunShowsItsProgressAndCancelKeepsTheOldOutput)
+{
+    WriteAll(Path("old.bin"), {'o', 'l', 'd'});
+    WriteAll(Path("big.bin"), {});
+    std::filesystem::resize_file(Native(Path("big.bin")), std::uintmax_t(1) << 30); // far more than a second's work
+    TVellumorWindows app({NativePath("big.bin")});
+    TVellumorForm& form = app.VellumorForm;
+    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("old.bin"));
+
+    QString question, title, label;
+    int value = -1;
+    script.ThenQuestion(&question, true)
+        .Then(TypePassphrase("long"))
+        .Then(TypePassphrase("long"))
+        .Then([&](QWidget* w) {
+            auto* dialog = qobject_cast<QProgressDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << w->windowTitle().toStdString();
+            title = dialog->windowTitle();
+            label = dialog->labelText();
+            value = dialog->value();
+            auto* cancel = dialog->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(cancel->text(), "Cancel");
+            cancel->click();
+        });
+    Click(form, "JvSpeedButton1");
+    EXPECT_EQ(title, "Encrypting");
+    EXPECT_TRUE(label.contains(" of 1.00 GiB") && label.contains("left")) << label.toStdString();
+    EXPECT_GT(value, 0);
+    EXPECT_EQ(ReadAll(Path("old.bin")), std::vector<char>({'o', 'l', 'd'}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.bin", "old.bin"}));
+}
+
+// How a child process that runs `body` ends: its exit status or signal, and
+// what it wrote to the pipe it is given.
+struct TChildEnd {
+    int exitCode = -1, signal = 0;
+    std::string said;
+};
+
+TChildEnd RunChild(const std::function<void(int pipe)>& body)
+{
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        body(fds[1]);
+        std::_Exit(0);
+    }
+    ::close(fds[1]);
+    TChildEnd end;
+    char c;
+    while (::read(fds[0], &c, 1) == 1)
+        end.said += c;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        end.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        end.signal = WTERMSIG(status);
+    return end;
+}
+
+// SIGTERM in the middle of a pass stops the pass (whose output is then
+// removed, as on Cancel) and only then ends the program by the signal; out of
+// a pass, and for a signal the program was started to ignore, nothing changes.
+TEST_F(GuiTest, TerminationDuringAPassWaitsForItToStopAndRemoveItsOutput)
+{
+    QWidget owner;
+    const auto pass = [&owner](int pipe) {
+        InstallTerminationHandlers();
+        TJobProgressDialog progress(owner, "Encrypting");
+        const auto say = [pipe](const char* what) { (void)!::write(pipe, what, std::strlen(what)); };
+        say(progress.Progress(0, 100) ? "going " : "stopped ");
+        std::raise(SIGTERM);
+        say(progress.Progress(50, 100) ? "going " : "stopped ");
+        progress.Ended();
+        say("ended");
+    };
+    const TChildEnd inPass = RunChild(pass);
+    EXPECT_EQ(inPass.said, "going stopped ");
+    EXPECT_EQ(inPass.signal, SIGTERM);
+
+    const TChildEnd idle = RunChild([](int pipe) {
+        InstallTerminationHandlers();
+        std::raise(SIGTERM);
+        (void)!::write(pipe, "alive", 5);
+    });
+    EXPECT_EQ(idle.said, "");
+    EXPECT_EQ(idle.signal, SIGTERM);
+
+    const TChildEnd ignored = RunChild([&pass](int pipe) {
+        std::signal(SIGTERM, SIG_IGN);
+        pass(pipe);
+    });
+    EXPECT_EQ(ignored.said, "going going ended");
+    EXPECT_EQ(ignored.exitCode, 0);
 }
 
 } // namespace

@@ -938,4 +938,55 @@ TEST(CipherPass, UnknownSizeReadsToTheEnd)
     }
 }
 
+// Records what a run reports, and stops it at the call given.
+struct FakeProgress final : IJobProgress {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    std::size_t stopAt = SIZE_MAX;
+    int ended = 0;
+    bool Progress(std::uint64_t done, std::uint64_t total) override
+    {
+        calls.emplace_back(done, total);
+        return calls.size() <= stopAt;
+    }
+    void Ended() override { ++ended; }
+};
+
+TEST_F(FileJobTest, ProgressRunsFromNothingToTheWholeInputAndStopsWhenAsked)
+{
+    const Bytes data(20 * 1024 * 1024 + 5, 7); // three slices of the pass
+    WriteFile(source.in, data);
+    const auto run = [this](FakeProgress& progress) {
+        Messages messages;
+        messages.onShow = [&progress] { EXPECT_EQ(progress.ended, 1) << "the window goes before the outcome"; };
+        FileJob(TFileJobDirection::Encrypt, source, prompt, messages, files, &progress);
+        return messages.shown;
+    };
+
+    FakeProgress whole;
+    EXPECT_EQ(run(whole), Only(TMessageKind::Information, Encrypted));
+    ASSERT_GE(whole.calls.size(), 3u);
+    EXPECT_EQ(whole.calls.front(), std::make_pair(std::uint64_t(0), std::uint64_t(data.size())));
+    EXPECT_EQ(whole.calls.back(), std::make_pair(std::uint64_t(data.size()), std::uint64_t(data.size())));
+    EXPECT_TRUE(std::is_sorted(whole.calls.begin(), whole.calls.end()));
+    const Bytes sealed = ReadFile(source.out);
+
+    // Stopped at the start, or after a slice: nothing shown, nothing changed.
+    for (const std::size_t stopAt : {std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(stopAt);
+        WriteFile(source.out, {9, 9});
+        FakeProgress stopped;
+        stopped.stopAt = stopAt;
+        EXPECT_TRUE(run(stopped).empty());
+        EXPECT_EQ(stopped.calls.size(), stopAt + 1) << "the run went on after the stop";
+        EXPECT_EQ(stopped.ended, 1);
+        EXPECT_EQ(ReadFile(source.out), (Bytes{9, 9}));
+        EXPECT_TRUE(Temporaries(dir.path()).empty());
+        EXPECT_FALSE(cipher64.IsKeyed());
+    }
+    WriteFile(source.out, {});
+    FakeProgress again;
+    EXPECT_EQ(run(again), Only(TMessageKind::Information, Encrypted));
+    EXPECT_EQ(ReadFile(source.out), sealed);
+}
+
 } // namespace

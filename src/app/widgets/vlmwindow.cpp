@@ -5,6 +5,16 @@
 #include <QScreen>
 #include <QWidget>
 
+void UseDesignedColours(QWidget& window)
+{
+    const QColor background = window.palette().color(QPalette::Window);
+    QPalette colours(Qt::black, background, Qt::white, Qt::darkGray, Qt::gray, Qt::black, Qt::white, Qt::white,
+                     background);
+    // A darker grey than the usual placeholder's, for 4.5:1 on white.
+    colours.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x6e, 0x6e));
+    window.setPalette(colours);
+}
+
 void UseToolWindowFrame(QWidget& window)
 {
     const Qt::WindowFlags type = window.windowFlags() & Qt::WindowType_Mask;

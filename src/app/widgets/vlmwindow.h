@@ -5,6 +5,9 @@
 class QWidget;
 
 void UseToolWindowFrame(QWidget& window);
+// The windows keep their designed light background in every desktop theme,
+// so their texts take fixed dark colours to match instead of the theme's.
+void UseDesignedColours(QWidget& window);
 // Centres the window on its screen when it is shown: every time, or only the
 // first time.
 enum class TCentring { FirstShow, EveryShow };
