@@ -6,6 +6,7 @@
 #               FUZZ_SECONDS on a copy of its seed corpus; FUZZERS picks some
 # make package       - build the Debian packages vellumor and vellumor-cli in $(BUILD)
 # make test-packages - build, lintian, install, try and remove them (root or sudo)
+# make windows - cross-build for Windows and run the tests under Wine
 #
 # WERROR=ON turns compiler warnings into errors (CI sets it).
 
@@ -21,7 +22,7 @@ FUZZ_SECONDS ?= 60
 FUZZERS ?= base64 text modes options
 
 .PHONY: all deps configure build run test test-slow test-noqt sanitize clang fuzz format format-check bench bench-files clean \
-	package test-packages
+	package test-packages windows
 
 all: build
 
@@ -54,6 +55,23 @@ sanitize:
 clang:
 	@$(MAKE) --no-print-directory build BUILD=build-clang EXTRA_DEPS=clang-14 \
 		CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++-14"
+
+# For Windows: cross-built with MinGW-w64 and tested under wine64 in a Wine
+# prefix of its own (build-win/wine); the desktop program is not built. A
+# native vellumor-cli (build-win/native) is what the Windows one must match.
+WIN_BUILD ?= build-win
+WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+windows:
+	@scripts/install-deps g++-mingw-w64-x86-64-posix wine64 googletest
+	@cmake -S . -B $(WIN_BUILD)/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUMOR_WERROR=$(WERROR) \
+		-DVELLUMOR_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON >/dev/null
+	@cmake --build $(WIN_BUILD)/native -j $(JOBS) --target vellumor-cli
+	@cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DVELLUMOR_WERROR=$(WERROR) \
+		-DVELLUMOR_NATIVE_CLI=$(CURDIR)/$(WIN_BUILD)/native/bin/vellumor-cli >/dev/null
+	@cmake --build $(WIN_BUILD) -j $(JOBS)
+	@$(WINE_ENV) /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+	@cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) -LE slow
 
 # Each harness runs on build-fuzz/corpus/NAME, a fresh copy of the seeds, so
 # the repository's corpus is never written; a crashing input is left as
@@ -102,4 +120,4 @@ bench-files:
 	bench/wholefile.sh build-bench/bin/vellumor-cli
 
 clean:
-	rm -rf build build-sanitize build-bench build-clang build-noqt build-fuzz
+	rm -rf build build-sanitize build-bench build-clang build-noqt build-fuzz build-win

@@ -1,8 +1,5 @@
 #include "cli/commands.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,37 +8,28 @@
 #include "cli/filerun.h"
 #include "cli/partialoutput.h"
 #include "cli/passphrase.h"
+#include "cli/platform.h"
 #include "cli/progress.h"
 #include "cli/secrettext.h"
 #include "cli/usage.h"
 #include "job/cipherpass.h"
-#include "job/files_posix.h"
 
 namespace {
 
 // Standard input or output for '-', else the named file.
-std::unique_ptr<TPosixFile> OpenInput(const std::string& name)
+std::unique_ptr<TCliFile> OpenInput(const std::string& name)
 {
-    return name == "-" ? TPosixFile::Adopt(STDIN_FILENO, "standard input") : TPosixFile::OpenRead(name);
+    return name == "-" ? AdoptStandard(TStandardStream::Input) : TCliFile::OpenRead(name);
 }
 
-std::unique_ptr<TPosixFile> CreateOutput(const std::string& name, const TPosixFile& input, bool force)
+std::unique_ptr<TCliFile> CreateOutput(const std::string& name, const TCliFile& input, bool force)
 {
     if (name != "-")
-        return TPosixFile::Create(name, input, force);
-    auto out = TPosixFile::Adopt(STDOUT_FILENO, "standard output");
+        return TCliFile::Create(name, input, force);
+    auto out = AdoptStandard(TStandardStream::Output);
     if (out->SameFileAs(input))
         throw EFileError("standard output: is the input file");
     return out;
-}
-
-// Whether OUTPUT is written directly (an existing device, FIFO or socket)
-// rather than through a temporary file. Opening a FIFO waits for a reader,
-// which must not happen while the interrupts are held back.
-bool WrittenDirectly(const std::string& name)
-{
-    struct stat st {};
-    return name != "-" && ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -51,8 +39,7 @@ TFileRun::TFileRun(const std::string& input, const std::string& output, bool for
 {
     if (input != "-")
         size_ = input_->Size();
-    struct stat st {};
-    if (output != "-" && !force && ::lstat(output.c_str(), &st) == 0)
+    if (output != "-" && !force && NameTaken(output))
         throw EFileError(output + ": already exists (use --force to replace it)");
 }
 
@@ -60,8 +47,10 @@ bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, std::string
                    const TFileJobProgress& progress, bool watchSignals)
 {
     // Declared before the watch, so that the watch ends first.
-    std::unique_ptr<TPosixFile> output;
-    if (WrittenDirectly(outputName_))
+    std::unique_ptr<TCliFile> output;
+    // Opening a FIFO waits for a reader, which must not happen while the
+    // interrupts are held back.
+    if (outputName_ != "-" && WrittenDirectly(outputName_))
         output = CreateOutput(outputName_, *input_, force_);
     std::optional<TPartialOutput> partial;
     if (watchSignals)
@@ -97,7 +86,7 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     const std::string& inName = o.operands[0];
     const std::string& outName = o.operands[1];
     // Cipher text is binary: on a terminal it is useless and can drive it.
-    if (direction == TFileJobDirection::Encrypt && outName == "-" && ::isatty(STDOUT_FILENO))
+    if (direction == TFileJobDirection::Encrypt && outName == "-" && IsTerminal(TStandardStream::Output))
         throw EUsage("standard output is a terminal; redirect it to a file or a pipe, or name an OUTPUT file");
 
     // The input is known good, and a refused output refused, before the

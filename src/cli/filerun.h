@@ -8,8 +8,8 @@
 #include <string>
 
 #include "cipher/cipher.h"
+#include "cli/platform.h"
 #include "job/cipherpass.h"
-#include "job/files_posix.h"
 
 class TFileRun final {
 public:
@@ -28,11 +28,11 @@ public:
              const TFileJobProgress& progress, bool watchSignals);
 
     std::optional<std::uint64_t> Size() const { return size_; }
-    const TPosixFile& Input() const { return *input_; }
+    const TCliFile& Input() const { return *input_; }
 
 private:
     std::string inputName_, outputName_;
     bool force_;
-    std::unique_ptr<TPosixFile> input_;
+    std::unique_ptr<TCliFile> input_;
     std::optional<std::uint64_t> size_;
 };

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "job/files_posix.h"
-
 namespace {
 
 const int Interrupts[] = {SIGINT, SIGTERM, SIGHUP};
@@ -77,7 +75,7 @@ TPartialOutput::~TPartialOutput()
         ::close(directory_);
 }
 
-void TPartialOutput::Watch(const TPosixFile* file)
+void TPartialOutput::Watch(const TCliFile* file)
 {
     if (file && file->TemporaryName()) {
         // A descriptor of its own: the file's goes when the file does.

@@ -6,9 +6,7 @@
 #include <csignal>
 #include <string>
 
-#include <sys/types.h>
-
-class TPosixFile;
+#include "cli/platform.h"
 
 class TPartialOutput final {
 public:
@@ -18,6 +16,8 @@ public:
     // held back until Watch, so that none comes between the creation of the
     // file and its watch. SIGXFSZ is ignored meanwhile, so that a write past
     // the file size limit fails (EFBIG) and the run ends as a failure.
+    // On Windows, Ctrl+C, Ctrl+Break and closing the console remove the
+    // watched file, then the process ends as it would without the watch.
     TPartialOutput();
     // Removes the watched file unless kept.
     ~TPartialOutput();
@@ -27,7 +27,7 @@ public:
 
     // Watches the temporary file of `file`, if it has one; null watches
     // nothing. Lets the held-back signals through.
-    void Watch(const TPosixFile* file);
+    void Watch(const TCliFile* file);
     // The run completed (or its output was committed): nothing to remove.
     void Keep();
     // Removes the watched file when its name still designates it (same
@@ -35,6 +35,9 @@ public:
     bool Remove();
 
 private:
+#ifdef _WIN32
+    bool installed_ = false;
+#else
     std::string name_;
     int directory_ = -1; // a copy of the file's directory descriptor
     struct sigaction previous_[3]{};
@@ -42,4 +45,5 @@ private:
     bool installed_[3]{};
     sigset_t interrupts_{}, previousMask_{};
     bool holding_ = true;
+#endif
 };

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include <unistd.h>
+#include "cli/platform.h"
 
 TProgressLine::TProgressLine(bool enabled, std::optional<std::uint64_t> total)
-    : enabled_(enabled && ::isatty(STDERR_FILENO)), total_(total)
+    : enabled_(enabled && IsTerminal(TStandardStream::Error)), total_(total)
 {
 }
 

@@ -1,7 +1,5 @@
 #include "cli/commands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -11,17 +9,17 @@
 #include "cipher/md5.h"
 #include "cipher/wipe.h"
 #include "cli/passphrase.h"
+#include "cli/platform.h"
 #include "cli/secrettext.h"
 #include "cli/usage.h"
 #include "job/cipherpass.h"
-#include "job/files_posix.h"
 
 namespace {
 
 constexpr std::size_t MaxTextInput = std::size_t(1) << 30;
 
 // Into the caller's string, which the caller wipes on every path.
-void ReadAll(TPosixFile& in, std::string& text)
+void ReadAll(TCliFile& in, std::string& text)
 {
     SecureArray<std::uint8_t, 65536> buffer;
     text.reserve(buffer.size());
@@ -37,7 +35,7 @@ void ReadAll(TPosixFile& in, std::string& text)
 
 void WriteAll(const std::string& bytes)
 {
-    auto out = TPosixFile::Adopt(STDOUT_FILENO, "standard output");
+    auto out = AdoptStandard(TStandardStream::Output);
     out->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
     out->Close();
 }
@@ -71,7 +69,7 @@ int RunTextCommand(const TOptions& o, TFileJobDirection direction)
         cipher->SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
     }
     WipeStackBelow();
-    auto input = TPosixFile::Adopt(STDIN_FILENO, "standard input");
+    auto input = AdoptStandard(TStandardStream::Input);
     std::string text;
     TWipeOnExit wipeText{text};
     ReadAll(*input, text);

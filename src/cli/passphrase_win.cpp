@@ -1,0 +1,132 @@
+#include <cstdlib>
+#include <cwchar>
+
+#include <windows.h>
+
+#include "cipher/wipe.h"
+#include "cli/passphrase_platform.h"
+#include "cli/usage.h"
+#include "job/files_win.h"
+
+namespace {
+
+// A handle closed on every path.
+struct THandle {
+    explicit THandle(HANDLE h) : h(h) {}
+    ~THandle()
+    {
+        if (h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h);
+    }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+
+    HANDLE h;
+};
+
+TReadSome FromHandle(HANDLE h, const std::string& name)
+{
+    return [h, name](char* buffer, std::size_t count) -> std::size_t {
+        DWORD n = 0;
+        if (::ReadFile(h, buffer, static_cast<DWORD>(count), &n, nullptr))
+            return n;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_BROKEN_PIPE)
+            return 0; // the writer of a pipe has gone: its end
+        throw EUsage(name + ": " + SystemMessage(error));
+    };
+}
+
+// The console's input mode while echo is off, restored by the control
+// handler too: Ctrl+C ends the process with the prompt still open.
+HANDLE consoleInput = INVALID_HANDLE_VALUE;
+DWORD savedMode = 0;
+
+BOOL WINAPI RestoreOnInterrupt(DWORD)
+{
+    ::SetConsoleMode(consoleInput, savedMode);
+    return FALSE; // the next handler, in the end the system's, ends the process
+}
+
+HANDLE OpenConsole(const wchar_t* name)
+{
+    return ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         0, nullptr);
+}
+
+// The console, as /dev/tty is elsewhere: whatever standard input and output are.
+class TConsole final : public ITerminal {
+public:
+    TConsole() : in_(OpenConsole(L"CONIN$")), out_(OpenConsole(L"CONOUT$"))
+    {
+        DWORD mode = 0;
+        if (in_.h == INVALID_HANDLE_VALUE || !::GetConsoleMode(in_.h, &mode))
+            throw EUsage("no pass phrase given and no console to ask for it; use --passphrase-file or "
+                         "--passphrase-env");
+        read_ = FromHandle(in_.h, Name());
+        // Nothing raises from here on, so the destructor restores the mode.
+        savedMode = mode;
+        consoleInput = in_.h;
+        installed_ = ::SetConsoleCtrlHandler(RestoreOnInterrupt, TRUE) != 0;
+        ::SetConsoleMode(in_.h, (mode & ~DWORD(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+    }
+    ~TConsole() override
+    {
+        ::SetConsoleMode(in_.h, savedMode);
+        if (installed_)
+            ::SetConsoleCtrlHandler(RestoreOnInterrupt, FALSE);
+        consoleInput = INVALID_HANDLE_VALUE;
+    }
+    TConsole(const TConsole&) = delete;
+    TConsole& operator=(const TConsole&) = delete;
+
+    void Say(const std::string& text) override
+    {
+        DWORD written = 0;
+        ::WriteFile(out_.h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    std::size_t Read(char* buffer, std::size_t count) override { return read_(buffer, count); }
+    std::string Name() const override { return "console"; }
+
+private:
+    THandle in_, out_;
+    bool installed_ = false;
+    TReadSome read_;
+};
+
+} // namespace
+
+std::unique_ptr<ITerminal> OpenTerminal() { return std::make_unique<TConsole>(); }
+
+std::string ReadPassphraseFile(const std::string& name)
+{
+    const THandle file{::CreateFileW(WideFromUtf8(name, name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE)
+        throw EUsage(name + ": " + SystemMessage(::GetLastError()));
+    // Only a disk file has no other reader: a pipe or a device is read a
+    // byte at a time.
+    return ReadFirstLine(FromHandle(file.h, name), name, ::GetFileType(file.h) == FILE_TYPE_DISK);
+}
+
+std::string ReadPassphraseDescriptor(const std::string&)
+{
+    throw EUsage("--passphrase-fd is not available on Windows; use --passphrase-file or --passphrase-env");
+}
+
+// The C runtime's copy is overwritten; the system's environment block is
+// reached only through SetEnvironmentVariableW, which removes the name.
+std::string TakeFromEnvironment(const std::string& name)
+{
+    const std::wstring wideName = WideFromUtf8(name, "environment variable " + name);
+    wchar_t* value = ::_wgetenv(wideName.c_str());
+    if (!value)
+        throw EUsage("environment variable " + name + " is not set");
+    std::wstring wide(value);
+    std::string passphrase = Utf8FromWide(wide);
+    SecureZero(wide.data(), wide.size() * sizeof(wchar_t));
+    SecureZero(value, std::wcslen(value) * sizeof(wchar_t));
+    ::_wputenv_s(wideName.c_str(), L"");
+    ::SetEnvironmentVariableW(wideName.c_str(), nullptr);
+    return passphrase;
+}

@@ -1,0 +1,43 @@
+#include "cli/platform.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+DWORD StandardHandle(TStandardStream stream)
+{
+    return stream == TStandardStream::Input    ? STD_INPUT_HANDLE
+           : stream == TStandardStream::Output ? STD_OUTPUT_HANDLE
+                                               : STD_ERROR_HANDLE;
+}
+
+} // namespace
+
+std::unique_ptr<TCliFile> AdoptStandard(TStandardStream stream)
+{
+    // The C runtime's stream too, should anything else go through it.
+    std::FILE* c = stream == TStandardStream::Input ? stdin : stdout;
+    std::fflush(c);
+    ::_setmode(::_fileno(c), _O_BINARY);
+    return TWinFile::Adopt(::GetStdHandle(StandardHandle(stream)),
+                           stream == TStandardStream::Input ? "standard input" : "standard output");
+}
+
+bool IsTerminal(TStandardStream stream)
+{
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(StandardHandle(stream)), &mode) != 0;
+}
+
+bool NameTaken(const std::string& name)
+{
+    return ::GetFileAttributesW(WideFromUtf8(name, name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Devices (NUL, CON) are told apart by the file streams themselves, and
+// opening one does not wait.
+bool WrittenDirectly(const std::string&) { return false; }

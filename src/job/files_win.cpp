@@ -1,0 +1,416 @@
+#include "job/files_win.h"
+
+#include <random>
+
+#include <windows.h>
+
+namespace {
+
+[[noreturn]] void Raise(const std::string& name, const std::string& reason) { throw EFileError(name + ": " + reason); }
+
+[[noreturn]] void RaiseError(const std::string& name, DWORD error)
+{
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        Raise(name, "in use by another program");
+    Raise(name, SystemMessage(error));
+}
+
+bool NotThere(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// A handle closed on every path.
+class THandle {
+public:
+    explicit THandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    ~THandle() { Reset(); }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+    HANDLE Get() const { return h_; }
+    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
+    HANDLE Release()
+    {
+        HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return h;
+    }
+    void Reset()
+    {
+        if (Valid())
+            ::CloseHandle(Release());
+    }
+
+private:
+    HANDLE h_;
+};
+
+// What a name designates, without reading or writing it: attribute-only
+// access is not refused by another opener's sharing mode, so this sees the
+// input too, which is held shared with nobody.
+struct TProbe {
+    bool exists = false;
+    bool disk = false;
+    bool folder = false;
+    DWORD volume = 0;
+    unsigned long long index = 0;
+};
+
+TProbe Probe(const std::wstring& path, const std::string& name)
+{
+    TProbe probe;
+    THandle h{::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    if (!h.Valid()) {
+        const DWORD error = ::GetLastError();
+        if (NotThere(error))
+            return probe;
+        RaiseError(name, error);
+    }
+    probe.exists = true;
+    probe.disk = ::GetFileType(h.Get()) == FILE_TYPE_DISK;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (probe.disk) {
+        if (!::GetFileInformationByHandle(h.Get(), &info))
+            RaiseError(name, ::GetLastError());
+        probe.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        probe.volume = info.dwVolumeSerialNumber;
+        probe.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    return probe;
+}
+
+// Six characters that nobody can guess ahead.
+std::wstring RandomSuffix()
+{
+    static const wchar_t Letters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::wstring suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += Letters[device() % (sizeof Letters / sizeof Letters[0] - 1)];
+    return suffix;
+}
+
+} // namespace
+
+std::string SystemMessage(unsigned long error)
+{
+    wchar_t* text = nullptr;
+    const DWORD n =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n ? std::wstring(text, n) : std::wstring();
+    if (text)
+        ::LocalFree(text);
+    // One line like the other reasons: no line break, no closing full stop.
+    while (!message.empty() &&
+           (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ' || message.back() == L'.'))
+        message.pop_back();
+    if (message.empty())
+        return "system error " + std::to_string(error);
+    return Utf8FromWide(message);
+}
+
+bool DeleteWhenClosed(void* handle) noexcept
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+std::wstring WideFromUtf8(const std::string& text, const std::string& what)
+{
+    if (text.empty())
+        return {};
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0)
+        throw EFileError(what + ": not valid UTF-8");
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Utf8FromWide(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    // An unpaired surrogate (possible in a Windows name) becomes U+FFFD.
+    const int n =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n, nullptr, nullptr);
+    return narrow;
+}
+
+std::unique_ptr<TWinFile> TWinFile::Wrap(void* handle, const std::string& name, bool adopted)
+{
+    if (handle == INVALID_HANDLE_VALUE)
+        RaiseError(name, ::GetLastError());
+    std::unique_ptr<TWinFile> file;
+    try {
+        file.reset(new TWinFile(handle, name));
+    } catch (...) {
+        ::CloseHandle(handle);
+        throw;
+    }
+    file->adopted_ = adopted;
+    file->Identify();
+    return file;
+}
+
+void TWinFile::Identify()
+{
+    disk_ = ::GetFileType(handle_) == FILE_TYPE_DISK;
+    if (!disk_)
+        return;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle_, &info)) {
+        // An inherited handle may lack the right to read attributes (Wine's
+        // standard handles over a file do): then it is a stream like a pipe.
+        if (adopted_) {
+            disk_ = false;
+            return;
+        }
+        Fail(::GetLastError());
+    }
+    volume_ = info.dwVolumeSerialNumber;
+    index_ = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+std::unique_ptr<TWinFile> TWinFile::OpenRead(const std::string& name)
+{
+    const std::wstring path = WideFromUtf8(name, name);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        Raise(name, "is a folder");
+    auto file = Wrap(
+        ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr), name);
+    if (!file->disk_)
+        Raise(name, "not a regular file");
+    return file;
+}
+
+std::unique_ptr<TWinFile> TWinFile::Create(const std::string& name, const IFileStream& input, bool replaceExisting)
+{
+    const auto* in = dynamic_cast<const TWinFile*>(&input);
+    const bool inputDisk = in && in->disk_;
+    const std::wstring path = WideFromUtf8(name, name);
+
+    const TProbe target = Probe(path, name);
+    if (target.exists && !replaceExisting)
+        RaiseError(name, ERROR_FILE_EXISTS);
+    if (target.folder)
+        Raise(name, "is a folder");
+    if (target.exists && !target.disk) {
+        // A device such as NUL or a console: written directly.
+        auto file = Wrap(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr),
+                         name);
+        if (file->disk_)
+            Raise(name, "changed while it was opened");
+        return file;
+    }
+    if (target.exists && inputDisk && target.volume == in->volume_ && target.index == in->index_)
+        Raise(name, "is the input file");
+
+    DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    length = ::GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        RaiseError(name, ::GetLastError());
+    full.resize(length);
+    const auto slash = full.find_last_of(L"\\/");
+    const std::wstring base = slash == std::wstring::npos ? full : full.substr(slash + 1);
+    if (base.empty() || base == L"." || base == L"..")
+        Raise(name, "is a folder");
+
+    std::unique_ptr<TWinFile> file(new TWinFile(INVALID_HANDLE_VALUE, name));
+    file->replaceExisting_ = replaceExisting;
+    file->targetName_ = full;
+    file->inputDisk_ = inputDisk;
+    if (inputDisk) {
+        file->inputVolume_ = in->volume_;
+        file->inputIndex_ = in->index_;
+    }
+    // The file of that name now is held until Commit, shared for reading
+    // only, so nobody writes it meanwhile.
+    if (target.exists) {
+        file->lockHandle_ = ::CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+        if (file->lockHandle_ == INVALID_HANDLE_VALUE) {
+            file->lockHandle_ = nullptr;
+            RaiseError(name, ::GetLastError());
+        }
+    }
+
+    const std::wstring directory = full.substr(0, slash + 1);
+    for (int attempt = 0;; ++attempt) {
+        const std::wstring candidate = directory + L"." + base + L".vellumor-" + RandomSuffix();
+        HANDLE h = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            file->handle_ = h;
+            file->tempName_ = candidate; // from here Discard removes it
+            file->Identify();
+            break;
+        }
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100)
+            RaiseError(name, error);
+    }
+    return file;
+}
+
+std::unique_ptr<TWinFile> TWinFile::Adopt(void* handle, const std::string& name)
+{
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS))
+        RaiseError(name, ::GetLastError());
+    return Wrap(copy, name, true);
+}
+
+TWinFile::~TWinFile()
+{
+    Discard();
+    if (handle_ != INVALID_HANDLE_VALUE)
+        ::CloseHandle(handle_);
+    if (lockHandle_)
+        ::CloseHandle(lockHandle_);
+}
+
+void TWinFile::Fail(unsigned long error) const { RaiseError(name_, error); }
+
+bool TWinFile::SameFileAs(const IFileStream& other) const
+{
+    const auto* o = dynamic_cast<const TWinFile*>(&other);
+    return o && disk_ && o->disk_ && volume_ == o->volume_ && index_ == o->index_;
+}
+
+const std::wstring& TWinFile::TemporaryName() const
+{
+    static const std::wstring none;
+    return HasTemporary() ? tempName_ : none;
+}
+
+std::uint32_t TWinFile::Read(std::uint8_t* buffer, std::uint32_t count)
+{
+    std::uint32_t done = 0;
+    while (done < count) {
+        DWORD n = 0;
+        if (!::ReadFile(handle_, buffer + done, count - done, &n, nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+                break; // the writer of a pipe has gone: its end
+            Fail(error);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+std::uint32_t TWinFile::Write(const std::uint8_t* buffer, std::uint32_t count)
+{
+    std::uint32_t done = 0;
+    while (done < count) {
+        DWORD n = 0;
+        if (!::WriteFile(handle_, buffer + done, count - done, &n, nullptr))
+            Fail(::GetLastError());
+        if (n == 0)
+            Fail(ERROR_WRITE_FAULT); // no progress: stop rather than spin
+        done += n;
+    }
+    return done;
+}
+
+std::uint64_t TWinFile::Size()
+{
+    if (!disk_)
+        return 0;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle_, &size))
+        Fail(::GetLastError());
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void TWinFile::Close()
+{
+    if (handle_ == INVALID_HANDLE_VALUE)
+        return;
+    HANDLE h = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(h))
+        Fail(::GetLastError());
+}
+
+void TWinFile::Commit()
+{
+    if (!HasTemporary()) {
+        Close();
+        return;
+    }
+    if (handle_ == INVALID_HANDLE_VALUE)
+        Fail(ERROR_INVALID_HANDLE); // closed before it was committed: nothing to vouch for
+    if (!::FlushFileBuffers(handle_))
+        Fail(::GetLastError());
+    Close();
+    // The name may designate the input by now (a hard link put in its place).
+    const TProbe now = Probe(targetName_, name_);
+    if (now.exists && inputDisk_ && now.disk && now.volume == inputVolume_ && now.index == inputIndex_)
+        Raise(name_, "is the input file");
+    // Held until here; the move needs the old file free.
+    if (lockHandle_) {
+        ::CloseHandle(lockHandle_);
+        lockHandle_ = nullptr;
+    }
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting_ ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!::MoveFileExW(tempName_.c_str(), targetName_.c_str(), flags))
+        Fail(::GetLastError());
+    committed_ = true;
+}
+
+bool TWinFile::Discard() noexcept
+{
+    if (!HasTemporary())
+        return false;
+    bool removed = false;
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        removed = DeleteWhenClosed(handle_);
+        ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    } else {
+        // Closed by a failed Commit: only the file this run created, not
+        // another put under its name.
+        THandle h{
+            ::CreateFileW(tempName_.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+        BY_HANDLE_FILE_INFORMATION info{};
+        removed = h.Valid() && ::GetFileInformationByHandle(h.Get(), &info) && info.dwVolumeSerialNumber == volume_ &&
+                  ((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == index_ &&
+                  DeleteWhenClosed(h.Get());
+    }
+    tempName_.clear();
+    return removed;
+}
+
+std::unique_ptr<IFileStream> TWinFileSystem::OpenRead(const std::string& name) { return TWinFile::OpenRead(name); }
+
+std::unique_ptr<IOutputFile> TWinFileSystem::Create(const std::string& name, const IFileStream& input)
+{
+    return TWinFile::Create(name, input, replaceExisting_);
+}
+
+bool TWinFileSystem::Exists(const std::string& name)
+{
+    const std::wstring path = WideFromUtf8(name, name);
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = ::GetLastError();
+    if (NotThere(error))
+        return false;
+    RaiseError(name, error);
+}
+
+std::unique_ptr<IFileSystem> CreateFileSystem(bool replaceExisting)
+{
+    return std::make_unique<TWinFileSystem>(replaceExisting);
+}

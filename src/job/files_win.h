@@ -1,0 +1,115 @@
+// File streams on Windows. Names arrive as UTF-8 (the program converts its
+// wide command line once, at the start) and are opened as UTF-16 through the
+// wide API, so every name a Windows user can type works; a name that is not
+// valid UTF-8 is refused rather than guessed at.
+//
+// The input is opened with no sharing at all: nobody writes, renames or
+// deletes it while it is read. Two names designate the same file when the
+// volume serial number and the file index agree (GetFileInformationByHandle),
+// which sees through a different case, a ".\" spelling and hard links.
+//
+// An output that is (or will be) a disk file is written to a temporary file
+// `.NAME.vellumor-XXXXXX` beside it, created anew and shared with nobody,
+// and moved over NAME by Commit after FlushFileBuffers, with
+// MOVEFILE_WRITE_THROUGH, so the old NAME stays whole until the new one is
+// complete. A device (NUL, a console) is written directly.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "job/files.h"
+
+class TWinFile final : public IOutputFile {
+public:
+    // An existing disk file, opened for reading and shared with nobody.
+    static std::unique_ptr<TWinFile> OpenRead(const std::string& name);
+    // An output under `name` (see above). Refused, before anything is
+    // created, when `name` designates the file `input` holds, or a file
+    // another program holds, or (without replaceExisting) anything at all.
+    static std::unique_ptr<TWinFile> Create(const std::string& name, const IFileStream& input, bool replaceExisting);
+    // A duplicate of an inherited handle such as standard input or output;
+    // `name` is used in messages only.
+    static std::unique_ptr<TWinFile> Adopt(void* handle, const std::string& name);
+
+    // Removes a temporary file not committed.
+    ~TWinFile() override;
+    TWinFile(const TWinFile&) = delete;
+    TWinFile& operator=(const TWinFile&) = delete;
+
+    // Reads until count bytes or the end of the file; raises on an error.
+    std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override;
+    // Writes all count bytes or raises (a full disk included).
+    std::uint32_t Write(const std::uint8_t* buffer, std::uint32_t count) override;
+    // The current size of a disk file, 0 for anything else.
+    std::uint64_t Size() override;
+    // Closes the handle; a temporary file stays until Commit or Discard.
+    void Close() override;
+    // For an output through a temporary file: FlushFileBuffers, close, the
+    // same-file check, MoveFileExW over the target (MOVEFILE_REPLACE_EXISTING
+    // with replaceExisting). For anything else: Close.
+    void Commit() override;
+    // Removes the temporary file of an output not committed; true when it
+    // did. Does not raise.
+    bool Discard() noexcept;
+
+    const std::string& Name() const { return name_; }
+    // A file on disk, as against a device or a pipe.
+    bool IsRegular() const { return disk_; }
+    // True when both streams are open on the same disk file.
+    bool SameFileAs(const IFileStream& other) const;
+    // The temporary file's full name while there is one to remove, else
+    // empty, and the open handle (for removal from a console control handler).
+    const std::wstring& TemporaryName() const;
+    void* Handle() const { return handle_; }
+
+private:
+    TWinFile(void* handle, const std::string& name) : handle_(handle), name_(name) {}
+    // Owns handle from the start, so that a failure closes it.
+    static std::unique_ptr<TWinFile> Wrap(void* handle, const std::string& name, bool adopted = false);
+    void Identify();
+    [[noreturn]] void Fail(unsigned long error) const;
+    bool HasTemporary() const { return !tempName_.empty() && !committed_; }
+
+    void* handle_;
+    std::string name_;
+    bool disk_ = false;
+    bool adopted_ = false;
+    unsigned long volume_ = 0;
+    unsigned long long index_ = 0;
+    // An output through a temporary file.
+    void* lockHandle_ = nullptr; // the replaced file, held until Commit
+    std::wstring tempName_;
+    std::wstring targetName_;
+    bool replaceExisting_ = true;
+    bool committed_ = false;
+    bool inputDisk_ = false;
+    unsigned long inputVolume_ = 0;
+    unsigned long long inputIndex_ = 0;
+};
+
+class TWinFileSystem final : public IFileSystem {
+public:
+    // Without replaceExisting, Create refuses a name that already exists.
+    explicit TWinFileSystem(bool replaceExisting = true) : replaceExisting_(replaceExisting) {}
+
+    std::unique_ptr<IFileStream> OpenRead(const std::string& name) override;
+    std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) override;
+    bool Exists(const std::string& name) override;
+
+private:
+    bool replaceExisting_;
+};
+
+// Marks the file behind an open handle (opened with DELETE access) for
+// deletion when its last handle closes, so that it is that very file, not
+// whatever bears its name by now, that goes. True when it did.
+bool DeleteWhenClosed(void* handle) noexcept;
+
+// The system's text for a GetLastError code, as one line.
+std::string SystemMessage(unsigned long error);
+
+// UTF-8 and UTF-16, both ways; raises EFileError (naming `what`) on a
+// sequence that is not valid.
+std::wstring WideFromUtf8(const std::string& text, const std::string& what);
+std::string Utf8FromWide(const std::wstring& text);

@@ -1,0 +1,94 @@
+#!/bin/sh
+# vellumor-cli.exe under Wine against the native vellumor-cli: for every
+# cipher the same bytes from a file with a non-ASCII name, decrypted back;
+# the refusals (a second spelling or a hard link of the input as OUTPUT, an
+# existing OUTPUT without --force, OUTPUT in a missing folder) with the
+# native tool's exit code, the input intact and nothing left behind.
+# Usage: cli_windows_test.sh WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI
+set -eu
+wine=$1 exe=$2 native=$3
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+win() { "$wine" "$exe" "$@"; }
+
+input='Grüße € 日本.bin'
+head -c 100003 /dev/urandom >"$input"
+cp "$input" original
+printf 'pass phrase\n' >pass
+ln "$input" 'hard link.bin'
+
+for algorithm in ice des cast128 cast256 rijndael twofish; do
+    "$native" encrypt -q -a $algorithm --passphrase-file pass "$input" native.out
+    win encrypt -q -a $algorithm --passphrase-file pass "$input" "$algorithm ñ.out" ||
+        fail "$algorithm: encrypt exited $?"
+    cmp -s native.out "$algorithm ñ.out" || fail "$algorithm: differs from the native output"
+    win decrypt -q -a $algorithm --passphrase-file pass "$algorithm ñ.out" "back ñ.bin" ||
+        fail "$algorithm: decrypt exited $?"
+    cmp -s original "back ñ.bin" || fail "$algorithm: does not decrypt back"
+    rm -f native.out "$algorithm ñ.out" "back ñ.bin"
+done
+
+# refused NAME EXPECTED-MESSAGE [OPTIONS]: refused as the native tool
+# refuses it (for the spellings Windows alone has: with exit code 1).
+refused() {
+    name=$1 message=$2
+    shift 2
+    set +e
+    win encrypt -q --passphrase-file pass "$@" "$input" "$name" 2>err
+    code=$?
+    set -e
+    grep -qF "$message" err || fail "$name: message $(cat err)"
+    [ "$code" -eq 1 ] || fail "$name: exit code $code"
+    cmp -s original "$input" || fail "$name: input changed"
+    if ls -a | grep -q '\.vellumor-'; then fail "$name: temporary file left"; fi
+}
+refused ".\\$input" "is the input file" -f
+refused 'GRÜßE € 日本.BIN' "is the input file" -f
+refused 'hard link.bin' "is the input file" -f
+printf 'old' >existing
+refused existing "already exists (use --force to replace it)"
+[ "$(cat existing)" = old ] || fail "existing output changed"
+refused 'missing\out' "missing\\out: "
+[ ! -e missing ] || fail "missing folder created"
+
+# The native tool's codes for the same refusals.
+set +e
+"$native" encrypt -q --passphrase-file pass "$input" existing 2>/dev/null
+[ $? -eq 1 ] || fail "native exit code differs for an existing output"
+set -e
+
+# Standard input and output as binary streams: no CR added, no ^Z end.
+printf 'a\nb\032c\r\n' >text
+win encrypt -q --passphrase-file pass - - <text >text.win || fail "streams: encrypt exited $?"
+"$native" encrypt -q --passphrase-file pass - - <text >text.native
+cmp -s text.win text.native || fail "streams: differ from the native output"
+
+# From the environment, the same bytes as from a file.
+VELLUMOR_TEST_PASS='pass phrase' win encrypt -q -a twofish --passphrase-env VELLUMOR_TEST_PASS "$input" env.win ||
+    fail "--passphrase-env: exited $?"
+"$native" encrypt -q -a twofish --passphrase-file pass "$input" env.native
+cmp -s env.win env.native || fail "--passphrase-env: differs from the native output"
+
+# No console to ask on (setsid: not even the terminal this runs in):
+# refused as a usage error, not waited for.
+set +e
+setsid -w "$wine" "$exe" encrypt -q "$input" out 2>err </dev/null
+code=$?
+set -e
+[ "$code" -eq 2 ] && grep -qF "no console" err || fail "no console: $code $(cat err)"
+
+# Only where POSIX has it.
+set +e
+win encrypt -q --passphrase-fd 0 "$input" out 2>err </dev/null
+code=$?
+set -e
+[ "$code" -eq 2 ] && grep -qF "not available on Windows" err || fail "--passphrase-fd: $code $(cat err)"
+
+[ "$failures" -eq 0 ] && echo "cli_windows: all passed"
+exit "$failures"
