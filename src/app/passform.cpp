@@ -1,5 +1,6 @@
 #include "app/passform.h"
 
+#include "app/messages.h"
 #include "app/widgets/vlmwindow.h"
 #include "cipher/wipe.h"
 #include "ui_passform.h"
@@ -18,26 +19,50 @@ TpassForm::TpassForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 
 TpassForm::~TpassForm() = default;
 
+namespace {
+
+// The key is made from the pass phrase's bytes in the system's 8-bit
+// encoding (the ANSI code page on Windows), where a character it lacks would
+// become a "?" like any other: refused instead, so that no two pass phrases
+// key alike. False, with `passphrase` untouched, for such a pass phrase.
+bool EncodeLosslessly(const QString& text, std::string& passphrase)
+{
+    QByteArray bytes = text.toLocal8Bit();
+    const TWipeOnExit wipeBytes(bytes);
+    QString back = QString::fromLocal8Bit(bytes);
+    const TWipeOnExit wipeBack(back);
+    if (back != text)
+        return false;
+    passphrase.assign(bytes.constData(), std::size_t(bytes.size()));
+    return true;
+}
+
+} // namespace
+
 bool TpassForm::Prompt(std::string& passphrase, TPassphraseRequest request)
 {
     setWindowTitle(request == TPassphraseRequest::Confirm ? QString("Confirm pass phrase") : designedTitle_);
-    // setText, unlike clear, also drops the undo history that holds what was typed.
-    ui->boxPass->setText(QString());
-    const bool ok = exec() == mrOk;
-    QString text = ui->boxPass->text();
-    // Emptied first, so that `text` holds the only reference to the box's
-    // characters and the wipe below overwrites them rather than a copy.
-    ui->boxPass->setText(QString());
-    const TWipeOnExit wipeText(text);
-    if (ok) {
-        QByteArray bytes = text.toLocal8Bit();
-        const TWipeOnExit wipeBytes(bytes);
-        passphrase.assign(bytes.constData(), std::size_t(bytes.size()));
+    for (;;) {
+        // setText, unlike clear, also drops the undo history that holds what was typed.
+        ui->boxPass->setText(QString());
+        const bool ok = exec() == mrOk;
+        QString text = ui->boxPass->text();
+        // Emptied first, so that `text` holds the only reference to the box's
+        // characters and the wipe below overwrites them rather than a copy.
+        ui->boxPass->setText(QString());
+        const TWipeOnExit wipeText(text);
+        if (ok && !EncodeLosslessly(text, passphrase)) {
+            TMessageBoxes().ShowMessage(TMessageKind::Warning,
+                                        "The pass phrase has characters this system cannot encode.\r"
+                                        "Use other characters.",
+                                        {});
+            continue;
+        }
+        // The dialog is gone from the screen, and the windows beneath show
+        // again, before a long run; input waits, so no command starts meanwhile.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return ok;
     }
-    // The dialog is gone from the screen, and the windows beneath show
-    // again, before a long run; input waits, so no command starts meanwhile.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return ok;
 }
 
 void TpassForm::reject() { done(mrCancel); }

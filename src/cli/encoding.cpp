@@ -115,3 +115,5 @@ void EncodePassphrase(std::string& passphrase, const std::string& encoding)
         throw;
     }
 }
+
+std::string SystemPassphraseEncoding() { return {}; }

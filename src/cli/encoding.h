@@ -4,13 +4,23 @@
 
 #include <string>
 
-// Raises EUsage unless iconv knows `encoding` (e.g. "windows-1252").
+// Raises EUsage unless `encoding` names a character set the platform can
+// convert to (iconv's names, e.g. "windows-1252"; on Windows its code pages
+// under those names: "windows-1252", "cp850", "iso-8859-2", "utf-8", ...).
 void CheckPassphraseEncoding(const std::string& encoding);
 
 // Replaces the pass phrase, read as text in the locale's character set
-// (UTF-8 under the C locale, which says nothing of what a terminal sends),
+// (UTF-8 under the C locale, which says nothing of what a terminal sends;
+// on Windows always UTF-8, as the console and environment are read),
 // with its bytes in `encoding`. Raises EUsage for bytes that are not text in
 // the locale's set or a character that `encoding` lacks, naming its position
 // but never the character. Every intermediate copy is wiped; on a failure
 // the pass phrase is wiped too.
 void EncodePassphrase(std::string& passphrase, const std::string& encoding);
+
+// The encoding a pass phrase typed or taken from the environment is keyed
+// in when none is named: on Windows the ANSI code page ("windows-1252", or
+// "UTF-8" where that is the system's), whose bytes the window keys from
+// there too, so that files made on Windows open unchanged; elsewhere none,
+// the bytes as given.
+std::string SystemPassphraseEncoding();

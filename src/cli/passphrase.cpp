@@ -122,8 +122,12 @@ std::string ReadPassphrase(const TPassphraseSource& source, bool confirm)
         RefuseEmpty(source.kind == TKind::Environment ? "environment variable " + source.value
                     : source.kind == TKind::File      ? source.value
                                                       : "descriptor " + source.value);
-    if (!source.encoding.empty())
-        EncodePassphrase(passphrase, source.encoding);
+    // A file or descriptor gives bytes, taken as they are unless an encoding
+    // is named; typed text and the environment's are text in the system's.
+    const bool text = source.kind == TKind::Terminal || source.kind == TKind::Environment;
+    const std::string encoding = source.encoding.empty() && text ? SystemPassphraseEncoding() : source.encoding;
+    if (!encoding.empty())
+        EncodePassphrase(passphrase, encoding);
     WipeStackBelow();
     return passphrase;
 }

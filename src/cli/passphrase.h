@@ -8,7 +8,7 @@ struct TPassphraseSource {
     enum class TKind { Terminal, File, Descriptor, Environment } kind = TKind::Terminal;
     std::string value;       // file name, descriptor number or variable name
     bool allowEmpty = false; // take an empty pass phrase instead of refusing it
-    std::string encoding{};  // iconv name of the bytes wanted; empty: as given
+    std::string encoding{};  // name of the bytes wanted; empty: the system's
 };
 
 // Raises EUsage when the source cannot be read (no terminal included), ends
@@ -18,5 +18,6 @@ struct TPassphraseSource {
 // descriptor or terminal a byte at a time, so nothing after the line is
 // taken. An environment variable's value is overwritten in place and the
 // variable removed once read. With an encoding, the pass phrase is then
-// converted to it (see EncodePassphrase).
+// converted to it (see EncodePassphrase); without, a typed pass phrase or
+// one from the environment is converted to SystemPassphraseEncoding().
 std::string ReadPassphrase(const TPassphraseSource& source, bool confirm);

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 #include <windows.h>
@@ -63,7 +65,6 @@ public:
         if (in_.h == INVALID_HANDLE_VALUE || !::GetConsoleMode(in_.h, &mode))
             throw EUsage("no pass phrase given and no console to ask for it; use --passphrase-file or "
                          "--passphrase-env");
-        read_ = FromHandle(in_.h, Name());
         // Nothing raises from here on, so the destructor restores the mode.
         savedMode = mode;
         consoleInput = in_.h;
@@ -85,13 +86,45 @@ public:
         DWORD written = 0;
         ::WriteFile(out_.h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
-    std::size_t Read(char* buffer, std::size_t count) override { return read_(buffer, count); }
+    // What was typed as UTF-8, whatever the console's code page: read as
+    // UTF-16, so that the pass phrase is text to be converted like any other.
+    std::size_t Read(char* buffer, std::size_t count) override
+    {
+        while (taken_ == held_) {
+            SecureArray<wchar_t, 256> wide;
+            DWORD start = 0, got = 0;
+            if (highSurrogate_) {
+                wide[start++] = highSurrogate_;
+                highSurrogate_ = 0;
+            }
+            if (!::ReadConsoleW(in_.h, wide.data() + start, DWORD(wide.size()) - start, &got, nullptr))
+                throw EUsage(Name() + ": " + SystemMessage(::GetLastError()));
+            if (got == 0)
+                return 0;
+            DWORD units = start + got;
+            // A character past U+FFFF may come in two reads.
+            if (IS_HIGH_SURROGATE(wide[units - 1]))
+                highSurrogate_ = wide[--units];
+            const int n = units ? ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(units), utf8_.data(),
+                                                        int(utf8_.size()), nullptr, nullptr)
+                                : 0;
+            taken_ = 0;
+            held_ = n > 0 ? std::size_t(n) : 0;
+        }
+        const std::size_t n = std::min(count, held_ - taken_);
+        std::memcpy(buffer, utf8_.data() + taken_, n);
+        taken_ += n;
+        return n;
+    }
     std::string Name() const override { return "console"; }
 
 private:
     THandle in_, out_;
     bool installed_ = false;
-    TReadSome read_;
+    // Up to 3 bytes of UTF-8 for each UTF-16 unit read.
+    SecureArray<char, 3 * 256> utf8_;
+    std::size_t held_ = 0, taken_ = 0;
+    wchar_t highSurrogate_ = 0;
 };
 
 } // namespace

@@ -323,6 +323,28 @@ TEST_F(GuiTest, PassphraseDialogResults)
     EXPECT_EQ(box.displayText(), "######");
 }
 
+// A character the system's 8-bit encoding lacks would key as "?" does: the
+// dialog says so and asks again instead. (A lone surrogate is the one thing
+// UTF-8 cannot hold.)
+TEST_F(GuiTest, PassphraseTheSystemCannotEncodeIsAskedAgain)
+{
+    TpassForm pass;
+    QString title, text;
+    script
+        .Then([](QWidget* w) {
+            auto* box = w->findChild<TVlmEdit*>("boxPass");
+            box->setText(QString("ab") + QChar(0xD800));
+            QTest::keyClick(box, Qt::Key_Return);
+        })
+        .ThenMessage(&title, &text)
+        .Then(TypePassphrase("second try"));
+    std::string passphrase = "left from before";
+    EXPECT_TRUE(pass.Prompt(passphrase, TPassphraseRequest::Enter));
+    EXPECT_EQ(title, "Warning");
+    EXPECT_EQ(text, "The pass phrase has characters this system cannot encode.\nUse other characters.");
+    EXPECT_EQ(passphrase, "second try");
+}
+
 TEST_F(GuiTest, AboutShowsTheCaptionIconAndOpensTheAddress)
 {
     TVellumorWindows app({});

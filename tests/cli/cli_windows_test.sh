@@ -1,12 +1,16 @@
 #!/bin/sh
 # vellumor-cli.exe under Wine against the native vellumor-cli: for every
 # cipher the same bytes from a file with a non-ASCII name, decrypted back;
-# the refusals (a second spelling or a hard link of the input as OUTPUT, an
+# the pass phrase's bytes in the ANSI code page or a named one; the
+# refusals (a second spelling or a hard link of the input as OUTPUT, an
 # existing OUTPUT without --force, OUTPUT in a missing folder) with the
 # native tool's exit code, the input intact and nothing left behind.
 # Usage: cli_windows_test.sh WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI
 set -eu
 wine=$1 exe=$2 native=$3
+# Wine reads the environment in the locale's character set, and its own
+# locale (en-US: ANSI code page windows-1252) follows this one.
+export LC_ALL=C.UTF-8
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -74,6 +78,54 @@ VELLUMOR_TEST_PASS='pass phrase' win encrypt -q -a twofish --passphrase-env VELL
     fail "--passphrase-env: exited $?"
 "$native" encrypt -q -a twofish --passphrase-file pass "$input" env.native
 cmp -s env.win env.native || fail "--passphrase-env: differs from the native output"
+
+# Pass phrase bytes: typed or environment text is keyed in the ANSI code
+# page (Wine's default locale has windows-1252), a file's bytes as they are;
+# --passphrase-encoding names another set. Each must match the native tool
+# given the bytes that should result.
+# same_key WHAT "WINDOWS OPTIONS" "NATIVE OPTIONS"
+same_key() {
+    rm -f key.win key.native
+    # shellcheck disable=SC2086 # the options are split on purpose
+    win encrypt -q -a cast128 $2 "$input" key.win 2>err || fail "$1: exited $? $(cat err)"
+    # shellcheck disable=SC2086
+    "$native" encrypt -q -a cast128 $3 "$input" key.native
+    cmp -s key.win key.native || fail "$1: differs from the native output"
+}
+printf 'p\344ssw\366rd\n' >latin1
+printf 'p\303\244ssw\303\266rd\n' >utf8
+export VELLUMOR_ACCENTED='pässwörd' VELLUMOR_GREEK='Ωμέγα'
+same_key "environment in the ANSI code page" "--passphrase-env VELLUMOR_ACCENTED" "--passphrase-file latin1"
+same_key "a file's bytes as they are" "--passphrase-file utf8" "--passphrase-file utf8"
+same_key "a file read as UTF-8 when an encoding is named" "--passphrase-file utf8 --passphrase-encoding CP1252" \
+    "--passphrase-file latin1"
+same_key "environment in a named code page" "--passphrase-env VELLUMOR_GREEK --passphrase-encoding windows-1253" \
+    "--passphrase-env VELLUMOR_GREEK --passphrase-encoding windows-1253"
+same_key "environment as UTF-8" "--passphrase-env VELLUMOR_GREEK --passphrase-encoding utf-8" \
+    "--passphrase-env VELLUMOR_GREEK"
+same_key "an ISO name" "--passphrase-env VELLUMOR_ACCENTED --passphrase-encoding ISO-8859-2" \
+    "--passphrase-env VELLUMOR_ACCENTED --passphrase-encoding ISO-8859-2"
+same_key "an OEM code page" "--passphrase-file utf8 --passphrase-encoding cp850" \
+    "--passphrase-file utf8 --passphrase-encoding cp850"
+printf 'ok\377\n' >notutf8
+# usage_error WHAT MESSAGE OPTIONS...: exit 2 with MESSAGE, and no output.
+usage_error() {
+    what=$1 message=$2
+    shift 2
+    set +e
+    win encrypt -q "$@" "$input" refused.out 2>err
+    code=$?
+    set -e
+    [ "$code" -eq 2 ] && grep -qF "$message" err || fail "$what: $code $(cat err)"
+    [ ! -e refused.out ] || fail "$what: output written"
+}
+usage_error "a character the ANSI code page lacks" "character 1 cannot be written in windows-1252" \
+    --passphrase-env VELLUMOR_GREEK
+usage_error "an unknown encoding" "unknown pass phrase encoding 'klingon'" \
+    --passphrase-file utf8 --passphrase-encoding klingon
+usage_error "a code page converted a character at a time" "unknown pass phrase encoding 'cp50220'" \
+    --passphrase-file utf8 --passphrase-encoding cp50220
+usage_error "bytes that are not UTF-8" "byte 3 is not UTF-8 text" --passphrase-file notutf8 --passphrase-encoding cp1252
 
 # No console to ask on (setsid: not even the terminal this runs in):
 # refused as a usage error, not waited for.
