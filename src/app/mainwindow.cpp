@@ -35,7 +35,28 @@ void Destroy(T*& component)
     component = nullptr;
 }
 
-std::string FileName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+// Names as the job's file streams take them: on POSIX the file system's own
+// bytes, UTF-8 or not; on Windows UTF-8, which every name there can be
+// written in (QFile::encodeName would give the ANSI code page, which cannot).
+QByteArray NativeName(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return name.toUtf8();
+#else
+    return QFile::encodeName(name);
+#endif
+}
+
+QString ShownName(const QByteArray& name)
+{
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(name);
+#else
+    return QFile::decodeName(name);
+#endif
+}
+
+std::string FileName(const QString& name) { return NativeName(name).toStdString(); }
 
 // The one local file a drag carries, named as the file system spells it;
 // empty for anything else: text, other schemes, another host, a folder,
@@ -48,13 +69,15 @@ QByteArray DroppedFile(const QMimeData* data)
     if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == "localhost"))
         return {};
 #ifdef Q_OS_WIN
-    const QByteArray name = QFile::encodeName(url.toLocalFile());
+    const QByteArray name = NativeName(url.toLocalFile());
+    const std::filesystem::path path(url.toLocalFile().toStdWString());
 #else
     // The path's escapes give back the name's own bytes, UTF-8 or not.
     const QByteArray name = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const std::filesystem::path path(name.toStdString());
 #endif
     std::error_code error;
-    if (name.isEmpty() || std::filesystem::is_directory(std::filesystem::path(name.toStdString()), error))
+    if (name.isEmpty() || std::filesystem::is_directory(path, error))
         return {};
     return name;
 }
@@ -133,7 +156,7 @@ void TVellumorForm::FormCreate()
 void TVellumorForm::SetFileName(TVlmEdit& box, const QByteArray& name)
 {
     TNativeName& native = &box == ui->boxInputFile ? inputName_ : outputName_;
-    native = {name, QFile::decodeName(name)};
+    native = {name, ShownName(name)};
     box.setText(native.shown);
 }
 
@@ -221,7 +244,7 @@ void TVellumorForm::Browse(bool save)
     TVlmEdit& box = save ? *ui->boxOutputFile : *ui->boxInputFile;
     dialog.selectFile(QString());
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        SetFileName(box, QFile::encodeName(dialog.selectedFiles().front()));
+        SetFileName(box, NativeName(dialog.selectedFiles().front()));
 }
 
 void TVellumorForm::InputClick() { Browse(false); }

@@ -3,6 +3,23 @@
 
 #include <windows.h>
 
+#include <string>
+
+namespace {
+
+// Names and paths come as UTF-8 and go in through the wide API, so that a
+// program installed under any folder name is started by its own path. An
+// invalid sequence becomes U+FFFD, and the write names the key as given.
+std::wstring Wide(const std::string& text)
+{
+    std::wstring wide(text.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), int(wide.size()));
+    wide.resize(n > 0 ? std::size_t(n) : 0);
+    return wide;
+}
+
+} // namespace
+
 struct TVerbRegistry::TKey {
     TKey() = default;
     ~TKey()
@@ -24,9 +41,11 @@ bool TVerbRegistry::OpenKey(const std::string& key, bool canCreate)
 {
     CloseKey();
     auto opened = std::make_unique<TKey>();
-    const LONG result = canCreate ? RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                                    KEY_ALL_ACCESS, nullptr, &opened->handle, nullptr)
-                                  : RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_ALL_ACCESS, &opened->handle);
+    const std::wstring name = Wide(key);
+    const LONG result = canCreate
+                            ? RegCreateKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                              KEY_ALL_ACCESS, nullptr, &opened->handle, nullptr)
+                            : RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_ALL_ACCESS, &opened->handle);
     if (result != ERROR_SUCCESS)
         return false;
     key_ = std::move(opened);
@@ -36,9 +55,11 @@ bool TVerbRegistry::OpenKey(const std::string& key, bool canCreate)
 void TVerbRegistry::WriteCommand(const std::string& name, const std::string& program)
 {
     // Windows paths cannot contain a double quote, so quoting them is enough.
-    const std::string data = "\"" + program + "\" \"%1\"";
-    if (!key_ || RegSetValueExA(key_->handle, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
-                                reinterpret_cast<const BYTE*>(data.c_str()), DWORD(data.size() + 1)) != ERROR_SUCCESS)
+    const std::wstring data = Wide("\"" + program + "\" \"%1\"");
+    const std::wstring value = Wide(name);
+    if (!key_ || RegSetValueExW(key_->handle, name.empty() ? nullptr : value.c_str(), 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(data.c_str()),
+                                DWORD((data.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
         FailWrite(name);
 }
 

@@ -48,10 +48,10 @@ unsigned CodePageOf(const std::string& encoding)
         const char* name;
         unsigned page;
     } Names[] = {
-        {"UTF-8", CP_UTF8},    {"UTF8", CP_UTF8},     {"ASCII", 20127},     {"US-ASCII", 20127},
-        {"KOI8-R", 20866},     {"KOI8-U", 21866},     {"SHIFT_JIS", 932},   {"SHIFT-JIS", 932},
-        {"SJIS", 932},         {"GBK", 936},          {"GB2312", 936},      {"GB18030", 54936},
-        {"BIG5", 950},         {"EUC-JP", 20932},     {"EUC-KR", 51949},    {"MACINTOSH", 10000},
+        {"UTF-8", CP_UTF8}, {"UTF8", CP_UTF8}, {"ASCII", 20127},   {"US-ASCII", 20127},
+        {"KOI8-R", 20866},  {"KOI8-U", 21866}, {"SHIFT_JIS", 932}, {"SHIFT-JIS", 932},
+        {"SJIS", 932},      {"GBK", 936},      {"GB2312", 936},    {"GB18030", 54936},
+        {"BIG5", 950},      {"EUC-JP", 20932}, {"EUC-KR", 51949},  {"MACINTOSH", 10000},
     };
     const std::string name = Upper(encoding);
     unsigned page = 0;
@@ -84,9 +84,10 @@ std::size_t SequenceAt(const std::string& text, std::size_t at)
     const unsigned lead = byte(at);
     if (lead < 0x80)
         return 1;
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4                                     ? 4
-                                                                                                : 0;
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
     if (length == 0 || at + length > text.size())
         return 0;
     for (std::size_t i = 1; i < length; ++i)
@@ -131,9 +132,9 @@ void EncodePassphrase(std::string& passphrase, const std::string& encoding)
             const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, passphrase.data() + at,
                                                     static_cast<int>(length), wide.data(), int(wide.size()));
             BOOL usedDefault = FALSE;
-            const int n = ::WideCharToMultiByte(page, unicode ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), units,
-                                                bytes.data(), int(bytes.size()), nullptr,
-                                                unicode ? nullptr : &usedDefault);
+            const int n =
+                ::WideCharToMultiByte(page, unicode ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), units, bytes.data(),
+                                      int(bytes.size()), nullptr, unicode ? nullptr : &usedDefault);
             if (units <= 0 || n <= 0 || usedDefault)
                 throw EUsage("pass phrase: character " + std::to_string(character) + " cannot be written in " +
                              encoding);

@@ -9,22 +9,27 @@
 
 namespace {
 
-// The default value of the entry's command key, or "(none)".
+// The default value of the entry's command key as UTF-8, or "(none)".
 std::string Command()
 {
-    char data[1024];
+    wchar_t data[1024];
     DWORD size = sizeof data;
-    const LONG result =
-        RegGetValueA(HKEY_CLASSES_ROOT, "*\\Shell\\Crypt\\command", nullptr, RRF_RT_REG_SZ, nullptr, data, &size);
-    return result == ERROR_SUCCESS ? std::string(data) : "(none)";
+    if (RegGetValueW(HKEY_CLASSES_ROOT, L"*\\Shell\\Crypt\\command", nullptr, RRF_RT_REG_SZ, nullptr, data, &size) !=
+        ERROR_SUCCESS)
+        return "(none)";
+    char utf8[4096];
+    const int n = WideCharToMultiByte(CP_UTF8, 0, data, -1, utf8, sizeof utf8, nullptr, nullptr);
+    return n > 0 ? std::string(utf8) : "(not convertible)";
 }
 
 TEST(ExplorerVerb, StartsTheQuotedProgramWithTheClickedFileAndFollowsItWhenMoved)
 {
-    RegisterExplorerVerb("C:\\Program Files\\Vellumor\\vellumor.exe");
-    EXPECT_EQ(Command(), "\"C:\\Program Files\\Vellumor\\vellumor.exe\" \"%1\"");
-    RegisterExplorerVerb("D:\\Tools\\vellumor.exe");
-    EXPECT_EQ(Command(), "\"D:\\Tools\\vellumor.exe\" \"%1\"");
+    // The last one outside any ANSI code page: stored as the wide path it is.
+    for (const std::string program : {"C:\\Program Files\\Vellumor\\vellumor.exe", "D:\\Tools\\vellumor.exe",
+                                      "C:\\Users\\José\\Программы\\日本\\vellumor.exe"}) {
+        RegisterExplorerVerb(program);
+        EXPECT_EQ(Command(), "\"" + program + "\" \"%1\"");
+    }
 }
 
 TEST(ExplorerVerb, AKeyThatCannotBeOpenedFailsWithTheRegistryMessage)
