@@ -1,14 +1,8 @@
-// What the Windows build does not offer yet: the batch commands, whose walk
-// and interrupt handling are POSIX, and named character sets, which come from
-// iconv. Both are refused plainly rather than left out of the command line.
-#include "cli/commands.h"
+// What the Windows build does not offer yet: named character sets, which
+// come from iconv. They are refused plainly rather than left out of the
+// command line.
 #include "cli/encoding.h"
 #include "cli/usage.h"
-
-int RunBatchCommand(const TOptions& o, TFileJobDirection)
-{
-    throw EUsage(o.command + " is not available on Windows yet");
-}
 
 void CheckPassphraseEncoding(const std::string&)
 {
