@@ -2,18 +2,10 @@
 // run of its own on a pool of threads.
 #include "cli/commands.h"
 
-#include <dirent.h>
-#include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +13,7 @@
 #include <vector>
 
 #include "cipher/wipe.h"
+#include "cli/batch_platform.h"
 #include "cli/filerun.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
@@ -28,8 +21,6 @@
 #include "cli/usage.h"
 
 namespace {
-
-std::string Reason(int error) { return std::strerror(error); }
 
 struct TItem {
     enum class TOutcome { Pending, Done, Failed, Skipped };
@@ -39,6 +30,7 @@ struct TItem {
     std::uint64_t size = 0;
 };
 using TOutcome = TItem::TOutcome;
+using TKind = TNameInfo::TKind;
 
 // The files a command line names: operands, and with -r what is below them.
 class TCollector final {
@@ -47,15 +39,19 @@ public:
 
     void Operand(const std::string& name)
     {
-        struct stat st {};
-        if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        TNameInfo info;
+        try {
+            info = LookAt(name, true);
+        } catch (const ENameError&) {
+            // Whatever is wrong with it, the run reports.
+        }
+        if (info.kind == TKind::Directory) {
             if (!o_.recursive)
                 return Note(name, TOutcome::Skipped, "is a directory (use -r to walk it)");
-            std::vector<std::pair<dev_t, ino_t>> path{{st.st_dev, st.st_ino}};
+            std::vector<TFileId> path{info.id};
             return Walk(name, path);
         }
-        // Whatever else is wrong with it, the run reports.
-        File(name, false, st.st_size);
+        File(name, false, info.size);
     }
 
     std::vector<TItem> items;
@@ -68,45 +64,48 @@ private:
 
     // Regular files only: a link is followed only when asked, and a
     // directory already on the way down is not entered again.
-    void Walk(const std::string& dir, std::vector<std::pair<dev_t, ino_t>>& path)
+    void Walk(const std::string& dir, std::vector<TFileId>& path)
     {
         std::vector<std::string> names;
-        DIR* d = ::opendir(dir.c_str());
-        if (!d)
-            return Note(dir, TOutcome::Failed, Reason(errno));
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.emplace_back(e->d_name);
-        ::closedir(d);
+        try {
+            names = DirectoryNames(dir);
+        } catch (const ENameError& e) {
+            return Note(dir, TOutcome::Failed, e.what());
+        }
+        // Byte order of the names, the same on every platform.
         std::sort(names.begin(), names.end());
+        const bool joined = PathSeparators.find(dir.back()) != std::string_view::npos;
         for (const std::string& n : names) {
-            const std::string name = dir + (dir.ends_with('/') ? "" : "/") + n;
-            struct stat st {};
-            if (::lstat(name.c_str(), &st) != 0) {
-                Note(name, TOutcome::Failed, Reason(errno));
+            const std::string name = dir + (joined ? "" : std::string(1, PathSeparator)) + n;
+            TNameInfo info;
+            try {
+                info = LookAt(name, false);
+            } catch (const ENameError& e) {
+                Note(name, TOutcome::Failed, e.what());
                 continue;
             }
-            if (S_ISLNK(st.st_mode)) {
+            if (info.kind == TKind::Link) {
                 if (!o_.followLinks) {
                     Note(name, TOutcome::Skipped, "symbolic link, not followed (use --follow-links)");
                     continue;
                 }
-                if (::stat(name.c_str(), &st) != 0) {
-                    Note(name, TOutcome::Failed, "symbolic link to nothing usable: " + Reason(errno));
+                try {
+                    info = LookAt(name, true);
+                } catch (const ENameError& e) {
+                    Note(name, TOutcome::Failed, std::string("symbolic link to nothing usable: ") + e.what());
                     continue;
                 }
             }
-            if (S_ISDIR(st.st_mode)) {
-                const std::pair id{st.st_dev, st.st_ino};
-                if (std::find(path.begin(), path.end(), id) != path.end()) {
+            if (info.kind == TKind::Directory) {
+                if (std::find(path.begin(), path.end(), info.id) != path.end()) {
                     Note(name, TOutcome::Skipped, "leads back to a directory being walked");
                     continue;
                 }
-                path.push_back(id);
+                path.push_back(info.id);
                 Walk(name, path);
                 path.pop_back();
-            } else if (S_ISREG(st.st_mode)) {
-                File(name, true, st.st_size);
+            } else if (info.kind == TKind::Regular) {
+                File(name, true, info.size);
             } else {
                 Note(name, TOutcome::Skipped, "not a regular file");
             }
@@ -115,10 +114,10 @@ private:
 
     // Encrypting, a walk passes over files that already carry the suffix;
     // decrypting, it takes only those.
-    void File(const std::string& name, bool walked, off_t size)
+    void File(const std::string& name, bool walked, std::uint64_t size)
     {
         const std::string& suffix = o_.suffix;
-        const std::string base = name.substr(name.find_last_of('/') + 1);
+        const std::string base = name.substr(name.find_last_of(PathSeparators) + 1);
         const bool suffixed = base.size() > suffix.size() && base.ends_with(suffix);
         if (!decrypt_ && walked && suffixed)
             return Note(name, TOutcome::Skipped, "ends in " + suffix + " already");
@@ -128,82 +127,25 @@ private:
             return;
         }
         const std::string output = decrypt_ ? name.substr(0, name.size() - suffix.size()) : name + suffix;
-        items.push_back({name, output, TOutcome::Pending, {}, size > 0 ? std::uint64_t(size) : 0});
+        items.push_back({name, output, TOutcome::Pending, {}, size});
     }
 
     const TOptions& o_;
     bool decrypt_;
 };
 
-// The first SIGINT, SIGTERM or SIGHUP stops every file at its next slice, so
-// that each run's own clean-up removes its temporary file; the process then
-// ends by that signal. A second one ends it at once. Signals the caller
-// ignores (nohup) stay ignored. SIGXFSZ is ignored, so that a write past the
-// file size limit fails that file only.
-std::atomic<int> interruptedBy{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void StopBatch(int signal)
-{
-    interruptedBy = signal;
-    ::signal(signal, SIG_DFL);
-}
-
-class TBatchInterrupts final {
-public:
-    TBatchInterrupts()
-    {
-        struct sigaction action {};
-        action.sa_handler = StopBatch;
-        action.sa_flags = SA_RESTART;
-        for (std::size_t i = 0; i < std::size(Signals); ++i) {
-            ::sigaction(Signals[i], nullptr, &previous_[i]);
-            if (previous_[i].sa_handler != SIG_IGN)
-                ::sigaction(Signals[i], &action, nullptr);
-        }
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &previousFileSize_);
-    }
-    ~TBatchInterrupts()
-    {
-        for (std::size_t i = 0; i < std::size(Signals); ++i)
-            ::sigaction(Signals[i], &previous_[i], nullptr);
-        ::sigaction(SIGXFSZ, &previousFileSize_, nullptr);
-    }
-    TBatchInterrupts(const TBatchInterrupts&) = delete;
-    TBatchInterrupts& operator=(const TBatchInterrupts&) = delete;
-
-private:
-    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction previous_[std::size(Signals)]{};
-    struct sigaction previousFileSize_ {};
-};
-
-unsigned Processors()
-{
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // The input goes only once its output is on the disk, and only when its
 // name still leads to the very file that was read.
-void RemoveInput(const std::string& name, const TPosixFile& input, bool synced)
+void RemoveCommitted(const std::string& name, const TCliFile& input, bool synced)
 {
     const std::string kept = name + ": output written, input kept: ";
     if (!synced)
         throw EFileError(kept + "the output is not a regular file");
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0)
-        throw EFileError(kept + Reason(errno));
-    if (S_ISLNK(st.st_mode))
-        throw EFileError(kept + "it is a symbolic link");
-    if (st.st_dev != input.Device() || st.st_ino != input.Inode())
-        throw EFileError(kept + "the name now leads to another file");
-    if (::unlink(name.c_str()) != 0)
-        throw EFileError(kept + Reason(errno));
+    try {
+        RemoveInput(name, input);
+    } catch (const ENameError& e) {
+        throw EFileError(kept + e.what());
+    }
 }
 
 struct TBatch {
@@ -228,12 +170,12 @@ void RunItem(TBatch& b, TItem& item)
     const auto progress = [&](std::uint64_t done) {
         b.bytes += done - counted;
         counted = done;
-        if (interruptedBy != 0)
+        if (BatchInterrupted())
             throw std::runtime_error("interrupted");
     };
     const bool synced = run.Run(b.direction, *cipher, passphrase, progress, false);
     if (b.o.removeInput)
-        RemoveInput(item.input, run.Input(), synced);
+        RemoveCommitted(item.input, run.Input(), synced);
 }
 
 void Work(TBatch& b)
@@ -242,7 +184,7 @@ void Work(TBatch& b)
         TItem& item = *b.work[i];
         item.outcome = TOutcome::Failed;
         try {
-            if (interruptedBy != 0)
+            if (BatchInterrupted())
                 throw std::runtime_error("not started: interrupted");
             RunItem(b, item);
             item.outcome = TOutcome::Done;
@@ -335,10 +277,7 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
     if (!o.quiet || failed > 0)
         std::fprintf(stderr, "vellumor-cli: %zu done, %zu failed, %zu skipped\n",
                      counts[static_cast<int>(TOutcome::Done)], failed, counts[static_cast<int>(TOutcome::Skipped)]);
-    if (const int signal = interruptedBy.load()) {
-        std::fflush(stderr);
-        ::raise(signal);
-        return 128 + signal;
-    }
+    if (const int status = EndInterrupted())
+        return status;
     return failed > 0 ? 1 : 0;
 }

@@ -58,6 +58,9 @@ public:
     bool IsRegular() const { return disk_; }
     // True when both streams are open on the same disk file.
     bool SameFileAs(const IFileStream& other) const;
+    // What identifies a disk file, kept after Close.
+    unsigned long Volume() const { return volume_; }
+    unsigned long long Index() const { return index_; }
     // The temporary file's full name while there is one to remove, else
     // empty, and the open handle (for removal from a console control handler).
     const std::wstring& TemporaryName() const;

@@ -1,0 +1,112 @@
+#include "cli/batch_platform.h"
+
+#include <dirent.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+[[noreturn]] void RaiseErrno() { throw ENameError(std::strerror(errno)); }
+
+std::atomic<int> interruptedBy{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void StopBatch(int signal)
+{
+    interruptedBy = signal;
+    ::signal(signal, SIG_DFL);
+}
+
+} // namespace
+
+std::vector<std::string> DirectoryNames(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        RaiseErrno();
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    ::closedir(d);
+    return names;
+}
+
+TNameInfo LookAt(const std::string& name, bool follow)
+{
+    struct stat st {};
+    if ((follow ? ::stat(name.c_str(), &st) : ::lstat(name.c_str(), &st)) != 0)
+        RaiseErrno();
+    using TKind = TNameInfo::TKind;
+    TNameInfo info;
+    info.kind = S_ISLNK(st.st_mode)   ? TKind::Link
+                : S_ISDIR(st.st_mode) ? TKind::Directory
+                : S_ISREG(st.st_mode) ? TKind::Regular
+                                      : TKind::Other;
+    info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    info.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return info;
+}
+
+unsigned Processors()
+{
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+TBatchInterrupts::TBatchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = StopBatch;
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(Signals); ++i) {
+        ::sigaction(Signals[i], nullptr, &previous_[i]);
+        if (previous_[i].sa_handler != SIG_IGN)
+            ::sigaction(Signals[i], &action, nullptr);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previousFileSize_);
+}
+
+TBatchInterrupts::~TBatchInterrupts()
+{
+    for (std::size_t i = 0; i < std::size(Signals); ++i)
+        ::sigaction(Signals[i], &previous_[i], nullptr);
+    ::sigaction(SIGXFSZ, &previousFileSize_, nullptr);
+}
+
+bool BatchInterrupted() { return interruptedBy != 0; }
+
+int EndInterrupted()
+{
+    const int signal = interruptedBy.load();
+    if (signal != 0) {
+        std::fflush(stderr);
+        ::raise(signal);
+    }
+    return signal != 0 ? 128 + signal : 0;
+}
+
+void RemoveInput(const std::string& name, const TCliFile& input)
+{
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0)
+        RaiseErrno();
+    if (S_ISLNK(st.st_mode))
+        throw ENameError("it is a symbolic link");
+    if (st.st_dev != input.Device() || st.st_ino != input.Inode())
+        throw ENameError("the name now leads to another file");
+    if (::unlink(name.c_str()) != 0)
+        RaiseErrno();
+}

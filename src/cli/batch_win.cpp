@@ -1,0 +1,176 @@
+#include "cli/batch_platform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <thread>
+
+#include <windows.h>
+
+namespace {
+
+[[noreturn]] void RaiseLastError() { throw ENameError(SystemMessage(::GetLastError())); }
+
+// A handle closed on every path.
+class THandle final {
+public:
+    explicit THandle(HANDLE h) : h_(h) {}
+    ~THandle()
+    {
+        if (Valid())
+            ::CloseHandle(h_);
+    }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+    HANDLE Get() const { return h_; }
+    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_;
+};
+
+class TFind final {
+public:
+    TFind(const std::wstring& pattern, WIN32_FIND_DATAW& data)
+        : h_(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0))
+    {
+    }
+    ~TFind()
+    {
+        if (Valid())
+            ::FindClose(h_);
+    }
+    TFind(const TFind&) = delete;
+    TFind& operator=(const TFind&) = delete;
+    HANDLE Get() const { return h_; }
+    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_;
+};
+
+TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// Set by the first interrupt.
+std::atomic<bool> interrupted{false};
+// Set when the runs have stopped and cleaned up.
+std::atomic<bool> batchOver{false};
+
+// Runs on a thread of its own. After a close, log-off or shut-down event the
+// system ends the process as soon as this returns, so then it waits until
+// the runs have removed their temporary files.
+BOOL WINAPI StopBatch(DWORD event)
+{
+    if (interrupted.exchange(true))
+        return FALSE; // the second one: the system's handler ends the process at once
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        batchOver.wait(false);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<std::string> DirectoryNames(const std::string& dir)
+{
+    std::wstring pattern = WideFromUtf8(dir, dir);
+    if (PathSeparators.find(dir.back()) == std::string_view::npos)
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW data{};
+    const TFind find(pattern, data);
+    std::vector<std::string> names;
+    if (!find.Valid()) {
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return names; // the root of an empty volume has no "." or ".."
+        RaiseLastError();
+    }
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(Utf8FromWide(name));
+    } while (::FindNextFileW(find.Get(), &data));
+    if (::GetLastError() != ERROR_NO_MORE_FILES)
+        RaiseLastError();
+    return names;
+}
+
+TNameInfo LookAt(const std::string& name, bool follow)
+{
+    const std::wstring path = WideFromUtf8(name, name);
+    using TKind = TNameInfo::TKind;
+    TNameInfo info;
+    if (!follow) {
+        // The directory entry itself, as the folder lists it.
+        WIN32_FIND_DATAW data{};
+        if (!TFind(path, data).Valid())
+            RaiseLastError();
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            info.kind = TKind::Link;
+            return info;
+        }
+    }
+    // Attribute access is not refused by another opener's sharing mode, and
+    // backup semantics opens folders too.
+    const THandle h{::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr)};
+    if (!h.Valid())
+        RaiseLastError();
+    if (::GetFileType(h.Get()) != FILE_TYPE_DISK)
+        return info;
+    BY_HANDLE_FILE_INFORMATION data{};
+    if (!::GetFileInformationByHandle(h.Get(), &data))
+        RaiseLastError();
+    info.kind = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? TKind::Link
+                : data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY   ? TKind::Directory
+                                                                     : TKind::Regular;
+    info.id = IdOf(data);
+    info.size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return info;
+}
+
+unsigned Processors()
+{
+    // Zero when the process spans several processor groups.
+    DWORD_PTR process = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
+        return static_cast<unsigned>(std::popcount(std::uint64_t(process)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+TBatchInterrupts::TBatchInterrupts() { ::SetConsoleCtrlHandler(StopBatch, TRUE); }
+
+TBatchInterrupts::~TBatchInterrupts()
+{
+    batchOver = true;
+    batchOver.notify_all();
+    ::SetConsoleCtrlHandler(StopBatch, FALSE);
+}
+
+bool BatchInterrupted() { return interrupted; }
+
+// As for SIGINT on Linux.
+int EndInterrupted() { return interrupted ? 130 : 0; }
+
+void RemoveInput(const std::string& name, const TCliFile& input)
+{
+    // Shared with nobody, so that nothing else opens it between the check
+    // and the removal, and the name itself rather than what a link or
+    // junction leads to.
+    const THandle h{::CreateFileW(WideFromUtf8(name, name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    if (!h.Valid())
+        RaiseLastError();
+    BY_HANDLE_FILE_INFORMATION data{};
+    if (!::GetFileInformationByHandle(h.Get(), &data))
+        RaiseLastError();
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        throw ENameError("it is a symbolic link");
+    if (IdOf(data) != TFileId{input.Volume(), input.Index()})
+        throw ENameError("the name now leads to another file");
+    if (!DeleteWhenClosed(h.Get()))
+        RaiseLastError();
+}

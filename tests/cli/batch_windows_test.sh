@@ -1,0 +1,108 @@
+#!/bin/sh
+# encrypt-files and decrypt-files of vellumor-cli.exe under Wine against the
+# native vellumor-cli on a copy of the same files: a tree walked with -r and
+# -j (nested folders, names beyond ASCII, files already carrying the suffix,
+# a link back up the tree), --remove-input both ways, a file failing among
+# others that succeed, and Ctrl+C. The same files, the same bytes, the same
+# summary in the same order, the same exit status.
+# Usage: batch_windows_test.sh WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI
+set -eu
+wine=$1 exe=$2 native=$3
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+printf 'pass phrase\n' >pass
+
+# both ARGS...: the native tool in native/, then the Windows one in win/, on
+# the same names; fails unless their exit status and their messages agree
+# (the Windows names with '\' and CRLF line ends).
+both() {
+    set +e
+    (cd native && "$native" "$@" --passphrase-file ../pass 2>../native.err)
+    nativeCode=$?
+    (cd win && "$wine" "$exe" "$@" --passphrase-file ../pass 2>../win.err)
+    winCode=$?
+    set -e
+    tr '\\' / <win.err | tr -d '\r' >got.err
+    [ "$winCode" -eq "$nativeCode" ] || fail "$*: exit status $winCode, natively $nativeCode"
+    cmp -s native.err got.err || fail "$*: messages differ: $(diff native.err got.err)"
+}
+same() { diff -r --no-dereference native win >/dev/null || fail "$1: the files differ: $(diff -rq --no-dereference native win)"; }
+
+# Names whose UTF-8 byte order (the walk's, as on Linux) differs from their
+# UTF-16 or case-blind order: the order of the skipped files shows it.
+mkdir -p native/t/a/deeper 'native/t/Grüße/日本'
+i=0
+for name in top a/one a/deeper/two 'Grüße/日本/ñ €.bin' Grüße/Z Grüße/ｚ Grüße/😀; do
+    i=$((i + 1))
+    head -c $((i * 25013 % 90000)) /dev/urandom >"native/t/$name"
+done
+: >native/t/a/empty
+for name in a/B.vlm a/a.vlm Grüße/é.vlm 'Grüße/😀 old.vlm' 'Grüße/ｚ old.vlm'; do printf x >"native/t/$name"; done
+ln -s .. native/t/a/deeper/loop
+cp -a native/t original
+cp -a native win
+
+both encrypt-files -r -j 3 --remove-input t
+same "encrypt-files -r"
+grep -qF "8 done, 0 failed, 6 skipped" got.err || fail "encrypt-files -r: $(cat got.err)"
+grep -qF "t/a/deeper/loop: skipped: symbolic link, not followed" got.err ||
+    fail "encrypt-files -r: $(cat got.err)"
+[ ! -e 'win/t/Grüße/日本/ñ €.bin' ] && [ -s 'win/t/Grüße/日本/ñ €.bin.vlm' ] ||
+    fail "encrypt-files -r --remove-input: input kept or output missing"
+
+# Back, the link followed this time: it leads to a folder being walked.
+both decrypt-files -r --follow-links --remove-input t
+same "decrypt-files -r"
+grep -qF "t/a/deeper/loop: skipped: leads back to a directory being walked" got.err ||
+    fail "decrypt-files --follow-links: $(cat got.err)"
+for name in top a/one a/deeper/two 'Grüße/日本/ñ €.bin' Grüße/Z Grüße/ｚ Grüße/😀 a/empty; do
+    cmp -s "original/$name" "win/t/$name" || fail "$name does not come back"
+done
+if find win -name '*.vlm' | grep -q .; then fail "decrypt-files --remove-input: inputs left"; fi
+
+# An existing output without --force fails its file only: exit 1, that input
+# kept, the others encrypted and removed.
+mkdir native/f
+for i in 1 2 3 4; do head -c $((i * 7001)) /dev/urandom >"native/f/$i"; done
+printf old >native/f/2.vlm
+cp -a native/f win/f
+both encrypt-files -j 2 --remove-input f/1 f/2 f/3 f/4
+same "a failing file"
+grep -qF "f/2.vlm: already exists (use --force to replace it)" got.err || fail "a failing file: $(cat got.err)"
+grep -qF "3 done, 1 failed, 0 skipped" got.err || fail "a failing file: $(cat got.err)"
+[ "$winCode" -eq 1 ] || fail "a failing file: exit status $winCode"
+[ "$(cat win/f/2.vlm)" = old ] && [ -e win/f/2 ] || fail "a failing file: its output replaced or its input removed"
+
+# Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event): every file in
+# flight stops and removes its temporary file, every input stays, and the
+# status is that of SIGINT on Linux.
+mkdir big
+for i in 1 2 3 4; do truncate -s 300M "big/$i"; done
+"$wine" "$exe" encrypt-files -r -q -j 2 --remove-input --passphrase-file pass big 2>err </dev/null &
+pid=$!
+running=0
+for i in $(seq 300); do
+    if [ "$(ls -a big | grep -c '\.vellumor-')" -eq 2 ]; then
+        running=1
+        break
+    fi
+    sleep 0.1
+done
+[ "$running" -eq 1 ] || fail "Ctrl+C: the runs did not start"
+kill -INT "$pid"
+set +e
+wait "$pid"
+code=$?
+set -e
+[ "$code" -eq 130 ] || fail "Ctrl+C: exit status $code $(cat err)"
+[ "$(ls -a big | tr '\n' ' ')" = ". .. 1 2 3 4 " ] || fail "Ctrl+C: left $(ls -a big)"
+grep -qF "0 done, 4 failed, 0 skipped" err || fail "Ctrl+C: $(cat err)"
+
+[ "$failures" -eq 0 ] && echo "batch_windows: all passed"
+exit "$failures"
