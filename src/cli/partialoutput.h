@@ -17,7 +17,7 @@ public:
     // file and its watch. SIGXFSZ is ignored meanwhile, so that a write past
     // the file size limit fails (EFBIG) and the run ends as a failure.
     // On Windows, Ctrl+C, Ctrl+Break and closing the console remove the
-    // watched file, then the process ends as it would without the watch.
+    // watched file, then end the process with status 130, as SIGINT would.
     TPartialOutput();
     // Removes the watched file unless kept.
     ~TPartialOutput();

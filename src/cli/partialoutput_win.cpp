@@ -36,7 +36,11 @@ BOOL WINAPI RemoveOnInterrupt(DWORD)
             RemoveWatched();
         armed = false;
     }
-    return FALSE; // the next handler, in the end the system's, ends the process
+    // Ended here, with the status Linux gives for SIGINT, rather than by the
+    // system's handler, whose status is not the same everywhere (Wine's is 0,
+    // a success). Nothing more is run: the file is gone, the handles close.
+    ::TerminateProcess(::GetCurrentProcess(), 130);
+    return TRUE;
 }
 
 } // namespace

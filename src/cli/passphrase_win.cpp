@@ -47,7 +47,9 @@ DWORD savedMode = 0;
 BOOL WINAPI RestoreOnInterrupt(DWORD)
 {
     ::SetConsoleMode(consoleInput, savedMode);
-    return FALSE; // the next handler, in the end the system's, ends the process
+    // Nothing is written yet; the status is that of SIGINT on Linux.
+    ::TerminateProcess(::GetCurrentProcess(), 130);
+    return TRUE;
 }
 
 HANDLE OpenConsole(const wchar_t* name)

@@ -4,7 +4,8 @@
 # the pass phrase's bytes in the ANSI code page or a named one; the
 # refusals (a second spelling or a hard link of the input as OUTPUT, an
 # existing OUTPUT without --force, OUTPUT in a missing folder) with the
-# native tool's exit code, the input intact and nothing left behind.
+# native tool's exit code, the input intact and nothing left behind; Ctrl+C
+# in the middle of a run.
 # Usage: cli_windows_test.sh WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI
 set -eu
 wine=$1 exe=$2 native=$3
@@ -141,6 +142,31 @@ win encrypt -q --passphrase-fd 0 "$input" out 2>err </dev/null
 code=$?
 set -e
 [ "$code" -eq 2 ] && grep -qF "not available on Windows" err || fail "--passphrase-fd: $code $(cat err)"
+
+# Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) ends the run
+# with the status of SIGINT on Linux, its temporary file removed and the old
+# output as it was.
+truncate -s 300M big
+printf 'old' >big.out
+"$wine" "$exe" encrypt -q -f --passphrase-file pass big big.out 2>err </dev/null &
+pid=$!
+running=0
+for i in $(seq 300); do
+    if ls -a | grep -q '\.vellumor-'; then
+        running=1
+        break
+    fi
+    sleep 0.1
+done
+[ "$running" -eq 1 ] || fail "Ctrl+C: the run did not start"
+kill -INT "$pid"
+set +e
+wait "$pid"
+code=$?
+set -e
+[ "$code" -eq 130 ] || fail "Ctrl+C: exit status $code"
+[ "$(cat big.out)" = old ] || fail "Ctrl+C: the old output changed"
+if ls -a | grep -q '\.vellumor-'; then fail "Ctrl+C: temporary file left"; fi
 
 [ "$failures" -eq 0 ] && echo "cli_windows: all passed"
 exit "$failures"
