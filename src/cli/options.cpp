@@ -14,6 +14,13 @@
 
 namespace {
 
+// What may not be in a suffix: it would put the output in another folder.
+#ifdef _WIN32
+constexpr const char* PathSeparators = "/\\:";
+#else
+constexpr const char* PathSeparators = "/";
+#endif
+
 const char* const UsageTemplate = R"(Usage:
   vellumor-cli encrypt [options] INPUT OUTPUT
   vellumor-cli decrypt [options] INPUT OUTPUT
@@ -247,8 +254,9 @@ TOptions ParseOptions(int argc, char** argv)
             break;
         case Suffix:
             o.suffix = optarg;
-            if (o.suffix.empty() || o.suffix.find('/') != std::string::npos)
-                throw EUsage("--suffix needs a suffix without '/', not '" + o.suffix + "'");
+            if (o.suffix.empty() || o.suffix.find_first_of(PathSeparators) != std::string::npos)
+                throw EUsage("--suffix needs a suffix without '" + std::string(PathSeparators) + "', not '" + o.suffix +
+                             "'");
             batch("--suffix");
             break;
         case 'j':

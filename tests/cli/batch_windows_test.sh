@@ -104,5 +104,15 @@ set -e
 [ "$(ls -a big | tr '\n' ' ')" = ". .. 1 2 3 4 " ] || fail "Ctrl+C: left $(ls -a big)"
 grep -qF "0 done, 4 failed, 0 skipped" err || fail "Ctrl+C: $(cat err)"
 
+# A suffix that would lead into another folder, in any of Windows' spellings.
+for suffix in 'a\b' 'a/b' 'x:y'; do
+    set +e
+    "$wine" "$exe" encrypt-files --suffix "$suffix" --passphrase-file pass pass 2>err
+    code=$?
+    set -e
+    [ "$code" -eq 2 ] && grep -qF -- "--suffix needs a suffix without '/\\:'" err ||
+        fail "--suffix $suffix: $code $(cat err)"
+done
+
 [ "$failures" -eq 0 ] && echo "batch_windows: all passed"
 exit "$failures"
