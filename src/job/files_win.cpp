@@ -1,6 +1,9 @@
 #include "job/files_win.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <random>
+#include <vector>
 
 #include <windows.h>
 
@@ -51,7 +54,26 @@ struct TProbe {
     bool folder = false;
     DWORD volume = 0;
     unsigned long long index = 0;
+    std::wstring final; // a disk file's own full name, links followed; empty where unknown
 };
+
+// A handle's file by its full name, past every link on the way, or empty
+// when the file system cannot tell (some network file systems).
+std::wstring FinalPath(HANDLE h)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0)
+            return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(n);
+    }
+}
 
 TProbe Probe(const std::wstring& path, const std::string& name)
 {
@@ -73,8 +95,89 @@ TProbe Probe(const std::wstring& path, const std::string& name)
         probe.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         probe.volume = info.dwVolumeSerialNumber;
         probe.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        probe.final = FinalPath(h.Get());
     }
     return probe;
+}
+
+// The name as the wide API takes it past MAX_PATH: a full path under the
+// prefix \\?\ (\\?\UNC\ for a share). The system parses such a name no
+// further, so it is made full first, which also resolves "." and "..". A
+// device (NUL, CON, \\.\...) and a name already so prefixed go as they are.
+std::wstring Extended(const std::wstring& path, const std::string& name)
+{
+    for (const wchar_t* prefix : {L"\\\\?\\", L"\\??\\", L"\\\\.\\"})
+        if (path.rfind(prefix, 0) == 0)
+            return path;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0)
+            RaiseError(name, ::GetLastError());
+        if (n < full.size()) {
+            full.resize(n);
+            break;
+        }
+        full.resize(n);
+    }
+    if (full.rfind(L"\\\\.\\", 0) == 0)
+        return path; // a device
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// The target of a symbolic link, as its reparse point holds it (the layout
+// the file system documents for IO_REPARSE_TAG_SYMLINK).
+struct TSymlinkData {
+    DWORD tag;
+    WORD dataLength;
+    WORD reserved;
+    WORD substituteOffset, substituteLength;
+    WORD printOffset, printLength;
+    ULONG flags;
+    wchar_t names[1];
+};
+
+// Where `path` leads when it is a symbolic link, read from the link itself
+// (so also when it leads nowhere): a full extended name; empty when `path`
+// is not a symbolic link.
+std::wstring LinkTarget(const std::wstring& path, const std::string& name)
+{
+    THandle h{::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr)};
+    if (!h.Valid())
+        return {};
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(h.Get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+        !(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || tag.ReparseTag != IO_REPARSE_TAG_SYMLINK)
+        return {};
+    std::vector<std::uint8_t> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD got = 0;
+    if (!::DeviceIoControl(h.Get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
+                           static_cast<DWORD>(buffer.size()), &got, nullptr))
+        RaiseError(name, ::GetLastError());
+    const auto* data = reinterpret_cast<const TSymlinkData*>(buffer.data());
+    const std::size_t start = offsetof(TSymlinkData, names) + data->substituteOffset;
+    if (got < offsetof(TSymlinkData, names) || start + data->substituteLength > got)
+        RaiseError(name, ERROR_INVALID_REPARSE_DATA);
+    std::wstring target(reinterpret_cast<const wchar_t*>(buffer.data() + start),
+                        data->substituteLength / sizeof(wchar_t));
+    if (data->flags & SYMLINK_FLAG_RELATIVE) {
+        // Beside the link; its folder as a plain name, so that Extended
+        // resolves the ".." a relative target may hold.
+        std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
+        if (folder.rfind(L"\\\\?\\UNC\\", 0) == 0)
+            folder = L"\\\\" + folder.substr(8);
+        else if (folder.rfind(L"\\\\?\\", 0) == 0)
+            folder = folder.substr(4);
+        return Extended(folder + target, name);
+    }
+    // An absolute target is an NT name: \??\C:\... is \\?\C:\... to the wide API.
+    if (target.rfind(L"\\??\\", 0) == 0)
+        target[1] = L'\\';
+    return target;
 }
 
 // Six characters that nobody can guess ahead.
@@ -177,7 +280,7 @@ void TWinFile::Identify()
 
 std::unique_ptr<TWinFile> TWinFile::OpenRead(const std::string& name)
 {
-    const std::wstring path = WideFromUtf8(name, name);
+    const std::wstring path = Extended(WideFromUtf8(name, name), name);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         Raise(name, "is a folder");
@@ -192,7 +295,7 @@ std::unique_ptr<TWinFile> TWinFile::Create(const std::string& name, const IFileS
 {
     const auto* in = dynamic_cast<const TWinFile*>(&input);
     const bool inputDisk = in && in->disk_;
-    const std::wstring path = WideFromUtf8(name, name);
+    const std::wstring path = Extended(WideFromUtf8(name, name), name);
 
     const TProbe target = Probe(path, name);
     if (target.exists && !replaceExisting)
@@ -211,13 +314,25 @@ std::unique_ptr<TWinFile> TWinFile::Create(const std::string& name, const IFileS
     if (target.exists && inputDisk && target.volume == in->volume_ && target.index == in->index_)
         Raise(name, "is the input file");
 
-    DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    std::wstring full(length, L'\0');
-    length = ::GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
-    if (length == 0 || length >= full.size())
-        RaiseError(name, ::GetLastError());
-    full.resize(length);
-    const auto slash = full.find_last_of(L"\\/");
+    // A symbolic link of that name stays: the file it leads to is the one
+    // replaced, or made where it leads when there is none yet.
+    std::wstring full = path;
+    if (target.exists) {
+        if (!target.final.empty())
+            full = target.final;
+    } else {
+        for (int hops = 0;; ++hops) {
+            std::wstring next = LinkTarget(full, name);
+            if (next.empty())
+                break;
+            if (!replaceExisting)
+                RaiseError(name, ERROR_FILE_EXISTS); // a link of that name is something there
+            if (hops == 40)
+                RaiseError(name, ERROR_CANT_RESOLVE_FILENAME);
+            full = std::move(next);
+        }
+    }
+    const auto slash = full.find_last_of(L'\\');
     const std::wstring base = slash == std::wstring::npos ? full : full.substr(slash + 1);
     if (base.empty() || base == L"." || base == L"..")
         Raise(name, "is a folder");
@@ -241,9 +356,14 @@ std::unique_ptr<TWinFile> TWinFile::Create(const std::string& name, const IFileS
         }
     }
 
+    // ".NAME.vellumor-XXXXXX", NAME shortened so that it fits in one
+    // component of 255 characters, and not between the halves of a pair.
+    std::wstring shown = base.substr(0, std::min<std::size_t>(base.size(), 255 - 17));
+    if (shown.size() < base.size() && !shown.empty() && IS_HIGH_SURROGATE(shown.back()))
+        shown.pop_back();
     const std::wstring directory = full.substr(0, slash + 1);
     for (int attempt = 0;; ++attempt) {
-        const std::wstring candidate = directory + L"." + base + L".vellumor-" + RandomSuffix();
+        const std::wstring candidate = directory + L"." + shown + L".vellumor-" + RandomSuffix();
         HANDLE h = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
@@ -401,13 +521,7 @@ std::unique_ptr<IOutputFile> TWinFileSystem::Create(const std::string& name, con
 
 bool TWinFileSystem::Exists(const std::string& name)
 {
-    const std::wstring path = WideFromUtf8(name, name);
-    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-    const DWORD error = ::GetLastError();
-    if (NotThere(error))
-        return false;
-    RaiseError(name, error);
+    return Probe(Extended(WideFromUtf8(name, name), name), name).exists;
 }
 
 std::unique_ptr<IFileSystem> CreateFileSystem(bool replaceExisting)

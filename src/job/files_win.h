@@ -1,7 +1,9 @@
 // File streams on Windows. Names arrive as UTF-8 (the program converts its
 // wide command line once, at the start) and are opened as UTF-16 through the
 // wide API, so every name a Windows user can type works; a name that is not
-// valid UTF-8 is refused rather than guessed at.
+// valid UTF-8 is refused rather than guessed at. Every name is made full and
+// given the prefix \\?\ before use, so names past MAX_PATH work; messages
+// show the name as it was given.
 //
 // The input is opened with no sharing at all: nobody writes, renames or
 // deletes it while it is read. Two names designate the same file when the
@@ -12,7 +14,9 @@
 // `.NAME.vellumor-XXXXXX` beside it, created anew and shared with nobody,
 // and moved over NAME by Commit after FlushFileBuffers, with
 // MOVEFILE_WRITE_THROUGH, so the old NAME stays whole until the new one is
-// complete. A device (NUL, a console) is written directly.
+// complete. Where NAME is a symbolic link, the file it leads to (or would
+// lead to, for a link to nowhere) is replaced, the temporary file beside
+// it, and the link kept. A device (NUL, a console) is written directly.
 #pragma once
 
 #include <memory>

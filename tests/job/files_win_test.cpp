@@ -1,11 +1,15 @@
 // The Windows file streams, over real files, and the job running on them:
-// run under Wine by the cross build.
+// wide and long names, second names of the input, held files, atomic output
+// and symbolic links; run under Wine by the cross build.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -15,14 +19,15 @@
 #include "cipher/registry.h"
 #include "job/filejob.h"
 #include "job/files_win.h"
+#include "job/jobtest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string Encrypted = "File encrypted sucessfully.";
-const std::string Decrypted = "File decrypted sucessfully.";
+using jobtest::Decrypted;
+using jobtest::Encrypted;
 
 fs::path PathOf(const std::string& utf8) { return fs::path(WideFromUtf8(utf8, utf8)); }
 
@@ -115,51 +120,41 @@ protected:
     const Bytes original = Seeded(100003, 1);
 };
 
-struct Source final : IFileJobSource {
-    std::string in, out;
-    TVLM_cipher* cipher = nullptr;
-    std::string InputName() const override { return in; }
-    std::string OutputName() const override { return out; }
-    int AlgorithmIndex() const override { return 0; }
-    TVLM_cipher* CipherAt(int) const override { return cipher; }
-};
-
-struct FixedPrompt final : IPassphrasePrompt {
-    bool Prompt(std::string& passphrase, TPassphraseRequest) override
-    {
-        passphrase = "pass phrase";
-        return true;
-    }
-};
-
-struct Messages final : IMessageDisplay {
+// One run of the job on the Windows file system: what it showed, each
+// message with its detail after " / ".
+std::vector<std::string> Job(TFileJobDirection direction, const std::string& from, const std::string& to,
+                             TVLM_cipher& cipher)
+{
+    TWinFileSystem files;
+    jobtest::FakePrompt prompt;
+    prompt.answer = "pass phrase";
+    jobtest::Source source;
+    source.ciphers = {{0, &cipher}};
+    source.in = from;
+    source.out = to;
+    jobtest::Messages messages;
+    FileJob(direction, source, prompt, messages, files);
     std::vector<std::string> shown;
-    void ShowMessage(TMessageKind, const std::string& text, const std::string& detail) override
-    {
-        shown.push_back(detail.empty() ? text : text + " / " + detail);
-    }
-    bool Ask(const std::string&) override { return true; }
-};
+    for (std::size_t i = 0; i < messages.shown.size(); ++i)
+        shown.push_back(messages.shown[i].second + (messages.details[i].empty() ? "" : " / " + messages.details[i]));
+    return shown;
+}
+
+std::vector<std::string> Encrypt(const std::string& from, const std::string& to)
+{
+    const auto cipher = CipherClasses().front()->Create();
+    return Job(TFileJobDirection::Encrypt, from, to, *cipher);
+}
 
 TEST_F(WinFilesTest, JobRoundTripsEveryCipherThroughANonAsciiName)
 {
     const std::string encrypted = dir + "\\Gr\xc3\xbc\xc3\x9f\x65 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac.bin";
     const std::string decrypted = dir + "\\zur\xc3\xbc\x63k.bin";
-    TWinFileSystem files;
-    FixedPrompt prompt;
     for (const TVLM_cipherclass* cls : CipherClasses()) {
         SCOPED_TRACE(cls->QueryAlgorithm());
-        auto cipher = cls->Create();
-        Source source;
-        source.cipher = cipher.get();
-        Messages messages;
-        source.in = in;
-        source.out = encrypted;
-        FileJob(TFileJobDirection::Encrypt, source, prompt, messages, files);
-        source.in = encrypted;
-        source.out = decrypted;
-        FileJob(TFileJobDirection::Decrypt, source, prompt, messages, files);
-        EXPECT_EQ(messages.shown, (std::vector<std::string>{Encrypted, Decrypted}));
+        const auto cipher = cls->Create();
+        EXPECT_EQ(Job(TFileJobDirection::Encrypt, in, encrypted, *cipher), std::vector<std::string>{Encrypted});
+        EXPECT_EQ(Job(TFileJobDirection::Decrypt, encrypted, decrypted, *cipher), std::vector<std::string>{Decrypted});
         const Bytes cipherText = ReadAll(encrypted);
         EXPECT_EQ(cipherText.size(), original.size());
         EXPECT_NE(cipherText, original);
@@ -291,6 +286,242 @@ TEST_F(WinFilesTest, ExistsAndDevices)
     EXPECT_EQ(sink->Write(original.data(), 100), 100u);
     EXPECT_TRUE(sink->TemporaryName().empty());
     sink->Commit();
+}
+
+// Makes the current folder `folder` for a while.
+class TCurrentFolder {
+public:
+    explicit TCurrentFolder(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
+    ~TCurrentFolder() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+// The full name of the file `name` leads to, past every link; "" when it
+// leads nowhere.
+std::wstring FinalName(const std::string& name)
+{
+    HANDLE h = ::CreateFileW(WideFromUtf8(name, "").c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    wchar_t final[4096] = {};
+    const DWORD n = ::GetFinalPathNameByHandleW(h, final, 4096, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::CloseHandle(h);
+    return std::wstring(final, n < 4096 ? n : 0);
+}
+
+// Removes the files and folders of a chain past MAX_PATH, which the
+// fixture's removal does not reach on Windows.
+struct TDeepRemover {
+    std::wstring folder;             // the deepest, prefixed, with a closing backslash
+    std::vector<std::wstring> files; // in it
+    int depth = 0;
+    ~TDeepRemover()
+    {
+        for (const std::wstring& file : files)
+            ::DeleteFileW((folder + file).c_str());
+        for (; depth > 0; --depth) {
+            folder.pop_back();
+            ::RemoveDirectoryW(folder.c_str());
+            folder.erase(folder.find_last_of(L'\\') + 1);
+        }
+    }
+};
+
+TEST_F(WinFilesTest, NamesPastMaxPath)
+{
+    // Six folders of 60 characters: far past MAX_PATH from the root, and
+    // past it relative to the current folder too. The output's own name is
+    // near the limit of one component, which its temporary name must keep.
+    const std::string leaf(250, 'o');
+    std::string chain;
+    TDeepRemover remover{L"\\\\?\\" + path_.wstring() + L"\\", {L"input", WideFromUtf8(leaf, "")}};
+    for (char c = 'a'; c < 'g'; ++c) {
+        chain += std::string(60, c) + "\\";
+        ASSERT_TRUE(::CreateDirectoryW((remover.folder + WideFromUtf8(std::string(60, c), "")).c_str(), nullptr));
+        remover.folder += WideFromUtf8(std::string(60, c) + "\\", "");
+        ++remover.depth;
+    }
+    const TCurrentFolder here(path_);
+    const std::string deep = dir + "\\" + chain;
+    const std::string longIn = deep + "input"; // full
+    const std::string longOut = chain + leaf;  // relative
+    ASSERT_GT(longIn.size(), 400u);
+    ASSERT_GT(longOut.size(), 300u);
+    const auto readBack = [](const std::string& full) { return ReadAll("\\\\?\\" + full); };
+
+    // Written and read back by the streams themselves.
+    {
+        auto source = TWinFile::OpenRead(in);
+        auto copy = TWinFile::Create(longIn, *source, true);
+        EXPECT_EQ(copy->TemporaryName().rfind(L"\\\\?\\", 0), 0u);
+        EXPECT_EQ(copy->Write(original.data(), std::uint32_t(original.size())), original.size());
+        copy->Commit();
+        auto back = TWinFile::OpenRead(longIn);
+        Bytes read(original.size() + 1);
+        EXPECT_EQ(back->Read(read.data(), std::uint32_t(read.size())), original.size());
+        read.resize(original.size());
+        EXPECT_EQ(read, original);
+    }
+
+    // The job into a new output and over the one it made.
+    Bytes first;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(Encrypt(longIn, longOut), std::vector<std::string>{Encrypted});
+        const Bytes made = readBack(deep + leaf);
+        EXPECT_EQ(made.size(), original.size());
+        EXPECT_NE(made, original);
+        if (run == 0)
+            first = made;
+        else
+            EXPECT_EQ(made, first);
+    }
+
+    // Long second names of the input, full and relative, are refused.
+    auto input = TWinFile::OpenRead(longIn);
+    std::string upper = chain;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string aliases[] = {deep + ".\\input", chain + "INPUT", upper + "input",
+                                   dir + "/" + chain + "x\\..\\input", "\\\\?\\" + longIn};
+    for (const std::string& alias : aliases) {
+        SCOPED_TRACE(alias);
+        EXPECT_EQ(Failure([&] { TWinFile::Create(alias, *input, true); }), alias + ": is the input file");
+    }
+    input.reset();
+    EXPECT_EQ(Encrypt(longIn, aliases[1]),
+              std::vector<std::string>{"File I/O error! / " + aliases[1] + ": is the input file"});
+    EXPECT_EQ(readBack(longIn), original);
+    EXPECT_TRUE(Temporaries(L"\\\\?\\" + WideFromUtf8(deep, "")).empty());
+}
+
+// How a symbolic link was made: by Windows itself, or, under Wine, which
+// answers CreateSymbolicLinkW without making one, as a link of the Unix
+// file system below it (which Wine follows but does not show as a link).
+enum class TLink { None, Windows, Unix };
+
+bool Exists(const std::string& name)
+{
+    return ::GetFileAttributesW(WideFromUtf8(name, "").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Under Wine, runs a Unix command on the Unix names of `names` and waits
+// (Wine cannot wait for a Unix process) until `done` holds; false without
+// Wine or when it does not come to hold.
+bool RunUnix(const std::wstring& command, const std::vector<std::string>& names, const std::function<bool()>& done)
+{
+    using UnixName = char* (*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return false;
+    std::wstring line = command;
+    for (const std::string& name : names) {
+        char* unix = unixName(WideFromUtf8(name, "").c_str());
+        if (!unix)
+            return false;
+        line += L" \"" + WideFromUtf8(unix, "") + L"\"";
+        ::HeapFree(::GetProcessHeap(), 0, unix);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    for (int i = 0; i < 500; ++i) {
+        if (done())
+            return true;
+        ::Sleep(10);
+    }
+    return false;
+}
+
+// `link` leading to `target` (relative to the link's folder, which must be
+// there: Wine sees a Unix link only while it leads somewhere).
+TLink MakeLink(const std::string& link, const std::string& target)
+{
+    if (::CreateSymbolicLinkW(WideFromUtf8(link, "").c_str(), WideFromUtf8(target, "").c_str(),
+                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+        Exists(link))
+        return TLink::Windows;
+    std::string unixTarget = target;
+    std::replace(unixTarget.begin(), unixTarget.end(), '\\', '/');
+    const std::wstring command = L"/bin/ln -s \"" + WideFromUtf8(unixTarget, "") + L"\"";
+    return RunUnix(command, {link}, [&] { return Exists(link); }) ? TLink::Unix : TLink::None;
+}
+
+// Removes a link while what it leads to is still there: a Unix link to
+// nowhere is out of Wine's sight, and Wine's DeleteFileW removes the file a
+// Unix link leads to, not the link.
+struct TLinkRemover {
+    std::string link;
+    TLink made;
+    ~TLinkRemover()
+    {
+        if (made == TLink::Unix)
+            RunUnix(L"/bin/rm -f", {link}, [&] { return !Exists(link); });
+        else if (made == TLink::Windows)
+            ::DeleteFileW(WideFromUtf8(link, "").c_str());
+    }
+};
+
+// A symbolic link as the output stays a link: the file it leads to is
+// replaced, through a temporary file beside that file, or kept whole when
+// the run fails.
+TEST_F(WinFilesTest, SymbolicLinkOutputStaysALink)
+{
+    fs::create_directory(path_ / "elsewhere");
+    const std::string target = dir + "\\elsewhere\\target";
+    const Bytes old = Seeded(3000, 4);
+    WriteAll(target, old);
+    const TLink made = MakeLink(out, "elsewhere\\target");
+    const TLinkRemover remover{out, made};
+    if (made == TLink::None)
+        GTEST_SKIP() << "no symbolic link can be made here: Windows refused (no right to make one) and no Wine below";
+    ASSERT_EQ(FinalName(out), FinalName(target));
+
+    {
+        auto input = TWinFile::OpenRead(in);
+        auto output = TWinFile::Create(out, *input, true);
+        output->Write(original.data(), 100);
+        EXPECT_EQ(Temporaries(path_ / "elsewhere").size(), 1u);
+        EXPECT_TRUE(Temporaries(path_).empty());
+    } // dropped without Commit
+    EXPECT_EQ(ReadAll(target), old);
+    EXPECT_EQ(FinalName(out), FinalName(target));
+
+    EXPECT_EQ(Encrypt(in, out), std::vector<std::string>{Encrypted});
+    EXPECT_EQ(FinalName(out), FinalName(target)) << "the link was replaced";
+    const Bytes result = ReadAll(target);
+    EXPECT_EQ(result.size(), original.size());
+    EXPECT_NE(result, original);
+    EXPECT_TRUE(Temporaries(path_ / "elsewhere").empty());
+    ExpectInputIntactAndNoTemporaries();
+}
+
+// A link to nowhere: the file is made where it leads, the link kept.
+TEST_F(WinFilesTest, SymbolicLinkToNowhereLeadsTheOutput)
+{
+    fs::create_directory(path_ / "elsewhere");
+    const std::string target = dir + "\\elsewhere\\target";
+    WriteAll(target, {1});
+    const TLink made = MakeLink(out, "elsewhere\\target");
+    const TLinkRemover remover{out, made};
+    if (made == TLink::None)
+        GTEST_SKIP() << "no symbolic link can be made here: Windows refused (no right to make one) and no Wine below";
+    if (made == TLink::Unix)
+        GTEST_SKIP() << "Wine shows a Unix link to nowhere as nothing at all, so its own rename replaces it";
+    ASSERT_TRUE(::DeleteFileW(WideFromUtf8(target, "").c_str()));
+    EXPECT_EQ(Encrypt(in, out), std::vector<std::string>{Encrypted});
+    EXPECT_EQ(FinalName(out), FinalName(target)) << "the link was replaced";
+    EXPECT_EQ(ReadAll(target).size(), original.size());
+    EXPECT_TRUE(Temporaries(path_ / "elsewhere").empty());
 }
 
 } // namespace

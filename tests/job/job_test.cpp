@@ -1,149 +1,29 @@
-// The file job: checks, prompt, message texts, the encrypted format, and the
-// safety of the two files on every path.
+// The file job on every platform: checks, prompt, message texts, the
+// encrypted format, and the safety of the two files on every path, over the
+// platform's own files and over streams that fail on demand.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
 #include "cipher/wipe.h"
 #include "job/cipherpass.h"
-#include "job/filejob.h"
-#include "job/files_posix.h"
-#include "support/files.h"
-#include "support/testcipher.h"
-#include "support/vectors.h"
+#include "job/jobtest.h"
 
-using namespace vlmtest;
+using namespace jobtest;
 
 namespace {
 
 // Copies of these would close or wipe a second time, or wipe too early.
 static_assert(!std::is_copy_constructible_v<TWipeOnExit<std::string>> &&
               !std::is_copy_assignable_v<TWipeOnExit<std::string>>);
-static_assert(!std::is_copy_constructible_v<TPosixFile> && !std::is_copy_assignable_v<TPosixFile>);
-
-using Cipher64 = TestCipher<8>;
-using Cipher128 = TestCipher<16>;
-
-const std::string NamesWarning = "Enter filenames first.\rFilenames should be different.";
-const std::string IoError = "File I/O error!";
-const std::string Encrypted = "File encrypted sucessfully.";
-const std::string Decrypted = "File decrypted sucessfully.";
-const std::string Mismatch = "The pass phrases do not match.";
-
-struct Source final : IFileJobSource {
-    std::string in, out;
-    int index = 0;
-    std::map<int, TVLM_cipher*> ciphers;
-    std::string InputName() const override { return in; }
-    std::string OutputName() const override { return out; }
-    int AlgorithmIndex() const override { return index; }
-    TVLM_cipher* CipherAt(int i) const override
-    {
-        const auto it = ciphers.find(i);
-        return it == ciphers.end() ? nullptr : it->second;
-    }
-};
-
-// Gives the same answer to the first asking and to the confirmation.
-struct FakePrompt final : IPassphrasePrompt {
-    std::optional<std::string> answer; // none: Cancel
-    int calls = 0;
-    bool Prompt(std::string& passphrase, TPassphraseRequest) override
-    {
-        ++calls;
-        if (answer)
-            passphrase = *answer;
-        return answer.has_value();
-    }
-};
-
-using Shown = std::vector<std::pair<TMessageKind, std::string>>;
-
-struct Messages final : IMessageDisplay {
-    Shown shown;
-    std::vector<std::string> details; // one for each message shown
-    std::vector<std::string> asked;
-    bool reply = true;
-    std::function<void()> onShow;
-    void ShowMessage(TMessageKind kind, const std::string& text, const std::string& detail) override
-    {
-        if (onShow)
-            onShow();
-        shown.emplace_back(kind, text);
-        details.push_back(detail);
-    }
-    bool Ask(const std::string& text) override
-    {
-        asked.push_back(text);
-        return reply;
-    }
-};
-
-Shown Only(TMessageKind kind, const std::string& text) { return {{kind, text}}; }
-
-// What the job must produce: one CBC pass over the whole input on a
-// separately keyed object, iv = E(zero block).
-Bytes Oracle(TVLM_blockcipher& c, const Bytes& key, const Bytes& data, bool encrypt)
-{
-    c.Setup(key.data(), static_cast<std::uint32_t>(key.size() * 8));
-    Bytes out(data.size());
-    if (encrypt)
-        c.EncryptBuffer(data.data(), out.data(), static_cast<std::uint32_t>(data.size()));
-    else
-        c.DecryptBuffer(data.data(), out.data(), static_cast<std::uint32_t>(data.size()));
-    return out;
-}
-
-Bytes Key64(const std::string& passphrase)
-{
-    Bytes d = Md5(passphrase);
-    d.resize(8);
-    return d;
-}
-
-class FileJobTest : public ::testing::Test {
-protected:
-    FileJobTest()
-    {
-        source.in = dir / "in";
-        source.out = dir / "out";
-        source.ciphers = {{0, &cipher64}, {1, &cipher128}};
-        prompt.answer = "pass phrase";
-    }
-
-    Shown Run(TFileJobDirection direction = TFileJobDirection::Encrypt)
-    {
-        Messages messages;
-        FileJob(direction, source, prompt, messages, files);
-        return messages.shown;
-    }
-
-    // Encrypts `data` with `passphrase` through the job; the result.
-    Bytes EncryptedBy(const Bytes& data, const std::string& passphrase)
-    {
-        WriteFile(source.in, data);
-        prompt.answer = passphrase;
-        EXPECT_EQ(Run(), Only(TMessageKind::Information, Encrypted));
-        return ReadFile(source.out);
-    }
-
-    TempDir dir;
-    Cipher64 cipher64;
-    Cipher128 cipher128;
-    Source source;
-    FakePrompt prompt;
-    TPosixFileSystem files;
-};
 
 TEST_F(FileJobTest, MissingOrEqualNamesWarnBeforeAnything)
 {
@@ -262,9 +142,13 @@ TEST_F(FileJobTest, OutputNamingTheInputIsRefusedAndTheInputKept)
     WriteFile(source.in, plain);
     std::filesystem::create_directory(dir / "d");
     std::filesystem::create_hard_link(source.in, dir / "hard");
+#ifdef _WIN32
+    const std::string aliases[] = {dir / "hard", dir / "./in", dir / "d/../in", dir / "IN"};
+#else
     std::filesystem::create_symlink(source.in, dir / "soft");
     const std::string aliases[] = {dir / "hard", dir / "soft", dir / "./in", dir / "d/../in",
                                    dir.path().string() + "//in"};
+#endif
     for (const auto& alias : aliases) {
         SCOPED_TRACE(alias);
         source.out = alias;
@@ -277,8 +161,12 @@ TEST_F(FileJobTest, BadInputFailsWithoutTouchingTheOutput)
 {
     WriteFile(source.out, {9, 9});
     std::filesystem::create_directory(dir / "dir");
+    std::vector<std::string> names{"missing", "dir"};
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    for (const std::string name : {"missing", "dir", "fifo"}) {
+    names.push_back("fifo");
+#endif
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         source.in = dir / name;
         EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
@@ -305,30 +193,6 @@ TEST_F(FileJobTest, UnwritableOutputFailsAndReleasesTheInput)
     EXPECT_EQ(Run(), Only(TMessageKind::Information, Encrypted));
 }
 
-TEST_F(FileJobTest, FileLockedElsewhereIsRefused)
-{
-    const Bytes plain = RandomBytes(20, 17);
-    WriteFile(source.in, plain);
-    WriteFile(source.out, {7, 7, 7});
-    for (const std::string& locked : {source.in, source.out}) {
-        SCOPED_TRACE(locked);
-        const int fd = ::open(locked.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-        EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
-        ::close(fd);
-        EXPECT_EQ(ReadFile(source.in), plain);
-        EXPECT_EQ(ReadFile(source.out), (Bytes{7, 7, 7}));
-    }
-}
-
-TEST_F(FileJobTest, FullDiskIsAnError)
-{
-    WriteFile(source.in, RandomBytes(100, 19));
-    source.out = "/dev/full";
-    EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
-}
-
 TEST_F(FileJobTest, EntryWithoutCipherFailsWithoutCreatingTheOutput)
 {
     WriteFile(source.in, {1, 2, 3});
@@ -348,48 +212,6 @@ TEST_F(FileJobTest, LateEntryRunsWithItsOwnCipher)
     const Bytes plain = RandomBytes(50, 23);
     EXPECT_EQ(EncryptedBy(plain, "late"), Oracle(oracle, Md5("late"), plain, true));
 }
-
-// In-memory streams that can fail the way a disk does.
-struct FaultyFile final : IOutputFile {
-    Bytes data;
-    std::size_t pos = 0;
-    std::uint64_t claimedSize = 0; // what Size reports
-    bool shortWrite = false, failClose = false;
-    std::function<void()> beforeWrite; // may raise, as a failing disk does
-
-    std::uint32_t Read(std::uint8_t* b, std::uint32_t n) override
-    {
-        const auto k = static_cast<std::uint32_t>(std::min<std::size_t>(n, data.size() - pos));
-        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(pos), k, b);
-        pos += k;
-        return k;
-    }
-    std::uint32_t Write(const std::uint8_t* b, std::uint32_t n) override
-    {
-        if (beforeWrite)
-            beforeWrite();
-        const std::uint32_t k = shortWrite && n > 0 ? n - 1 : n;
-        data.insert(data.end(), b, b + k);
-        return k;
-    }
-    std::uint64_t Size() override { return claimedSize; }
-    void Close() override
-    {
-        if (failClose)
-            throw std::runtime_error("close failed");
-    }
-    void Commit() override { Close(); }
-};
-
-struct FaultyFiles final : IFileSystem {
-    FaultyFile in, out;
-    std::unique_ptr<IFileStream> OpenRead(const std::string&) override { return std::make_unique<FaultyFile>(in); }
-    std::unique_ptr<IOutputFile> Create(const std::string&, const IFileStream&) override
-    {
-        return std::make_unique<FaultyFile>(out);
-    }
-    bool Exists(const std::string&) override { return false; }
-};
 
 TEST_F(FileJobTest, ShortReadShortWriteAndFailingCloseAreErrors)
 {
@@ -434,12 +256,16 @@ TEST_F(FileJobTest, IoErrorDetailNamesTheFileAndTheReason)
         int index;
         std::string detail;
     } real[] = {
+        {in, dir / "./in", 0, dir / "./in: is the input file"},
+        {in, out, 5, ""},
+#ifdef _WIN32
+        {dir / "dir", out, 0, dir / "dir: is a folder"},
+#else // the system's own texts
         {dir / "missing", out, 0, dir / "missing: No such file or directory"},
         {dir / "dir", out, 0, dir / "dir: Is a directory"},
         {in, dir / "no/out", 0, dir / "no/out: No such file or directory"},
-        {in, dir / "./in", 0, dir / "./in: is the input file"},
         {in, "/dev/full", 0, "/dev/full: No space left on device"},
-        {in, out, 5, ""},
+#endif
     };
     for (const auto& c : real) {
         SCOPED_TRACE(c.in + " -> " + c.out);
@@ -513,66 +339,6 @@ TEST_F(FileJobTest, CipherIsWipedAfterSuccessAndFailure)
     expectWiped();
 }
 
-// The real file system, with a hook before each write to the output and a
-// failure on a chosen write: what a disk, a cancel or another program can do
-// in the middle of a run.
-struct HookedFiles final : IFileSystem {
-    explicit HookedFiles(bool replaceExisting = true) : real(replaceExisting) {}
-    struct Output final : IOutputFile {
-        std::unique_ptr<IOutputFile> inner;
-        HookedFiles* owner;
-        std::uint32_t Read(std::uint8_t* b, std::uint32_t n) override { return inner->Read(b, n); }
-        std::uint32_t Write(const std::uint8_t* b, std::uint32_t n) override
-        {
-            ++owner->writes;
-            if (owner->beforeWrite)
-                owner->beforeWrite();
-            if (owner->writes == owner->failAtWrite)
-                throw EFileError("out: disk failed");
-            return inner->Write(b, n);
-        }
-        std::uint64_t Size() override { return inner->Size(); }
-        void Close() override { inner->Close(); }
-        void Commit() override { inner->Commit(); }
-    };
-    std::unique_ptr<IFileStream> OpenRead(const std::string& name) override { return real.OpenRead(name); }
-    std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) override
-    {
-        auto out = std::make_unique<Output>();
-        out->inner = real.Create(name, input);
-        out->owner = this;
-        return out;
-    }
-    bool Exists(const std::string& name) override { return real.Exists(name); }
-    TPosixFileSystem real;
-    std::function<void()> beforeWrite;
-    int writes = 0, failAtWrite = 0;
-};
-
-class AtomicOutputTest : public FileJobTest {
-protected:
-    Shown RunWith(IFileSystem& fs, TFileJobDirection direction = TFileJobDirection::Encrypt)
-    {
-        Messages messages;
-        FileJob(direction, source, prompt, messages, fs);
-        return messages.shown;
-    }
-    static mode_t Umask()
-    {
-        const mode_t m = ::umask(022);
-        ::umask(m);
-        return m;
-    }
-    static mode_t Mode(const std::string& path)
-    {
-        struct stat st {};
-        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-        return st.st_mode & 07777;
-    }
-    const Bytes old{7, 7, 7};
-    const Bytes plain = RandomBytes(3 * TVLM_cipher::StreamChunkSize + 5, 43);
-};
-
 // While the run writes, OUTPUT is the old file and the new data goes to a
 // private temporary file beside it; the rename at the end swaps them.
 TEST_F(AtomicOutputTest, OldOutputStaysWholeUntilTheNewIsComplete)
@@ -615,12 +381,14 @@ TEST_F(AtomicOutputTest, FailureLeavesTheOldOutputAndNoTemporary)
         EXPECT_TRUE(Temporaries(dir.path()).empty());
         EXPECT_EQ(ReadFile(source.in), plain);
     }
+#ifndef _WIN32
     // An input longer than its size: the error comes after the last write.
     WriteFile(source.out, old);
     source.in = "/proc/version"; // size 0, yet bytes to read
     EXPECT_EQ(Run(), Only(TMessageKind::Error, IoError));
     EXPECT_EQ(ReadFile(source.out), old);
     EXPECT_TRUE(Temporaries(dir.path()).empty());
+#endif
 }
 
 // Without replaceExisting, a file that appears under OUTPUT during the run
@@ -648,7 +416,9 @@ TEST_F(AtomicOutputTest, NoReplaceRefusesAFileThatAppearedMeanwhile)
 TEST_F(AtomicOutputTest, OutputThatBecameTheInputIsNotReplaced)
 {
     WriteFile(source.in, plain);
+#ifndef _WIN32 // Windows holds an old output to the end: no other file can take its name meanwhile
     WriteFile(source.out, old);
+#endif
     HookedFiles fs;
     fs.beforeWrite = [&] {
         if (fs.writes != 1)
@@ -660,73 +430,6 @@ TEST_F(AtomicOutputTest, OutputThatBecameTheInputIsNotReplaced)
     EXPECT_EQ(ReadFile(source.in), plain);
     EXPECT_TRUE(std::filesystem::equivalent(source.in, source.out));
     EXPECT_TRUE(Temporaries(dir.path()).empty());
-}
-
-// A symbolic link as OUTPUT stays a link; the file it leads to is replaced,
-// through a temporary file beside it, or kept whole on a failure.
-TEST_F(AtomicOutputTest, SymbolicLinkOutputStaysALink)
-{
-    WriteFile(source.in, plain);
-    std::filesystem::create_directory(dir / "elsewhere");
-    const std::string target = dir / "elsewhere/target";
-    WriteFile(target, old);
-    std::filesystem::create_symlink("elsewhere/target", source.out);
-
-    HookedFiles failing;
-    failing.failAtWrite = 2;
-    std::vector<std::string> seen;
-    failing.beforeWrite = [&] { seen = Temporaries(dir / "elsewhere"); };
-    EXPECT_EQ(RunWith(failing), Only(TMessageKind::Error, IoError));
-    EXPECT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(std::filesystem::is_symlink(source.out));
-    EXPECT_EQ(ReadFile(target), old);
-    EXPECT_TRUE(Temporaries(dir / "elsewhere").empty());
-    EXPECT_TRUE(Temporaries(dir.path()).empty());
-
-    EXPECT_EQ(Run(), Only(TMessageKind::Information, Encrypted));
-    EXPECT_TRUE(std::filesystem::is_symlink(source.out));
-    EXPECT_EQ(std::filesystem::read_symlink(source.out), "elsewhere/target");
-    EXPECT_EQ(ReadFile(target).size(), plain.size());
-    EXPECT_NE(ReadFile(target), plain);
-    EXPECT_TRUE(Temporaries(dir / "elsewhere").empty());
-
-    // A link to nowhere: the file is made where it leads.
-    std::filesystem::remove(source.out);
-    std::filesystem::remove(target);
-    std::filesystem::create_symlink("elsewhere/target", source.out);
-    EXPECT_EQ(Run(), Only(TMessageKind::Information, Encrypted));
-    EXPECT_TRUE(std::filesystem::is_symlink(source.out));
-    EXPECT_EQ(ReadFile(target).size(), plain.size());
-}
-
-// The output gets the input's permission bits less the umask, new or
-// replacing a file with others; the temporary file is private meanwhile.
-TEST_F(AtomicOutputTest, OutputTakesTheInputsPermissions)
-{
-    WriteFile(source.in, plain);
-    const mode_t mask = Umask();
-    for (const mode_t inputMode : {0600, 0640, 0644, 0666, 0400}) {
-        for (const bool existed : {false, true}) {
-            SCOPED_TRACE(std::to_string(inputMode) + (existed ? " replacing" : " new"));
-            std::filesystem::remove(source.out);
-            if (existed) {
-                WriteFile(source.out, old);
-                ::chmod(source.out.c_str(), 0666);
-            }
-            ASSERT_EQ(::chmod(source.in.c_str(), inputMode), 0);
-            HookedFiles fs;
-            mode_t tempMode = 0;
-            fs.beforeWrite = [&] {
-                const auto temps = Temporaries(dir.path());
-                if (temps.size() == 1)
-                    tempMode = Mode(dir / temps[0]);
-            };
-            EXPECT_EQ(RunWith(fs), Only(TMessageKind::Information, Encrypted));
-            EXPECT_EQ(tempMode, 0600u & ~mask);
-            EXPECT_EQ(Mode(source.out), inputMode & ~mask);
-        }
-    }
-    ::chmod(source.in.c_str(), 0600);
 }
 
 // The input's size is taken when it is opened, before the output is
@@ -863,6 +566,7 @@ TEST_F(FileJobTest, ExistingOutputIsReplacedOnlyWhenTheUserAgrees)
         {"absent", [] {}, false, false, Only(TMessageKind::Information, Encrypted)},
         {"declined", [&] { WriteFile(source.out, old); }, false, true, {}},
         {"accepted", [&] { WriteFile(source.out, old); }, true, true, Only(TMessageKind::Information, Encrypted)},
+#ifndef _WIN32 // links made here through the POSIX calls
         {"link to a file",
          [&] {
              WriteFile(dir / "elsewhere/t", old);
@@ -875,6 +579,7 @@ TEST_F(FileJobTest, ExistingOutputIsReplacedOnlyWhenTheUserAgrees)
          Only(TMessageKind::Information, Encrypted)},
         {"link loop", [&] { std::filesystem::create_symlink("out", source.out); }, true, false,
          Only(TMessageKind::Error, IoError)},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

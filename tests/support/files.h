@@ -1,8 +1,13 @@
 // Helpers shared by the file job and command-line tests: a scratch
-// directory, whole-file reads and writes, seeded data and MD5 from Botan.
+// directory, whole-file reads and writes, seeded data and MD5 from Botan
+// (on Windows, which has no Botan, from the library).
 #pragma once
 
+#ifdef _WIN32
+#include "cipher/md5.h" // no Botan in the Windows build; MD5 itself is tested on RFC 1321's suite
+#else
 #include <botan/hash.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,10 +30,21 @@ class TempDir {
 public:
     TempDir()
     {
+#ifdef _WIN32
+        std::random_device random;
+        for (int attempt = 0; path_.empty(); ++attempt) {
+            const auto path = std::filesystem::temp_directory_path() / ("vellumor-" + std::to_string(random()));
+            if (std::filesystem::create_directory(path))
+                path_ = path;
+            else if (attempt == 100)
+                throw std::runtime_error("no fresh temporary directory");
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "vellumor-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
+#endif
     }
     ~TempDir()
     {
@@ -75,10 +91,19 @@ inline std::vector<std::string> Temporaries(const std::filesystem::path& dir)
 
 inline Bytes Md5(const std::string& text)
 {
+#ifdef _WIN32
+    TVLM_md5 md5;
+    Bytes digest(16);
+    md5.Start();
+    md5.Absorb(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint32_t>(text.size()));
+    md5.Finish(digest.data());
+    return digest;
+#else
     auto md5 = Botan::HashFunction::create_or_throw("MD5");
     md5->update(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     const auto d = md5->final();
     return Bytes(d.begin(), d.end());
+#endif
 }
 
 } // namespace vlmtest

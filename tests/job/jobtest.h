@@ -1,0 +1,232 @@
+// What the file job's tests share: stand-ins for the window, the prompt
+// and the messages, streams that fail on demand, the platform's file system
+// with a hook before each write, and the fixtures over them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "job/filejob.h"
+#include "job/files.h"
+#include "support/files.h"
+#include "support/testcipher.h"
+#include "support/vectors.h"
+
+namespace jobtest {
+
+using namespace vlmtest;
+
+using Cipher64 = TestCipher<8>;
+using Cipher128 = TestCipher<16>;
+
+const std::string NamesWarning = "Enter filenames first.\rFilenames should be different.";
+const std::string IoError = "File I/O error!";
+const std::string Encrypted = "File encrypted sucessfully.";
+const std::string Decrypted = "File decrypted sucessfully.";
+const std::string Mismatch = "The pass phrases do not match.";
+
+struct Source final : IFileJobSource {
+    std::string in, out;
+    int index = 0;
+    std::map<int, TVLM_cipher*> ciphers;
+    std::string InputName() const override { return in; }
+    std::string OutputName() const override { return out; }
+    int AlgorithmIndex() const override { return index; }
+    TVLM_cipher* CipherAt(int i) const override
+    {
+        const auto it = ciphers.find(i);
+        return it == ciphers.end() ? nullptr : it->second;
+    }
+};
+
+// Gives the same answer to the first asking and to the confirmation.
+struct FakePrompt final : IPassphrasePrompt {
+    std::optional<std::string> answer; // none: Cancel
+    int calls = 0;
+    bool Prompt(std::string& passphrase, TPassphraseRequest) override
+    {
+        ++calls;
+        if (answer)
+            passphrase = *answer;
+        return answer.has_value();
+    }
+};
+
+using Shown = std::vector<std::pair<TMessageKind, std::string>>;
+
+struct Messages final : IMessageDisplay {
+    Shown shown;
+    std::vector<std::string> details; // one for each message shown
+    std::vector<std::string> asked;
+    bool reply = true;
+    std::function<void()> onShow;
+    void ShowMessage(TMessageKind kind, const std::string& text, const std::string& detail) override
+    {
+        if (onShow)
+            onShow();
+        shown.emplace_back(kind, text);
+        details.push_back(detail);
+    }
+    bool Ask(const std::string& text) override
+    {
+        asked.push_back(text);
+        return reply;
+    }
+};
+
+Shown Only(TMessageKind kind, const std::string& text) { return {{kind, text}}; }
+
+// What the job must produce: one CBC pass over the whole input on a
+// separately keyed object, iv = E(zero block).
+Bytes Oracle(TVLM_blockcipher& c, const Bytes& key, const Bytes& data, bool encrypt)
+{
+    c.Setup(key.data(), static_cast<std::uint32_t>(key.size() * 8));
+    Bytes out(data.size());
+    if (encrypt)
+        c.EncryptBuffer(data.data(), out.data(), static_cast<std::uint32_t>(data.size()));
+    else
+        c.DecryptBuffer(data.data(), out.data(), static_cast<std::uint32_t>(data.size()));
+    return out;
+}
+
+Bytes Key64(const std::string& passphrase)
+{
+    Bytes d = Md5(passphrase);
+    d.resize(8);
+    return d;
+}
+
+class FileJobTest : public ::testing::Test {
+protected:
+    FileJobTest()
+    {
+        source.in = dir / "in";
+        source.out = dir / "out";
+        source.ciphers = {{0, &cipher64}, {1, &cipher128}};
+        prompt.answer = "pass phrase";
+    }
+
+    Shown Run(TFileJobDirection direction = TFileJobDirection::Encrypt)
+    {
+        Messages messages;
+        FileJob(direction, source, prompt, messages, files);
+        return messages.shown;
+    }
+
+    // Encrypts `data` with `passphrase` through the job; the result.
+    Bytes EncryptedBy(const Bytes& data, const std::string& passphrase)
+    {
+        WriteFile(source.in, data);
+        prompt.answer = passphrase;
+        EXPECT_EQ(Run(), Only(TMessageKind::Information, Encrypted));
+        return ReadFile(source.out);
+    }
+
+    TempDir dir;
+    Cipher64 cipher64;
+    Cipher128 cipher128;
+    Source source;
+    FakePrompt prompt;
+    std::unique_ptr<IFileSystem> platformFiles = CreateFileSystem();
+    IFileSystem& files = *platformFiles; // the platform's own
+};
+
+// In-memory streams that can fail the way a disk does.
+struct FaultyFile final : IOutputFile {
+    Bytes data;
+    std::size_t pos = 0;
+    std::uint64_t claimedSize = 0; // what Size reports
+    bool shortWrite = false, failClose = false;
+    std::function<void()> beforeWrite; // may raise, as a failing disk does
+
+    std::uint32_t Read(std::uint8_t* b, std::uint32_t n) override
+    {
+        const auto k = static_cast<std::uint32_t>(std::min<std::size_t>(n, data.size() - pos));
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(pos), k, b);
+        pos += k;
+        return k;
+    }
+    std::uint32_t Write(const std::uint8_t* b, std::uint32_t n) override
+    {
+        if (beforeWrite)
+            beforeWrite();
+        const std::uint32_t k = shortWrite && n > 0 ? n - 1 : n;
+        data.insert(data.end(), b, b + k);
+        return k;
+    }
+    std::uint64_t Size() override { return claimedSize; }
+    void Close() override
+    {
+        if (failClose)
+            throw std::runtime_error("close failed");
+    }
+    void Commit() override { Close(); }
+};
+
+struct FaultyFiles final : IFileSystem {
+    FaultyFile in, out;
+    std::unique_ptr<IFileStream> OpenRead(const std::string&) override { return std::make_unique<FaultyFile>(in); }
+    std::unique_ptr<IOutputFile> Create(const std::string&, const IFileStream&) override
+    {
+        return std::make_unique<FaultyFile>(out);
+    }
+    bool Exists(const std::string&) override { return false; }
+};
+
+// The real file system, with a hook before each write to the output and a
+// failure on a chosen write: what a disk, a cancel or another program can do
+// in the middle of a run.
+struct HookedFiles final : IFileSystem {
+    explicit HookedFiles(bool replaceExisting = true) : real(CreateFileSystem(replaceExisting)) {}
+    struct Output final : IOutputFile {
+        std::unique_ptr<IOutputFile> inner;
+        HookedFiles* owner;
+        std::uint32_t Read(std::uint8_t* b, std::uint32_t n) override { return inner->Read(b, n); }
+        std::uint32_t Write(const std::uint8_t* b, std::uint32_t n) override
+        {
+            ++owner->writes;
+            if (owner->beforeWrite)
+                owner->beforeWrite();
+            if (owner->writes == owner->failAtWrite)
+                throw EFileError("out: disk failed");
+            return inner->Write(b, n);
+        }
+        std::uint64_t Size() override { return inner->Size(); }
+        void Close() override { inner->Close(); }
+        void Commit() override { inner->Commit(); }
+    };
+    std::unique_ptr<IFileStream> OpenRead(const std::string& name) override { return real->OpenRead(name); }
+    std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) override
+    {
+        auto out = std::make_unique<Output>();
+        out->inner = real->Create(name, input);
+        out->owner = this;
+        return out;
+    }
+    bool Exists(const std::string& name) override { return real->Exists(name); }
+    std::unique_ptr<IFileSystem> real;
+    std::function<void()> beforeWrite;
+    int writes = 0, failAtWrite = 0;
+};
+
+class AtomicOutputTest : public FileJobTest {
+protected:
+    Shown RunWith(IFileSystem& fs, TFileJobDirection direction = TFileJobDirection::Encrypt)
+    {
+        Messages messages;
+        FileJob(direction, source, prompt, messages, fs);
+        return messages.shown;
+    }
+    const Bytes old{7, 7, 7};
+    const Bytes plain = RandomBytes(3 * TVLM_cipher::StreamChunkSize + 5, 43);
+};
+
+} // namespace jobtest
