@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #ifndef _WIN32
@@ -22,16 +21,6 @@ class ENameError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// How a walk joins a directory and a name, and what may end a directory's
-// part of a name.
-#ifdef _WIN32
-inline constexpr char PathSeparator = '\\';
-inline constexpr std::string_view PathSeparators = "\\/:";
-#else
-inline constexpr char PathSeparator = '/';
-inline constexpr std::string_view PathSeparators = "/";
-#endif
 
 // What a file is, which tells a directory met twice: device and inode, or
 // volume serial number and file index.

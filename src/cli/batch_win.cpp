@@ -7,47 +7,17 @@
 
 #include <windows.h>
 
+#include "job/winhandle.h"
+
 namespace {
 
 [[noreturn]] void RaiseLastError() { throw ENameError(SystemMessage(::GetLastError())); }
 
-// A handle closed on every path.
-class THandle final {
-public:
-    explicit THandle(HANDLE h) : h_(h) {}
-    ~THandle()
-    {
-        if (Valid())
-            ::CloseHandle(h_);
-    }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    HANDLE Get() const { return h_; }
-    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_;
-};
-
-class TFind final {
-public:
-    TFind(const std::wstring& pattern, WIN32_FIND_DATAW& data)
-        : h_(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0))
-    {
-    }
-    ~TFind()
-    {
-        if (Valid())
-            ::FindClose(h_);
-    }
-    TFind(const TFind&) = delete;
-    TFind& operator=(const TFind&) = delete;
-    HANDLE Get() const { return h_; }
-    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_;
-};
+// The first entry `pattern` matches, into `data`.
+TFindHandle FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& data)
+{
+    return TFindHandle(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+}
 
 TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& info)
 {
@@ -64,8 +34,10 @@ std::atomic<bool> batchOver{false};
 // the runs have removed their temporary files.
 BOOL WINAPI StopBatch(DWORD event)
 {
+    // The second one ends the process at once, with the status of SIGINT on
+    // Linux rather than the system's, which is not the same everywhere.
     if (interrupted.exchange(true))
-        return FALSE; // the second one: the system's handler ends the process at once
+        ::TerminateProcess(::GetCurrentProcess(), 130);
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         batchOver.wait(false);
     return TRUE;
@@ -75,12 +47,14 @@ BOOL WINAPI StopBatch(DWORD event)
 
 std::vector<std::string> DirectoryNames(const std::string& dir)
 {
-    std::wstring pattern = WideFromUtf8(dir, dir);
-    if (PathSeparators.find(dir.back()) == std::string_view::npos)
+    // A full path by now, with '\\' its only separator ("C:" has become the
+    // folder it stood for).
+    std::wstring pattern = WidePath(dir);
+    if (pattern.back() != L'\\')
         pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW data{};
-    const TFind find(pattern, data);
+    const TFindHandle find = FindFirst(pattern, data);
     std::vector<std::string> names;
     if (!find.Valid()) {
         if (::GetLastError() == ERROR_FILE_NOT_FOUND)
@@ -99,13 +73,13 @@ std::vector<std::string> DirectoryNames(const std::string& dir)
 
 TNameInfo LookAt(const std::string& name, bool follow)
 {
-    const std::wstring path = WideFromUtf8(name, name);
+    const std::wstring path = WidePath(name);
     using TKind = TNameInfo::TKind;
     TNameInfo info;
     if (!follow) {
         // The directory entry itself, as the folder lists it.
         WIN32_FIND_DATAW data{};
-        if (!TFind(path, data).Valid())
+        if (!FindFirst(path, data).Valid())
             RaiseLastError();
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             info.kind = TKind::Link;
@@ -114,9 +88,9 @@ TNameInfo LookAt(const std::string& name, bool follow)
     }
     // Attribute access is not refused by another opener's sharing mode, and
     // backup semantics opens folders too.
-    const THandle h{::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr)};
+    const TWinHandle h{::CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr)};
     if (!h.Valid())
         RaiseLastError();
     if (::GetFileType(h.Get()) != FILE_TYPE_DISK)
@@ -160,8 +134,8 @@ void RemoveInput(const std::string& name, const TCliFile& input)
     // Shared with nobody, so that nothing else opens it between the check
     // and the removal, and the name itself rather than what a link or
     // junction leads to.
-    const THandle h{::CreateFileW(WideFromUtf8(name, name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    const TWinHandle h{::CreateFileW(WidePath(name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
     if (!h.Valid())
         RaiseLastError();
     BY_HANDLE_FILE_INFORMATION data{};

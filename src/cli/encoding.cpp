@@ -68,51 +68,38 @@ void CheckPassphraseEncoding(const std::string& encoding)
     const TConverter probe(encoding, Wide);
 }
 
-void EncodePassphrase(std::string& passphrase, const std::string& encoding)
+void ConvertPassphrase(const std::string& passphrase, const std::string& encoding, std::string& bytes)
 {
-    try {
-        // Through UTF-32 first, so that each character's position is known
-        // and bad input is told apart from a character the encoding lacks.
-        const std::string charset = LocaleCharset();
-        std::string wide;
-        TWipeOnExit wipeWide{wide};
-        wide.resize(4 * passphrase.size() + 4);
-        {
-            TConverter decode(Wide, charset);
-            const char* in = passphrase.data();
-            std::size_t inLeft = passphrase.size();
-            char* out = wide.data();
-            std::size_t outLeft = wide.size();
-            if (!decode.Convert(in, inLeft, out, outLeft))
-                throw EUsage("pass phrase: byte " + std::to_string(in - passphrase.data() + 1) + " is not " + charset +
-                             " text");
-            wide.resize(wide.size() - outLeft);
-        }
-        TConverter encode(encoding, Wide);
-        std::string result;
-        TWipeOnExit wipeResult{result};
-        result.reserve(passphrase.size() + 16);
-        SecureArray<char, 64> bytes;
-        // One character at a time; the last round, with no input, ends a
-        // stateful encoding's shift sequence.
-        for (std::size_t at = 0; at <= wide.size(); at += 4) {
-            const bool end = at == wide.size();
-            const char* in = end ? nullptr : wide.data() + at;
-            std::size_t inLeft = end ? 0 : 4;
-            char* out = bytes.data();
-            std::size_t outLeft = bytes.size();
-            if (!encode.Convert(in, inLeft, out, outLeft))
-                throw EUsage("pass phrase: character " + std::to_string(at / 4 + 1) + " cannot be written in " +
-                             encoding);
-            AppendSecret(result, bytes.data(), bytes.size() - outLeft);
-        }
-        SecureZero(passphrase.data(), passphrase.size());
-        passphrase.clear();
-        AppendSecret(passphrase, result.data(), result.size());
-    } catch (...) {
-        SecureZero(passphrase.data(), passphrase.size());
-        passphrase.clear();
-        throw;
+    // Through UTF-32 first, so that each character's position is known
+    // and bad input is told apart from a character the encoding lacks.
+    const std::string charset = LocaleCharset();
+    std::string wide;
+    TWipeOnExit wipeWide{wide};
+    wide.resize(4 * passphrase.size() + 4);
+    {
+        TConverter decode(Wide, charset);
+        const char* in = passphrase.data();
+        std::size_t inLeft = passphrase.size();
+        char* out = wide.data();
+        std::size_t outLeft = wide.size();
+        if (!decode.Convert(in, inLeft, out, outLeft))
+            throw EUsage("pass phrase: byte " + std::to_string(in - passphrase.data() + 1) + " is not " + charset +
+                         " text");
+        wide.resize(wide.size() - outLeft);
+    }
+    TConverter encode(encoding, Wide);
+    SecureArray<char, 64> converted;
+    // One character at a time; the last round, with no input, ends a
+    // stateful encoding's shift sequence.
+    for (std::size_t at = 0; at <= wide.size(); at += 4) {
+        const bool end = at == wide.size();
+        const char* in = end ? nullptr : wide.data() + at;
+        std::size_t inLeft = end ? 0 : 4;
+        char* out = converted.data();
+        std::size_t outLeft = converted.size();
+        if (!encode.Convert(in, inLeft, out, outLeft))
+            throw EUsage("pass phrase: character " + std::to_string(at / 4 + 1) + " cannot be written in " + encoding);
+        AppendSecret(bytes, converted.data(), converted.size() - outLeft);
     }
 }
 

@@ -24,3 +24,8 @@ void EncodePassphrase(std::string& passphrase, const std::string& encoding);
 // there too, so that files made on Windows open unchanged; elsewhere none,
 // the bytes as given.
 std::string SystemPassphraseEncoding();
+
+// The platform's part of EncodePassphrase: appends to `bytes` the pass
+// phrase's bytes in `encoding`, or raises as EncodePassphrase says; wipes
+// its own intermediate copies.
+void ConvertPassphrase(const std::string& passphrase, const std::string& encoding, std::string& bytes);

@@ -110,43 +110,30 @@ std::string SystemPassphraseEncoding()
     return page == CP_UTF8 ? "UTF-8" : "windows-" + std::to_string(page);
 }
 
-void EncodePassphrase(std::string& passphrase, const std::string& encoding)
+void ConvertPassphrase(const std::string& passphrase, const std::string& encoding, std::string& bytes)
 {
-    try {
-        const unsigned page = CodePage(encoding);
-        // The text is UTF-8 here (the console and the environment are read
-        // as UTF-16 and kept as UTF-8); each character is converted on its
-        // own, so that the one the code page lacks can be named.
-        const bool unicode = page == CP_UTF8 || page == 54936;
-        std::string result;
-        TWipeOnExit wipeResult{result};
-        result.reserve(2 * passphrase.size() + 16);
-        SecureArray<wchar_t, 2> wide;
-        SecureArray<char, 16> bytes;
-        std::size_t character = 0;
-        for (std::size_t at = 0; at < passphrase.size();) {
-            ++character;
-            const std::size_t length = SequenceAt(passphrase, at);
-            if (length == 0)
-                throw EUsage("pass phrase: byte " + std::to_string(at + 1) + " is not UTF-8 text");
-            const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, passphrase.data() + at,
-                                                    static_cast<int>(length), wide.data(), int(wide.size()));
-            BOOL usedDefault = FALSE;
-            const int n =
-                ::WideCharToMultiByte(page, unicode ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), units, bytes.data(),
-                                      int(bytes.size()), nullptr, unicode ? nullptr : &usedDefault);
-            if (units <= 0 || n <= 0 || usedDefault)
-                throw EUsage("pass phrase: character " + std::to_string(character) + " cannot be written in " +
-                             encoding);
-            AppendSecret(result, bytes.data(), std::size_t(n));
-            at += length;
-        }
-        SecureZero(passphrase.data(), passphrase.size());
-        passphrase.clear();
-        AppendSecret(passphrase, result.data(), result.size());
-    } catch (...) {
-        SecureZero(passphrase.data(), passphrase.size());
-        passphrase.clear();
-        throw;
+    const unsigned page = CodePage(encoding);
+    // The text is UTF-8 here (the console and the environment are read as
+    // UTF-16 and kept as UTF-8); each character is converted on its own, so
+    // that the one the code page lacks can be named.
+    const bool unicode = page == CP_UTF8 || page == 54936;
+    SecureArray<wchar_t, 2> wide;
+    SecureArray<char, 16> converted;
+    std::size_t character = 0;
+    for (std::size_t at = 0; at < passphrase.size();) {
+        ++character;
+        const std::size_t length = SequenceAt(passphrase, at);
+        if (length == 0)
+            throw EUsage("pass phrase: byte " + std::to_string(at + 1) + " is not UTF-8 text");
+        const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, passphrase.data() + at,
+                                                static_cast<int>(length), wide.data(), int(wide.size()));
+        BOOL usedDefault = FALSE;
+        const int n =
+            ::WideCharToMultiByte(page, unicode ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), units, converted.data(),
+                                  int(converted.size()), nullptr, unicode ? nullptr : &usedDefault);
+        if (units <= 0 || n <= 0 || usedDefault)
+            throw EUsage("pass phrase: character " + std::to_string(character) + " cannot be written in " + encoding);
+        AppendSecret(bytes, converted.data(), std::size_t(n));
+        at += length;
     }
 }

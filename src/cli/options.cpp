@@ -10,16 +10,10 @@
 #include "cipher/registry.h"
 #include "cipher/textcase.h"
 #include "cli/encoding.h"
+#include "cli/platform.h"
 #include "cli/usage.h"
 
 namespace {
-
-// What may not be in a suffix: it would put the output in another folder.
-#ifdef _WIN32
-constexpr const char* PathSeparators = "/\\:";
-#else
-constexpr const char* PathSeparators = "/";
-#endif
 
 const char* const UsageTemplate = R"(Usage:
   vellumor-cli encrypt [options] INPUT OUTPUT
@@ -254,6 +248,7 @@ TOptions ParseOptions(int argc, char** argv)
             break;
         case Suffix:
             o.suffix = optarg;
+            // A separator would put the output in another folder.
             if (o.suffix.empty() || o.suffix.find_first_of(PathSeparators) != std::string::npos)
                 throw EUsage("--suffix needs a suffix without '" + std::string(PathSeparators) + "', not '" + o.suffix +
                              "'");

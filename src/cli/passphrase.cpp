@@ -103,6 +103,23 @@ std::string ReadFirstLine(const TReadSome& read, const std::string& name, bool b
     return line;
 }
 
+void EncodePassphrase(std::string& passphrase, const std::string& encoding)
+{
+    try {
+        std::string bytes;
+        TWipeOnExit wipeBytes{bytes};
+        bytes.reserve(2 * passphrase.size() + 16);
+        ConvertPassphrase(passphrase, encoding, bytes);
+        SecureZero(passphrase.data(), passphrase.size());
+        passphrase.clear();
+        AppendSecret(passphrase, bytes.data(), bytes.size());
+    } catch (...) {
+        SecureZero(passphrase.data(), passphrase.size());
+        passphrase.clear();
+        throw;
+    }
+}
+
 std::string ReadPassphrase(const TPassphraseSource& source, bool confirm)
 {
     using TKind = TPassphraseSource::TKind;

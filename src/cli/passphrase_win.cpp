@@ -9,22 +9,9 @@
 #include "cli/passphrase_platform.h"
 #include "cli/usage.h"
 #include "job/files_win.h"
+#include "job/winhandle.h"
 
 namespace {
-
-// A handle closed on every path.
-struct THandle {
-    explicit THandle(HANDLE h) : h(h) {}
-    ~THandle()
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            ::CloseHandle(h);
-    }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-
-    HANDLE h;
-};
 
 TReadSome FromHandle(HANDLE h, const std::string& name)
 {
@@ -64,18 +51,18 @@ public:
     TConsole() : in_(OpenConsole(L"CONIN$")), out_(OpenConsole(L"CONOUT$"))
     {
         DWORD mode = 0;
-        if (in_.h == INVALID_HANDLE_VALUE || !::GetConsoleMode(in_.h, &mode))
+        if (!in_.Valid() || !::GetConsoleMode(in_.Get(), &mode))
             throw EUsage("no pass phrase given and no console to ask for it; use --passphrase-file or "
                          "--passphrase-env");
         // Nothing raises from here on, so the destructor restores the mode.
         savedMode = mode;
-        consoleInput = in_.h;
+        consoleInput = in_.Get();
         installed_ = ::SetConsoleCtrlHandler(RestoreOnInterrupt, TRUE) != 0;
-        ::SetConsoleMode(in_.h, (mode & ~DWORD(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+        ::SetConsoleMode(in_.Get(), (mode & ~DWORD(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
     }
     ~TConsole() override
     {
-        ::SetConsoleMode(in_.h, savedMode);
+        ::SetConsoleMode(in_.Get(), savedMode);
         if (installed_)
             ::SetConsoleCtrlHandler(RestoreOnInterrupt, FALSE);
         consoleInput = INVALID_HANDLE_VALUE;
@@ -86,7 +73,7 @@ public:
     void Say(const std::string& text) override
     {
         DWORD written = 0;
-        ::WriteFile(out_.h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        ::WriteFile(out_.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
     // What was typed as UTF-8, whatever the console's code page: read as
     // UTF-16, so that the pass phrase is text to be converted like any other.
@@ -99,7 +86,7 @@ public:
                 wide[start++] = highSurrogate_;
                 highSurrogate_ = 0;
             }
-            if (!::ReadConsoleW(in_.h, wide.data() + start, DWORD(wide.size()) - start, &got, nullptr))
+            if (!::ReadConsoleW(in_.Get(), wide.data() + start, DWORD(wide.size()) - start, &got, nullptr))
                 throw EUsage(Name() + ": " + SystemMessage(::GetLastError()));
             if (got == 0)
                 return 0;
@@ -121,7 +108,7 @@ public:
     std::string Name() const override { return "console"; }
 
 private:
-    THandle in_, out_;
+    TWinHandle in_, out_;
     bool installed_ = false;
     // Up to 3 bytes of UTF-8 for each UTF-16 unit read.
     SecureArray<char, 3 * 256> utf8_;
@@ -135,13 +122,13 @@ std::unique_ptr<ITerminal> OpenTerminal() { return std::make_unique<TConsole>();
 
 std::string ReadPassphraseFile(const std::string& name)
 {
-    const THandle file{::CreateFileW(WideFromUtf8(name, name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING, 0, nullptr)};
-    if (file.h == INVALID_HANDLE_VALUE)
+    const TWinHandle file{::CreateFileW(WidePath(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr)};
+    if (!file.Valid())
         throw EUsage(name + ": " + SystemMessage(::GetLastError()));
     // Only a disk file has no other reader: a pipe or a device is read a
     // byte at a time.
-    return ReadFirstLine(FromHandle(file.h, name), name, ::GetFileType(file.h) == FILE_TYPE_DISK);
+    return ReadFirstLine(FromHandle(file.Get(), name), name, ::GetFileType(file.Get()) == FILE_TYPE_DISK);
 }
 
 std::string ReadPassphraseDescriptor(const std::string&)

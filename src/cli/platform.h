@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include "job/files_win.h"
@@ -12,6 +13,16 @@ using TCliFile = TWinFile;
 #else
 #include "job/files_posix.h"
 using TCliFile = TPosixFile;
+#endif
+
+// How a walk joins a directory and a name, and what may end a directory's
+// part of a name.
+#ifdef _WIN32
+inline constexpr char PathSeparator = '\\';
+inline constexpr std::string_view PathSeparators = "\\/:";
+#else
+inline constexpr char PathSeparator = '/';
+inline constexpr std::string_view PathSeparators = "/";
 #endif
 
 enum class TStandardStream { Input, Output, Error };

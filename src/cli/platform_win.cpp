@@ -35,7 +35,7 @@ bool IsTerminal(TStandardStream stream)
 
 bool NameTaken(const std::string& name)
 {
-    return ::GetFileAttributesW(WideFromUtf8(name, name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(WidePath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Devices (NUL, CON) are told apart by the file streams themselves, and

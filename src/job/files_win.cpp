@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "job/winhandle.h"
+
 namespace {
 
 [[noreturn]] void Raise(const std::string& name, const std::string& reason) { throw EFileError(name + ": " + reason); }
@@ -19,31 +21,6 @@ namespace {
 }
 
 bool NotThere(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
-// A handle closed on every path.
-class THandle {
-public:
-    explicit THandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-    ~THandle() { Reset(); }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    HANDLE Get() const { return h_; }
-    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE Release()
-    {
-        HANDLE h = h_;
-        h_ = INVALID_HANDLE_VALUE;
-        return h;
-    }
-    void Reset()
-    {
-        if (Valid())
-            ::CloseHandle(Release());
-    }
-
-private:
-    HANDLE h_;
-};
 
 // What a name designates, without reading or writing it: attribute-only
 // access is not refused by another opener's sharing mode, so this sees the
@@ -78,8 +55,9 @@ std::wstring FinalPath(HANDLE h)
 TProbe Probe(const std::wstring& path, const std::string& name)
 {
     TProbe probe;
-    THandle h{::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    TWinHandle h{::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
     if (!h.Valid()) {
         const DWORD error = ::GetLastError();
         if (NotThere(error))
@@ -144,9 +122,9 @@ struct TSymlinkData {
 // is not a symbolic link.
 std::wstring LinkTarget(const std::wstring& path, const std::string& name)
 {
-    THandle h{::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr)};
+    TWinHandle h{::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
     if (!h.Valid())
         return {};
     FILE_ATTRIBUTE_TAG_INFO tag{};
@@ -280,7 +258,7 @@ void TWinFile::Identify()
 
 std::unique_ptr<TWinFile> TWinFile::OpenRead(const std::string& name)
 {
-    const std::wstring path = Extended(WideFromUtf8(name, name), name);
+    const std::wstring path = WidePath(name);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         Raise(name, "is a folder");
@@ -295,7 +273,7 @@ std::unique_ptr<TWinFile> TWinFile::Create(const std::string& name, const IFileS
 {
     const auto* in = dynamic_cast<const TWinFile*>(&input);
     const bool inputDisk = in && in->disk_;
-    const std::wstring path = Extended(WideFromUtf8(name, name), name);
+    const std::wstring path = WidePath(name);
 
     const TProbe target = Probe(path, name);
     if (target.exists && !replaceExisting)
@@ -501,7 +479,7 @@ bool TWinFile::Discard() noexcept
     } else {
         // Closed by a failed Commit: only the file this run created, not
         // another put under its name.
-        THandle h{
+        TWinHandle h{
             ::CreateFileW(tempName_.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
         BY_HANDLE_FILE_INFORMATION info{};
         removed = h.Valid() && ::GetFileInformationByHandle(h.Get(), &info) && info.dwVolumeSerialNumber == volume_ &&
@@ -519,12 +497,11 @@ std::unique_ptr<IOutputFile> TWinFileSystem::Create(const std::string& name, con
     return TWinFile::Create(name, input, replaceExisting_);
 }
 
-bool TWinFileSystem::Exists(const std::string& name)
-{
-    return Probe(Extended(WideFromUtf8(name, name), name), name).exists;
-}
+bool TWinFileSystem::Exists(const std::string& name) { return Probe(WidePath(name), name).exists; }
 
 std::unique_ptr<IFileSystem> CreateFileSystem(bool replaceExisting)
 {
     return std::make_unique<TWinFileSystem>(replaceExisting);
 }
+
+std::wstring WidePath(const std::string& name) { return Extended(WideFromUtf8(name, name), name); }

@@ -120,3 +120,8 @@ std::string SystemMessage(unsigned long error);
 // sequence that is not valid.
 std::wstring WideFromUtf8(const std::string& text, const std::string& what);
 std::string Utf8FromWide(const std::wstring& text);
+
+// A UTF-8 name as the wide API takes it past MAX_PATH too: a full path under
+// \\?\ (devices and names already so prefixed as they are). Raises
+// EFileError naming `name` when it cannot be made one.
+std::wstring WidePath(const std::string& name);

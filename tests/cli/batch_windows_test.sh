@@ -110,7 +110,7 @@ for suffix in 'a\b' 'a/b' 'x:y'; do
     "$wine" "$exe" encrypt-files --suffix "$suffix" --passphrase-file pass pass 2>err
     code=$?
     set -e
-    [ "$code" -eq 2 ] && grep -qF -- "--suffix needs a suffix without '/\\:'" err ||
+    [ "$code" -eq 2 ] && grep -qF -- "--suffix needs a suffix without '\\/:'" err ||
         fail "--suffix $suffix: $code $(cat err)"
 done
 
