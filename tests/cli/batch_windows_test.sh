@@ -8,6 +8,7 @@
 # Usage: batch_windows_test.sh WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI
 set -eu
 wine=$1 exe=$2 native=$3
+. "$(dirname "$0")/wine_interrupt.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -85,21 +86,7 @@ grep -qF "3 done, 1 failed, 0 skipped" got.err || fail "a failing file: $(cat go
 mkdir big
 for i in 1 2 3 4; do truncate -s 300M "big/$i"; done
 "$wine" "$exe" encrypt-files -r -q -j 2 --remove-input --passphrase-file pass big 2>err </dev/null &
-pid=$!
-running=0
-for i in $(seq 300); do
-    if [ "$(ls -a big | grep -c '\.vellumor-')" -eq 2 ]; then
-        running=1
-        break
-    fi
-    sleep 0.1
-done
-[ "$running" -eq 1 ] || fail "Ctrl+C: the runs did not start"
-kill -INT "$pid"
-set +e
-wait "$pid"
-code=$?
-set -e
+interrupt_once_running $! big 2
 [ "$code" -eq 130 ] || fail "Ctrl+C: exit status $code $(cat err)"
 [ "$(ls -a big | tr '\n' ' ')" = ". .. 1 2 3 4 " ] || fail "Ctrl+C: left $(ls -a big)"
 grep -qF "0 done, 4 failed, 0 skipped" err || fail "Ctrl+C: $(cat err)"

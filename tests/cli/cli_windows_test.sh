@@ -9,6 +9,7 @@
 # Usage: cli_windows_test.sh WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI
 set -eu
 wine=$1 exe=$2 native=$3
+. "$(dirname "$0")/wine_interrupt.sh"
 # Wine reads the environment in the locale's character set, and its own
 # locale (en-US: ANSI code page windows-1252) follows this one.
 export LC_ALL=C.UTF-8
@@ -149,21 +150,7 @@ set -e
 truncate -s 300M big
 printf 'old' >big.out
 "$wine" "$exe" encrypt -q -f --passphrase-file pass big big.out 2>err </dev/null &
-pid=$!
-running=0
-for i in $(seq 300); do
-    if ls -a | grep -q '\.vellumor-'; then
-        running=1
-        break
-    fi
-    sleep 0.1
-done
-[ "$running" -eq 1 ] || fail "Ctrl+C: the run did not start"
-kill -INT "$pid"
-set +e
-wait "$pid"
-code=$?
-set -e
+interrupt_once_running $! . 1
 [ "$code" -eq 130 ] || fail "Ctrl+C: exit status $code"
 [ "$(cat big.out)" = old ] || fail "Ctrl+C: the old output changed"
 if ls -a | grep -q '\.vellumor-'; then fail "Ctrl+C: temporary file left"; fi
