@@ -142,6 +142,22 @@ TEST_F(BatchTest, AFailureInTheMiddleStopsOnlyItsFile)
     EXPECT_TRUE(Temporaries(dir.path()).empty());
 }
 
+// --remove-input takes away the name that was read, never what it leads
+// to: an input named as a symbolic link is encrypted and kept, with the
+// file behind it, and the run counts as failed.
+TEST_F(BatchTest, RemoveInputKeepsASymbolicLinkAndItsFile)
+{
+    const std::string file = dir / "file", link = dir / "link";
+    WriteFile(file, RandomBytes(3000, 71));
+    fs::create_symlink(file, link);
+    const Outcome r = Run({"encrypt-files", "--remove-input", link});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(link + ": output written, input kept: it is a symbolic link"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(file), RandomBytes(3000, 71));
+    EXPECT_EQ(ReadFile(link + ".vlm"), Single(file));
+}
+
 // One worker or two, and the single-file command: the same bytes.
 TEST_F(BatchTest, ParallelRunsGiveTheSameFiles)
 {
