@@ -46,20 +46,30 @@ void ExpectIdentity(std::uint32_t id, const std::string& name, std::uint32_t max
     }
 }
 
+// Calls check(cipher, in, out) for every entry of a vector file, the cipher
+// keyed with the entry's Key, under a trace that names the entry.
+template <class Cipher, class Check>
+void ForEachVector(const std::string& file, Check check)
+{
+    const auto vectors = LoadVectors(file);
+    ASSERT_FALSE(vectors.empty());
+    Cipher cipher;
+    for (const auto& v : vectors) {
+        SCOPED_TRACE(file + ":" + std::to_string(v.line));
+        const Bytes& key = v["Key"];
+        cipher.Setup(key.data(), std::uint32_t(key.size() * 8));
+        check(cipher, v["In"], v["Out"]);
+    }
+}
+
 // Every entry of a vector file, both directions, into a separate buffer and
 // in place; In and Out may hold several blocks, each processed on its own.
 template <class Cipher>
 void CheckVectorFile(const std::string& file)
 {
-    const auto vectors = LoadVectors(file);
-    ASSERT_FALSE(vectors.empty());
     const std::size_t B = Cipher::QueryBlockSize() / 8;
-    Cipher cipher;
-    for (const auto& v : vectors) {
-        SCOPED_TRACE(file + ":" + std::to_string(v.line));
-        const Bytes &key = v["Key"], &in = v["In"], &out = v["Out"];
+    ForEachVector<Cipher>(file, [B](Cipher& cipher, const Bytes& in, const Bytes& out) {
         ASSERT_EQ(in.size() % B, 0u);
-        cipher.Setup(key.data(), std::uint32_t(key.size() * 8));
         Bytes enc(in.size()), dec(out.size()), encInPlace = in, decInPlace = out;
         for (std::size_t i = 0; i < in.size(); i += B) {
             cipher.EncryptBlock(&in[i], &enc[i]);
@@ -71,7 +81,7 @@ void CheckVectorFile(const std::string& file)
         EXPECT_EQ(ToHex(dec), ToHex(in));
         EXPECT_EQ(ToHex(encInPlace), ToHex(out));
         EXPECT_EQ(ToHex(decInPlace), ToHex(in));
-    }
+    });
 }
 
 // Keys of keyBits bits against reference ciphers keyed with the key as the

@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 
+#include "support/blockcipher_oracle.h"
 #include "support/random.h"
 #include "support/vectors.h"
 
@@ -131,20 +132,14 @@ void ExpectBlocksMatch(Botan::BlockCipher* reference, std::uint32_t keyBits, std
 template <class Cipher>
 void CheckVectorFileBlocks(const std::string& file)
 {
-    const auto vectors = LoadVectors(file);
-    ASSERT_FALSE(vectors.empty());
     const std::size_t B = Cipher::QueryBlockSize() / 8;
-    Cipher cipher;
-    for (const auto& v : vectors) {
-        SCOPED_TRACE(file + ":" + std::to_string(v.line));
-        const Bytes &key = v["Key"], &in = v["In"], &out = v["Out"];
-        cipher.Setup(key.data(), std::uint32_t(key.size() * 8));
+    ForEachVector<Cipher>(file, [B](Cipher& cipher, const Bytes& in, const Bytes& out) {
         Bytes enc(in.size()), dec = out;
         cipher.EncryptBlocks(in.data(), enc.data(), in.size() / B);
         cipher.DecryptBlocks(dec.data(), dec.data(), out.size() / B);
         EXPECT_EQ(ToHex(enc), ToHex(out));
         EXPECT_EQ(ToHex(dec), ToHex(in));
-    }
+    });
 }
 
 } // namespace vlmtest
