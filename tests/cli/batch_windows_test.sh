@@ -7,16 +7,7 @@
 # summary in the same order, the same exit status.
 # Usage: batch_windows_test.sh WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI
 set -eu
-wine=$1 exe=$2 native=$3
-. "$(dirname "$0")/wine_interrupt.sh"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/wine_common.sh"
 printf 'pass phrase\n' >pass
 
 # both ARGS...: the native tool in native/, then the Windows one in win/, on
@@ -101,5 +92,4 @@ for suffix in 'a\b' 'a/b' 'x:y'; do
         fail "--suffix $suffix: $code $(cat err)"
 done
 
-[ "$failures" -eq 0 ] && echo "batch_windows: all passed"
-exit "$failures"
+ends batch_windows

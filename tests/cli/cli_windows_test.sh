@@ -8,19 +8,10 @@
 # in the middle of a run.
 # Usage: cli_windows_test.sh WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI
 set -eu
-wine=$1 exe=$2 native=$3
-. "$(dirname "$0")/wine_interrupt.sh"
+. "$(dirname "$0")/wine_common.sh"
 # Wine reads the environment in the locale's character set, and its own
 # locale (en-US: ANSI code page windows-1252) follows this one.
 export LC_ALL=C.UTF-8
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 win() { "$wine" "$exe" "$@"; }
 
 input='Grüße € 日本.bin'
@@ -155,5 +146,4 @@ interrupt_once_running $! . 1
 [ "$(cat big.out)" = old ] || fail "Ctrl+C: the old output changed"
 if ls -a | grep -q '\.vellumor-'; then fail "Ctrl+C: temporary file left"; fi
 
-[ "$failures" -eq 0 ] && echo "cli_windows: all passed"
-exit "$failures"
+ends cli_windows

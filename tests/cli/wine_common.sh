@@ -1,4 +1,16 @@
-# Sourced by the Windows CLI tests.
+# What the Windows CLI tests share, sourced with their arguments
+# (WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI): a scratch folder to work in,
+# removed at the end, and the count of failures.
+wine=$1 exe=$2 native=$3
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
 # interrupt_once_running PID FOLDER COUNT: once FOLDER holds COUNT hidden
 # temporary files of the run PID (30 s at most), sends it SIGINT, which Wine
 # turns into the console's Ctrl+C event, and waits for it to end; sets
@@ -16,4 +28,10 @@ interrupt_once_running() {
     wait "$interrupted_pid"
     code=$?
     set -e
+}
+
+# ends NAME: the test's end, passed when nothing failed.
+ends() {
+    [ "$failures" -eq 0 ] && echo "$1: all passed"
+    exit "$failures"
 }
