@@ -144,10 +144,9 @@ void TVLM_customdes::DesCryptBlocksWithSchedule(const std::uint8_t* in, std::uin
     const std::uint32_t* k = decrypt ? schedule + 30 : schedule;
     const std::ptrdiff_t step = decrypt ? -2 : 2;
 #if defined(VLM_DES_AVX512)
-    // Whole groups through AVX-512 where the processor has it (asked once
-    // per process), the rest through the portable rounds.
-    static const bool avx512 = vlm::cpu::HasAvx512();
-    if (avx512 && blocks >= vlm_des::Avx512Group) {
+    // Whole groups through AVX-512 where the processor has it, the rest
+    // through the portable rounds.
+    if (blocks >= vlm_des::Avx512Group && vlm::cpu::HasAvx512()) {
         const std::size_t groups = blocks / vlm_des::Avx512Group, done = groups * vlm_des::Avx512Group;
         vlm_des::CryptGroupsAvx512(in, out, groups, k, step);
         in += 8 * done;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "cipher/algorithms/interleave.h"
 #include "cipher/algorithms/knownanswer.h"
 #include "cipher/algorithms/rijndael/kernels.h"
 #include "cipher/cpu.h"
@@ -193,21 +194,22 @@ std::array<TState, N> TableGroup(const TRoundKey* keys, unsigned rounds, const s
     std::array<TState, N> s;
     for (std::size_t j = 0; j < N; ++j)
         s[j] = LoadState(in + 16 * j);
-    return Decrypt ? TableDecrypt<N>(keys, rounds, s) : TableEncrypt<N>(keys, rounds, s);
+    if constexpr (Decrypt)
+        return TableDecrypt<N>(keys, rounds, s);
+    else
+        return TableEncrypt<N>(keys, rounds, s);
 }
 
 // Groups of TableLanes blocks, then one at a time.
 template <bool Decrypt>
 void TableBlocks(const TRoundKey* keys, unsigned rounds, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
-    constexpr std::size_t N = TableLanes;
-    for (; blocks >= N; blocks -= N, in += 16 * N, out += 16 * N) {
-        const auto s = TableGroup<Decrypt, N>(keys, rounds, in);
-        for (std::size_t j = 0; j < N; ++j)
-            StoreState(out + 16 * j, s[j]);
-    }
-    for (; blocks > 0; --blocks, in += 16, out += 16)
-        StoreState(out, TableGroup<Decrypt, 1>(keys, rounds, in)[0]);
+    vlm_interleave::InGroups<16, TableLanes>(in, out, blocks,
+                                             [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
+                                                 const auto s = TableGroup<Decrypt, N>(keys, rounds, i);
+                                                 for (std::size_t j = 0; j < N; ++j)
+                                                     StoreState(o + 16 * j, s[j]);
+                                             });
 }
 
 // The chain stays in registers from block to block.
