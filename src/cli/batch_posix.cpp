@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -29,14 +30,21 @@ extern "C" void StopBatch(int signal)
 
 std::vector<std::string> DirectoryNames(const std::string& dir)
 {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
     if (!d)
         RaiseErrno();
-    while (const dirent* e = ::readdir(d))
+    std::vector<std::string> names;
+    // readdir's end and its failure look alike but for errno.
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d.get());
+        if (!e)
+            break;
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
             names.emplace_back(e->d_name);
-    ::closedir(d);
+    }
+    if (errno != 0)
+        RaiseErrno();
     return names;
 }
 

@@ -19,10 +19,7 @@ TFindHandle FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& data)
     return TFindHandle(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
 }
 
-TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& info)
-{
-    return {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
+TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) { return {info.dwVolumeSerialNumber, FileIndexOf(info)}; }
 
 // Set by the first interrupt.
 std::atomic<bool> interrupted{false};

@@ -35,7 +35,7 @@ std::unique_ptr<TCliFile> CreateOutput(const std::string& name, const TCliFile& 
 } // namespace
 
 TFileRun::TFileRun(const std::string& input, const std::string& output, bool force)
-    : inputName_(input), outputName_(output), force_(force), input_(OpenInput(input))
+    : outputName_(output), force_(force), input_(OpenInput(input))
 {
     if (input != "-")
         size_ = input_->Size();

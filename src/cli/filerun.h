@@ -31,7 +31,7 @@ public:
     const TCliFile& Input() const { return *input_; }
 
 private:
-    std::string inputName_, outputName_;
+    std::string outputName_;
     bool force_;
     std::unique_ptr<TCliFile> input_;
     std::optional<std::uint64_t> size_;

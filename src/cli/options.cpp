@@ -254,11 +254,13 @@ TOptions ParseOptions(int argc, char** argv)
                              "'");
             batch("--suffix");
             break;
-        case 'j':
-            if (!digits(optarg) || std::stoul(optarg) == 0 || std::stoul(optarg) > MaxJobs)
+        case 'j': {
+            const unsigned long jobs = digits(optarg) ? std::stoul(optarg) : 0;
+            if (jobs == 0 || jobs > MaxJobs)
                 throw EUsage("--jobs needs a number from 1 to " + std::to_string(MaxJobs) + ", not '" +
                              std::string(optarg) + "'");
-            o.jobs = static_cast<unsigned>(std::stoul(optarg));
+            o.jobs = static_cast<unsigned>(jobs);
+        }
             batch("-j");
             break;
         case ':': throw EUsage("option '" + OffendingOption(argv, before) + "' needs a value");

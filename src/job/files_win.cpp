@@ -72,7 +72,7 @@ TProbe Probe(const std::wstring& path, const std::string& name)
             RaiseError(name, ::GetLastError());
         probe.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         probe.volume = info.dwVolumeSerialNumber;
-        probe.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        probe.index = FileIndexOf(info);
         probe.final = FinalPath(h.Get());
     }
     return probe;
@@ -253,7 +253,7 @@ void TWinFile::Identify()
         Fail(::GetLastError());
     }
     volume_ = info.dwVolumeSerialNumber;
-    index_ = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    index_ = FileIndexOf(info);
 }
 
 std::unique_ptr<TWinFile> TWinFile::OpenRead(const std::string& name)
@@ -483,8 +483,7 @@ bool TWinFile::Discard() noexcept
             ::CreateFileW(tempName_.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
         BY_HANDLE_FILE_INFORMATION info{};
         removed = h.Valid() && ::GetFileInformationByHandle(h.Get(), &info) && info.dwVolumeSerialNumber == volume_ &&
-                  ((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == index_ &&
-                  DeleteWhenClosed(h.Get());
+                  FileIndexOf(info) == index_ && DeleteWhenClosed(h.Get());
     }
     tempName_.clear();
     return removed;

@@ -1,4 +1,5 @@
-// Win32 handles closed on every path (Windows builds only).
+// Win32 handles closed on every path, and what tells their files apart
+// (Windows builds only).
 #pragma once
 
 #include <windows.h>
@@ -34,3 +35,10 @@ private:
 
 using TWinHandle = TOwnedHandle<::CloseHandle>;
 using TFindHandle = TOwnedHandle<::FindClose>;
+
+// The file's index on its volume: with the volume serial number, what tells
+// one file from another, whatever its name.
+inline unsigned long long FileIndexOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}

@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 class BatchTest : public ::testing::Test {
 protected:
     BatchTest() { WriteFile(dir / "pass", Of("pw\n")); }

@@ -23,8 +23,6 @@ using namespace vlmtest;
 
 namespace {
 
-Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 // DES in the file format (iv = E(0), CBC) for whole blocks, from Botan.
 Bytes DesFile(const std::string& passphrase, const Bytes& plain)
 {

@@ -21,7 +21,6 @@ using namespace vlmtest;
 namespace {
 
 std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 struct Algorithm {
     std::string spelling; // as given to -a

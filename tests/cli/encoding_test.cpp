@@ -12,8 +12,6 @@ using namespace vlmtest;
 
 namespace {
 
-Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 // "pässwörd" as Windows wrote it in Western Europe (code page 1252).
 const Bytes Windows1252Passphrase{0x70, 0xE4, 0x73, 0x73, 0x77, 0xF6, 0x72, 0x64};
 

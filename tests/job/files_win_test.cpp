@@ -28,6 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 using jobtest::Decrypted;
 using jobtest::Encrypted;
+using vlmtest::RandomBytes;
+using vlmtest::TempDir;
 
 fs::path PathOf(const std::string& utf8) { return fs::path(WideFromUtf8(utf8, utf8)); }
 
@@ -43,15 +45,6 @@ void WriteAll(const std::string& name, const Bytes& data)
     std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     ASSERT_TRUE(out) << name;
-}
-
-Bytes Seeded(std::size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    Bytes b(n);
-    for (auto& x : b)
-        x = static_cast<std::uint8_t>(random());
-    return b;
 }
 
 // Names in `dir` that look like the streams' temporary files.
@@ -95,18 +88,10 @@ class WinFilesTest : public ::testing::Test {
 protected:
     WinFilesTest()
     {
-        std::random_device device;
-        path_ = fs::temp_directory_path() / ("vellumor-test-" + std::to_string(device()));
-        fs::create_directories(path_);
         dir = Utf8FromWide(path_.wstring());
         in = dir + "\\in";
         out = dir + "\\out";
         WriteAll(in, original);
-    }
-    ~WinFilesTest() override
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
     }
 
     void ExpectInputIntactAndNoTemporaries()
@@ -115,9 +100,10 @@ protected:
         EXPECT_TRUE(Temporaries(path_).empty());
     }
 
-    fs::path path_;
+    TempDir temp;
+    const fs::path& path_ = temp.path();
     std::string dir, in, out;
-    const Bytes original = Seeded(100003, 1);
+    const Bytes original = RandomBytes(100003, 1);
 };
 
 // One run of the job on the Windows file system: what it showed, each
@@ -223,7 +209,7 @@ TEST_F(WinFilesTest, OutputHeldByAnotherProgramIsRefused)
 
 TEST_F(WinFilesTest, OldOutputStaysWholeUntilCommit)
 {
-    const Bytes old = Seeded(5000, 2), fresh = Seeded(7000, 3);
+    const Bytes old = RandomBytes(5000, 2), fresh = RandomBytes(7000, 3);
     for (bool commit : {false, true}) {
         SCOPED_TRACE(commit);
         WriteAll(out, old);
@@ -478,7 +464,7 @@ TEST_F(WinFilesTest, SymbolicLinkOutputStaysALink)
 {
     fs::create_directory(path_ / "elsewhere");
     const std::string target = dir + "\\elsewhere\\target";
-    const Bytes old = Seeded(3000, 4);
+    const Bytes old = RandomBytes(3000, 4);
     WriteAll(target, old);
     const TLink made = MakeLink(out, "elsewhere\\target");
     const TLinkRemover remover{out, made};

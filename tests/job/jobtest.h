@@ -82,11 +82,11 @@ struct Messages final : IMessageDisplay {
     }
 };
 
-Shown Only(TMessageKind kind, const std::string& text) { return {{kind, text}}; }
+inline Shown Only(TMessageKind kind, const std::string& text) { return {{kind, text}}; }
 
 // What the job must produce: one CBC pass over the whole input on a
 // separately keyed object, iv = E(zero block).
-Bytes Oracle(TVLM_blockcipher& c, const Bytes& key, const Bytes& data, bool encrypt)
+inline Bytes Oracle(TVLM_blockcipher& c, const Bytes& key, const Bytes& data, bool encrypt)
 {
     c.Setup(key.data(), static_cast<std::uint32_t>(key.size() * 8));
     Bytes out(data.size());
@@ -97,7 +97,7 @@ Bytes Oracle(TVLM_blockcipher& c, const Bytes& key, const Bytes& data, bool encr
     return out;
 }
 
-Bytes Key64(const std::string& passphrase)
+inline Bytes Key64(const std::string& passphrase)
 {
     Bytes d = Md5(passphrase);
     d.resize(8);
@@ -114,10 +114,11 @@ protected:
         prompt.answer = "pass phrase";
     }
 
-    Shown Run(TFileJobDirection direction = TFileJobDirection::Encrypt)
+    Shown Run(TFileJobDirection direction = TFileJobDirection::Encrypt) { return RunWith(files, direction); }
+    Shown RunWith(IFileSystem& fs, TFileJobDirection direction = TFileJobDirection::Encrypt)
     {
         Messages messages;
-        FileJob(direction, source, prompt, messages, files);
+        FileJob(direction, source, prompt, messages, fs);
         return messages.shown;
     }
 
@@ -219,12 +220,6 @@ struct HookedFiles final : IFileSystem {
 
 class AtomicOutputTest : public FileJobTest {
 protected:
-    Shown RunWith(IFileSystem& fs, TFileJobDirection direction = TFileJobDirection::Encrypt)
-    {
-        Messages messages;
-        FileJob(direction, source, prompt, messages, fs);
-        return messages.shown;
-    }
     const Bytes old{7, 7, 7};
     const Bytes plain = RandomBytes(3 * TVLM_cipher::StreamChunkSize + 5, 43);
 };

@@ -61,6 +61,9 @@ private:
     std::filesystem::path path_;
 };
 
+// A text's bytes.
+inline Bytes Of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
 inline Bytes ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
