@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <csignal>
-#include <iterator>
-#endif
-
 #include "cli/platform.h"
+#ifndef _WIN32
+#include "cli/interrupts_posix.h"
+#endif
 
 // A name that could not be looked at or removed. The message is the reason
 // alone: the caller names the file.
@@ -62,9 +60,7 @@ public:
 
 private:
 #ifndef _WIN32
-    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction previous_[std::size(Signals)]{};
-    struct sigaction previousFileSize_ {};
+    TInterruptHandlers handlers_;
 #endif
 };
 

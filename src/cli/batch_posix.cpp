@@ -72,27 +72,9 @@ unsigned Processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-TBatchInterrupts::TBatchInterrupts()
-{
-    struct sigaction action {};
-    action.sa_handler = StopBatch;
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(Signals); ++i) {
-        ::sigaction(Signals[i], nullptr, &previous_[i]);
-        if (previous_[i].sa_handler != SIG_IGN)
-            ::sigaction(Signals[i], &action, nullptr);
-    }
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &previousFileSize_);
-}
+TBatchInterrupts::TBatchInterrupts() : handlers_(StopBatch, SA_RESTART) {}
 
-TBatchInterrupts::~TBatchInterrupts()
-{
-    for (std::size_t i = 0; i < std::size(Signals); ++i)
-        ::sigaction(Signals[i], &previous_[i], nullptr);
-    ::sigaction(SIGXFSZ, &previousFileSize_, nullptr);
-}
+TBatchInterrupts::~TBatchInterrupts() = default;
 
 bool BatchInterrupted() { return interruptedBy != 0; }
 

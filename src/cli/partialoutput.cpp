@@ -1,14 +1,10 @@
 #include "cli/partialoutput.h"
 
-#include <iterator>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-const int Interrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 // What the signal handler removes. `armed` is set last, so the handler
 // never sees a half-written description.
@@ -40,35 +36,20 @@ extern "C" void RemoveAndRaise(int signal)
 
 TPartialOutput::TPartialOutput()
 {
-    sigemptyset(&interrupts_);
-    for (int s : Interrupts)
-        sigaddset(&interrupts_, s);
-    ::sigprocmask(SIG_BLOCK, &interrupts_, &previousMask_);
-    struct sigaction action {};
-    action.sa_handler = RemoveAndRaise;
-    action.sa_mask = interrupts_;
-    for (std::size_t i = 0; i < std::size(Interrupts); ++i) {
-        // An ignored signal (nohup, or a shell's background job) is left
-        // ignored: the caller asked for the run to survive it.
-        ::sigaction(Interrupts[i], nullptr, &previous_[i]);
-        if (previous_[i].sa_handler != SIG_IGN) {
-            ::sigaction(Interrupts[i], &action, nullptr);
-            installed_[i] = true;
-        }
-    }
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &previousFileSize_);
+    // Held back until Watch; and while the handler runs, the others too.
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (int s : TInterruptHandlers::Signals)
+        sigaddset(&interrupts, s);
+    ::sigprocmask(SIG_BLOCK, &interrupts, &previousMask_);
+    handlers_.emplace(RemoveAndRaise, 0, &interrupts);
 }
 
 TPartialOutput::~TPartialOutput()
 {
     Remove();
     // Handlers first: a signal still held back then takes its former course.
-    for (std::size_t i = 0; i < std::size(Interrupts); ++i)
-        if (installed_[i])
-            ::sigaction(Interrupts[i], &previous_[i], nullptr);
-    ::sigaction(SIGXFSZ, &previousFileSize_, nullptr);
+    handlers_.reset();
     if (holding_)
         ::sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
     if (directory_ >= 0)

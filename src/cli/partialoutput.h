@@ -3,8 +3,14 @@
 // nothing of a failed run is left behind.
 #pragma once
 
-#include <csignal>
 #include <string>
+
+#ifndef _WIN32
+#include <csignal>
+#include <optional>
+
+#include "cli/interrupts_posix.h"
+#endif
 
 #include "cli/platform.h"
 
@@ -40,10 +46,8 @@ private:
 #else
     std::string name_;
     int directory_ = -1; // a copy of the file's directory descriptor
-    struct sigaction previous_[3]{};
-    struct sigaction previousFileSize_ {};
-    bool installed_[3]{};
-    sigset_t interrupts_{}, previousMask_{};
+    std::optional<TInterruptHandlers> handlers_;
+    sigset_t previousMask_{};
     bool holding_ = true;
 #endif
 };
