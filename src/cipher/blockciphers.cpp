@@ -1,5 +1,6 @@
 #include "cipher/blockciphers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cipher/wipe.h"
@@ -132,11 +133,8 @@ void TVLM_blockcipherN<B>::DecryptModeCBC(const std::uint8_t* in, std::uint8_t* 
     for (std::size_t k = byteCount / B; k > 0;) {
         const std::size_t g = k < G ? k : G;
         DecryptBlocks(in, decrypted.data(), g);
-        const Block last = [&] {
-            Block c;
-            std::memcpy(c.data(), in + (g - 1) * B, B);
-            return c;
-        }();
+        Block last;
+        std::memcpy(last.data(), in + (g - 1) * B, B);
         // Last block first: in place, out block j overwrites the cipher
         // block that block j + 1 still needs.
         for (std::size_t j = g - 1; j > 0; --j)
@@ -240,7 +238,7 @@ void TVLM_blockcipherN<B>::EncryptModeCTR(const std::uint8_t* in, std::uint8_t* 
     SecureArray<std::uint8_t, GroupBytes> keystream;
     // A tail takes a whole counter block, like a full one.
     for (std::size_t n = byteCount; n > 0;) {
-        const std::size_t g = (n + B - 1) / B < G ? (n + B - 1) / B : G;
+        const std::size_t g = std::min<std::size_t>((n + B - 1) / B, G);
         for (std::size_t j = 0; j < g; ++j) {
             std::memcpy(keystream.data() + j * B, ChainVector.data(), B);
             IncrementCounter();

@@ -241,10 +241,11 @@ std::vector<const TKernel*> AvailableKernels()
 #ifdef VLM_RIJNDAEL_X86
     if (cpu::HasAesNi()) {
         kernels.push_back(&AesNiKernel);
-        if (cpu::HasVaes())
+        if (cpu::HasVaes()) {
             kernels.push_back(&Vaes256Kernel);
-        if (cpu::HasVaes() && cpu::HasAvx512())
-            kernels.push_back(&Vaes512Kernel);
+            if (cpu::HasAvx512())
+                kernels.push_back(&Vaes512Kernel);
+        }
     }
 #endif
     return kernels;
