@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -45,12 +46,15 @@ struct Outcome {
     ::_exit(127);
 }
 
+// A wait status as a shell shows it: the exit status, or 128 + signal.
+inline int ShellStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
 inline int ExitStatus(pid_t pid)
 {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         ;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ShellStatus(status);
 }
 
 inline Outcome RunCli(const Invocation& call)
@@ -162,7 +166,7 @@ inline int ExitStatusWithin(pid_t pid, int seconds)
         int status = 0;
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return ShellStatus(status);
         ::usleep(10000);
     }
     ::kill(pid, SIGKILL);
@@ -174,25 +178,45 @@ inline int ExitStatusWithin(pid_t pid, int seconds)
 // of `answers`; the transcript is everything the terminal showed. The
 // `ignored` signals are ignored in the child as nohup does, and `atPrompt`,
 // when not 0, is sent to it as each prompt appears, before the answer.
+//
+// This process keeps the terminal's other end open, so the child's last
+// words are not lost: once every holder of that end has closed it, the
+// kernel may report the hang-up before it has passed on what was written
+// just before. The transcript is complete once the child has ended and the
+// terminal has been quiet for a moment.
 inline Outcome RunOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& answers,
                              const std::vector<int>& ignored = {}, int atPrompt = 0)
 {
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) < 0)
+        throw std::runtime_error("openpty failed");
+    const pid_t pid = ::fork();
     if (pid < 0)
-        throw std::runtime_error("forkpty failed");
+        throw std::runtime_error("fork failed");
     if (pid == 0) {
+        ::close(master);
+        if (::login_tty(slave) < 0)
+            ::_exit(127);
         for (int s : ignored)
             ::signal(s, SIG_IGN);
         ExecCli(args);
     }
     Outcome result;
     std::size_t next = 0, seen = 0;
+    bool ended = false;
+    int status = 0;
     for (;;) {
+        pollfd fd{master, POLLIN, 0};
+        if (::poll(&fd, 1, ended ? 200 : 20) <= 0) {
+            if (ended)
+                break;
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            continue;
+        }
         char buffer[4096];
         const ssize_t n = ::read(master, buffer, sizeof buffer);
         if (n <= 0)
-            break; // EIO once the child has closed the terminal
+            break;
         result.out.append(buffer, static_cast<std::size_t>(n));
         for (std::size_t p;
              next < answers.size() && (p = result.out.find("ass phrase: ", seen)) != std::string::npos;) {
@@ -205,7 +229,8 @@ inline Outcome RunOnTerminal(const std::vector<std::string>& args, const std::ve
         }
     }
     ::close(master);
-    result.status = ExitStatus(pid);
+    ::close(slave);
+    result.status = ended ? ShellStatus(status) : ExitStatus(pid);
     return result;
 }
 
