@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <system_error>
 
@@ -14,8 +13,6 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "cipher/wipe.h"
 
 namespace {
 
@@ -263,7 +260,6 @@ std::unique_ptr<TPosixFile> TPosixFile::Adopt(int fd, const std::string& name)
 
 TPosixFile::~TPosixFile()
 {
-    ReleaseBuffer();
     Discard();
     if (fd_ >= 0)
         ::close(fd_);
@@ -282,21 +278,6 @@ bool TPosixFile::SameFileAs(const IFileStream& other) const
     // Only a regular file can be overwritten under its reader.
     const auto* o = dynamic_cast<const TPosixFile*>(&other);
     return o && IsRegular() && o->IsRegular() && device_ == o->device_ && inode_ == o->inode_;
-}
-
-std::uint8_t* TPosixFile::Buffer()
-{
-    if (!buffer_)
-        buffer_.reset(new std::uint8_t[BufferSize]);
-    return buffer_.get();
-}
-
-void TPosixFile::ReleaseBuffer() noexcept
-{
-    if (buffer_)
-        SecureZero(buffer_.get(), used_);
-    buffer_.reset();
-    readPos_ = readEnd_ = writeEnd_ = used_ = 0;
 }
 
 std::uint32_t TPosixFile::ReadOnce(std::uint8_t* buffer, std::uint32_t count)
@@ -326,69 +307,10 @@ void TPosixFile::WriteAll(const std::uint8_t* buffer, std::uint32_t count)
     }
 }
 
-void TPosixFile::Flush()
+void TPosixFile::SeekBack(std::uint32_t count)
 {
-    const std::uint32_t n = writeEnd_;
-    writeEnd_ = 0; // written or failed: not to be written twice
-    if (n > 0)
-        WriteAll(buffer_.get(), n);
-}
-
-void TPosixFile::ReturnReadAhead()
-{
-    if (readPos_ == readEnd_)
-        return;
-    const off_t back = off_t(readEnd_) - off_t(readPos_);
-    readPos_ = readEnd_ = 0;
-    if (::lseek(fd_, -back, SEEK_CUR) < 0)
+    if (::lseek(fd_, -off_t(count), SEEK_CUR) < 0)
         Fail(errno);
-}
-
-std::uint32_t TPosixFile::Read(std::uint8_t* buffer, std::uint32_t count)
-{
-    Flush();
-    std::uint32_t done = 0;
-    while (done < count) {
-        if (readPos_ == readEnd_) {
-            // A request of a whole buffer or more needs no copy.
-            if (count - done >= BufferSize) {
-                const std::uint32_t n = ReadOnce(buffer + done, count - done);
-                if (n == 0)
-                    break;
-                done += n;
-                continue;
-            }
-            readPos_ = 0;
-            readEnd_ = ReadOnce(Buffer(), BufferSize);
-            used_ = std::max(used_, readEnd_);
-            if (readEnd_ == 0)
-                break;
-        }
-        const std::uint32_t n = std::min(count - done, readEnd_ - readPos_);
-        std::memcpy(buffer + done, buffer_.get() + readPos_, n);
-        readPos_ += n;
-        done += n;
-    }
-    return done;
-}
-
-std::uint32_t TPosixFile::Write(const std::uint8_t* buffer, std::uint32_t count)
-{
-    ReturnReadAhead();
-    if (writeEnd_ == 0 && count >= BufferSize) {
-        WriteAll(buffer, count);
-        return count;
-    }
-    for (std::uint32_t done = 0; done < count;) {
-        const std::uint32_t n = std::min(count - done, BufferSize - writeEnd_);
-        std::memcpy(Buffer() + writeEnd_, buffer + done, n);
-        writeEnd_ += n;
-        used_ = std::max(used_, writeEnd_);
-        done += n;
-        if (writeEnd_ == BufferSize)
-            Flush();
-    }
-    return count;
 }
 
 std::uint64_t TPosixFile::Size()

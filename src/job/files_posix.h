@@ -10,11 +10,7 @@
 // symbolic link, the file it leads to is replaced and the link kept.
 // Devices, FIFOs and other non-regular files are written directly.
 //
-// Reads and writes go through a buffer of BufferSize bytes, so that a fast
-// cipher fed in small chunks does not spend its time in system calls:
-// written data reaches the file when the buffer fills, and at Close, Commit
-// and Size; an output destroyed without Close or Commit drops what is still
-// in the buffer. The buffer is erased when released.
+// Reads and writes go through the buffer of TBufferedFile.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +20,9 @@
 
 #include <sys/types.h>
 
-#include "job/files.h"
+#include "job/bufferedfile.h"
 
-class TPosixFile final : public IOutputFile {
+class TPosixFile final : public TBufferedFile {
 public:
     // An existing regular file, locked for exclusive use.
     static std::unique_ptr<TPosixFile> OpenRead(const std::string& name);
@@ -45,13 +41,6 @@ public:
     TPosixFile(const TPosixFile&) = delete;
     TPosixFile& operator=(const TPosixFile&) = delete;
 
-    static constexpr std::uint32_t BufferSize = 1 << 20;
-
-    // Reads until count bytes or the end of the file; raises on an error.
-    std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override;
-    // Takes all count bytes or raises (a full disk included), here or when
-    // the buffer is written out.
-    std::uint32_t Write(const std::uint8_t* buffer, std::uint32_t count) override;
     // The current size of a regular file, what was written included; 0 for
     // anything else.
     std::uint64_t Size() override;
@@ -86,21 +75,13 @@ private:
     void Identify();
     [[noreturn]] void Fail(int error) const;
     bool HasTemporary() const { return dirFd_ >= 0 && !tempName_.empty() && !committed_; }
-    std::uint8_t* Buffer();
-    // One read(2) or a loop of write(2) until all is written, raising on an error.
-    std::uint32_t ReadOnce(std::uint8_t* buffer, std::uint32_t count);
-    void WriteAll(const std::uint8_t* buffer, std::uint32_t count);
-    // Writes out what is buffered for writing; gives back what was read ahead.
-    void Flush();
-    void ReturnReadAhead();
-    void ReleaseBuffer() noexcept;
+    // One read(2), a loop of write(2) until all is written, lseek(2).
+    std::uint32_t ReadOnce(std::uint8_t* buffer, std::uint32_t count) override;
+    void WriteAll(const std::uint8_t* buffer, std::uint32_t count) override;
+    void SeekBack(std::uint32_t count) override;
 
     int fd_;
     std::string name_;
-    // Read ahead: bytes [readPos_, readEnd_); to write: bytes [0, writeEnd_).
-    // used_ is how much of the buffer has ever held data, to erase.
-    std::unique_ptr<std::uint8_t[]> buffer_;
-    std::uint32_t readPos_ = 0, readEnd_ = 0, writeEnd_ = 0, used_ = 0;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     mode_t mode_ = 0;

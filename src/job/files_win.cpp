@@ -389,25 +389,19 @@ const std::wstring& TWinFile::TemporaryName() const
     return HasTemporary() ? tempName_ : none;
 }
 
-std::uint32_t TWinFile::Read(std::uint8_t* buffer, std::uint32_t count)
+std::uint32_t TWinFile::ReadOnce(std::uint8_t* buffer, std::uint32_t count)
 {
-    std::uint32_t done = 0;
-    while (done < count) {
-        DWORD n = 0;
-        if (!::ReadFile(handle_, buffer + done, count - done, &n, nullptr)) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
-                break; // the writer of a pipe has gone: its end
-            Fail(error);
-        }
-        if (n == 0)
-            break;
-        done += n;
+    DWORD n = 0;
+    if (!::ReadFile(handle_, buffer, count, &n, nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+            return 0;
+        Fail(error);
     }
-    return done;
+    return n;
 }
 
-std::uint32_t TWinFile::Write(const std::uint8_t* buffer, std::uint32_t count)
+void TWinFile::WriteAll(const std::uint8_t* buffer, std::uint32_t count)
 {
     std::uint32_t done = 0;
     while (done < count) {
@@ -418,11 +412,19 @@ std::uint32_t TWinFile::Write(const std::uint8_t* buffer, std::uint32_t count)
             Fail(ERROR_WRITE_FAULT); // no progress: stop rather than spin
         done += n;
     }
-    return done;
+}
+
+void TWinFile::SeekBack(std::uint32_t count)
+{
+    LARGE_INTEGER move{};
+    move.QuadPart = -static_cast<LONGLONG>(count);
+    if (!::SetFilePointerEx(handle_, move, nullptr, FILE_CURRENT))
+        Fail(::GetLastError());
 }
 
 std::uint64_t TWinFile::Size()
 {
+    Flush();
     if (!disk_)
         return 0;
     LARGE_INTEGER size{};
@@ -435,6 +437,8 @@ void TWinFile::Close()
 {
     if (handle_ == INVALID_HANDLE_VALUE)
         return;
+    Flush();
+    ReleaseBuffer();
     HANDLE h = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     if (!::CloseHandle(h))
@@ -449,6 +453,7 @@ void TWinFile::Commit()
     }
     if (handle_ == INVALID_HANDLE_VALUE)
         Fail(ERROR_INVALID_HANDLE); // closed before it was committed: nothing to vouch for
+    Flush();
     if (!::FlushFileBuffers(handle_))
         Fail(::GetLastError());
     Close();

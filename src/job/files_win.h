@@ -17,14 +17,16 @@
 // complete. Where NAME is a symbolic link, the file it leads to (or would
 // lead to, for a link to nowhere) is replaced, the temporary file beside
 // it, and the link kept. A device (NUL, a console) is written directly.
+//
+// Reads and writes go through the buffer of TBufferedFile.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "job/files.h"
+#include "job/bufferedfile.h"
 
-class TWinFile final : public IOutputFile {
+class TWinFile final : public TBufferedFile {
 public:
     // An existing disk file, opened for reading and shared with nobody.
     static std::unique_ptr<TWinFile> OpenRead(const std::string& name);
@@ -41,13 +43,11 @@ public:
     TWinFile(const TWinFile&) = delete;
     TWinFile& operator=(const TWinFile&) = delete;
 
-    // Reads until count bytes or the end of the file; raises on an error.
-    std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override;
-    // Writes all count bytes or raises (a full disk included).
-    std::uint32_t Write(const std::uint8_t* buffer, std::uint32_t count) override;
-    // The current size of a disk file, 0 for anything else.
+    // The current size of a disk file, what was written included; 0 for
+    // anything else.
     std::uint64_t Size() override;
-    // Closes the handle; a temporary file stays until Commit or Discard.
+    // Writes out the buffer and closes the handle; a temporary file stays
+    // until Commit or Discard.
     void Close() override;
     // For an output through a temporary file: FlushFileBuffers, close, the
     // same-file check, MoveFileExW over the target (MOVEFILE_REPLACE_EXISTING
@@ -77,6 +77,11 @@ private:
     void Identify();
     [[noreturn]] void Fail(unsigned long error) const;
     bool HasTemporary() const { return !tempName_.empty() && !committed_; }
+    // One ReadFile (0 at the end, a pipe's writer gone included), a loop of
+    // WriteFile until all is written, SetFilePointerEx.
+    std::uint32_t ReadOnce(std::uint8_t* buffer, std::uint32_t count) override;
+    void WriteAll(const std::uint8_t* buffer, std::uint32_t count) override;
+    void SeekBack(std::uint32_t count) override;
 
     void* handle_;
     std::string name_;
