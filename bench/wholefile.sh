@@ -12,6 +12,11 @@
 # direction: seconds, ours/openssl speed ratio, peak resident memory.
 set -euo pipefail
 
+for tool in /usr/bin/time openssl; do
+    command -v "$tool" >/dev/null ||
+        { echo "wholefile.sh: $tool is missing (make bench-files installs what it needs)" >&2; exit 2; }
+done
+
 cli=${1:-build-bench/bin/vellumor-cli}
 mib=${2:-256}
 runs=${3:-3}
