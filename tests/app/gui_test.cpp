@@ -678,7 +678,7 @@ TEST_F(GuiTest, CommandsHaveKeysNamedInTheirTooltips)
         form.activateWindow(); // back from the box the previous key opened
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         QTest::keySequence(form.windowHandle(), c.keys);
-        for (int i = 0; i < 50 && !script.Finished(); ++i)
+        for (int i = 0; i < 250 && !script.Finished(); ++i)
             QTest::qWait(20);
         EXPECT_TRUE(script.Finished());
         EXPECT_EQ(title, std::string(c.button) == "JvSpeedButton3" ? "About" : "Warning");

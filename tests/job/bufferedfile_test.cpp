@@ -59,4 +59,3 @@ TEST(FileBuffer, WritesAndReadsOfAnySizeMatchTheFile)
     EXPECT_EQ(again->Read(all.data(), 8192), 8192u);
     EXPECT_EQ(again->Read(all.data() + 8192, std::uint32_t(all.size() - 8192)), data.size() - 8192);
 }
-
