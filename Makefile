@@ -16,7 +16,7 @@ WERROR ?= OFF
 CMAKE_FLAGS ?=
 EXTRA_DEPS ?=
 CLANG_FORMAT ?= clang-format-14
-SOURCES = git ls-files -- '*.cpp' '*.h'
+SOURCES = git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h'
 
 FUZZ_SECONDS ?= 60
 FUZZERS ?= base64 text modes options
