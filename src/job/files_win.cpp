@@ -34,22 +34,37 @@ struct TProbe {
     std::wstring final; // a disk file's own full name, links followed; empty where unknown
 };
 
+// What a call that fills a wide buffer gives: it returns the length when
+// the text fits, the size it needs (the terminating null included) when
+// not, and 0 on a failure, for which the result is empty and `error` the
+// reason.
+template <class Fill>
+std::wstring FilledText(Fill fill, DWORD& error)
+{
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = fill(text.data(), static_cast<DWORD>(text.size()));
+        if (n == 0) {
+            error = ::GetLastError();
+            return {};
+        }
+        const bool fits = n < text.size();
+        text.resize(n);
+        if (fits)
+            return text;
+    }
+}
+
 // A handle's file by its full name, past every link on the way, or empty
 // when the file system cannot tell (some network file systems).
 std::wstring FinalPath(HANDLE h)
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
-                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0)
-            return {};
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(n);
-    }
+    DWORD error = 0;
+    return FilledText(
+        [h](wchar_t* buffer, DWORD size) {
+            return ::GetFinalPathNameByHandleW(h, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        },
+        error);
 }
 
 TProbe Probe(const std::wstring& path, const std::string& name)
@@ -87,17 +102,12 @@ std::wstring Extended(const std::wstring& path, const std::string& name)
     for (const wchar_t* prefix : {L"\\\\?\\", L"\\??\\", L"\\\\.\\"})
         if (path.rfind(prefix, 0) == 0)
             return path;
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (n == 0)
-            RaiseError(name, ::GetLastError());
-        if (n < full.size()) {
-            full.resize(n);
-            break;
-        }
-        full.resize(n);
-    }
+    DWORD error = 0;
+    const std::wstring full = FilledText(
+        [&path](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr); },
+        error);
+    if (full.empty())
+        RaiseError(name, error);
     if (full.rfind(L"\\\\.\\", 0) == 0)
         return path; // a device
     if (full.rfind(L"\\\\", 0) == 0)
