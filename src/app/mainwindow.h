@@ -12,7 +12,7 @@
 #include "app/messages.h"
 #include "cipher/component.h"
 #include "job/filejob.h"
-#include "job/files.h"
+#include "platform/files.h"
 
 namespace Ui {
 class TVellumorForm;

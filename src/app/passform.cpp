@@ -25,7 +25,7 @@ namespace {
 // encoding (the ANSI code page on Windows), where a character it lacks would
 // become a "?" like any other: refused instead, so that no two pass phrases
 // key alike. False, with `passphrase` untouched, for such a pass phrase.
-bool EncodeLosslessly(const QString& text, std::string& passphrase)
+bool EncodeLosslessly(const QString& text, TSecret& passphrase)
 {
     QByteArray bytes = text.toLocal8Bit();
     const TWipeOnExit wipeBytes(bytes);
@@ -33,13 +33,14 @@ bool EncodeLosslessly(const QString& text, std::string& passphrase)
     const TWipeOnExit wipeBack(back);
     if (back != text)
         return false;
-    passphrase.assign(bytes.constData(), std::size_t(bytes.size()));
+    passphrase.Clear();
+    passphrase.Append(bytes.constData(), std::size_t(bytes.size()));
     return true;
 }
 
 } // namespace
 
-bool TpassForm::Prompt(std::string& passphrase, TPassphraseRequest request)
+bool TpassForm::Prompt(TSecret& passphrase, TPassphraseRequest request)
 {
     setWindowTitle(request == TPassphraseRequest::Confirm ? QString("Confirm pass phrase") : designedTitle_);
     for (;;) {

@@ -21,7 +21,7 @@ public:
     // Empties the box before and after, so the pass phrase stays in it
     // only while the dialog is up; once closed, the windows beneath are
     // repainted before the caller goes on.
-    bool Prompt(std::string& passphrase, TPassphraseRequest request) override;
+    bool Prompt(TSecret& passphrase, TPassphraseRequest request) override;
     // The close box and Escape end the dialog with Cancel.
     void reject() override;
 

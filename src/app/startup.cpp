@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <csignal>
-
 #include "app/termination.h"
 #include "app/widgets/vlmwindow.h"
 
@@ -14,12 +12,6 @@ void SetUpApplication()
     QGuiApplication::setDesktopFileName("vellumor");
     QApplication::setWindowIcon(QIcon(":/vellumor/vellumor.png"));
     InstallFontSubstitutes();
-#ifdef SIGXFSZ
-    // A write past the file size limit (ulimit -f) then fails like any other
-    // write: the job reports it and removes its temporary file, where the
-    // signal would end the program with the temporary file left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
     InstallTerminationHandlers();
 }
 

@@ -1,7 +1,9 @@
-// SIGINT, SIGTERM and SIGHUP end the program as they always do, except during
-// a pass through a file: there the signal is held until the pass has stopped
-// at its next step and removed its temporary output, and then the program
-// ends by that same signal. A signal set to be ignored (nohup) stays ignored.
+// An interrupt (SIGINT, SIGTERM, SIGHUP) ends the program as it always does,
+// except during a pass through a file: there it is held until the pass has
+// stopped at its next step and removed its temporary output, and then the
+// program ends by it; a second one ends it at once, the temporary output
+// removed. A signal set to be ignored (nohup) stays ignored, and a write
+// past the file size limit fails like any other rather than ending it.
 #pragma once
 
 void InstallTerminationHandlers();

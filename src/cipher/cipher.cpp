@@ -23,7 +23,7 @@ void TVLM_cipher::Setup(const std::uint8_t*, std::uint32_t keyBits, const std::u
 
 void TVLM_cipher::Wipe() { keyed_ = false; }
 
-void TVLM_cipher::SetupFromPassphrase(const std::string& passphrase, const TVLM_hashclass& hashClass)
+void TVLM_cipher::SetupFromPassphrase(std::string_view passphrase, const TVLM_hashclass& hashClass)
 {
     if (IsKeyed())
         Wipe();
@@ -54,11 +54,15 @@ void TVLM_cipher::SetupFromPassphrase(const std::string& passphrase, const TVLM_
             hash.AbsorbText(passphrase);
             hash.Finish(digest.bytes.get());
         }
-        const std::uint32_t keyBits = QueryMaxKeySize() < d ? QueryMaxKeySize() : d;
-        Setup(digest.bytes.get(), keyBits, nullptr);
+        SetupFromDigest(digest.bytes.get(), d);
     } catch (...) {
         throw EVLM_cipher("Unable to allocate sufficient memory for hash digest");
     }
+}
+
+void TVLM_cipher::SetupFromDigest(const std::uint8_t* digest, std::uint32_t digestBits)
+{
+    Setup(digest, QueryMaxKeySize() < digestBits ? QueryMaxKeySize() : digestBits, nullptr);
 }
 
 std::uint32_t TVLM_cipher::ProcessStream(TVLM_stream& source, TVLM_stream& target, std::uint32_t byteCount, BufferOp op)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "cipher/classvalue.h"
 #include "cipher/component.h"
@@ -78,7 +79,10 @@ public:
 
     // Keys from the first min(QueryMaxKeySize, HashSize) bits of the digest of
     // the pass phrase's bytes.
-    void SetupFromPassphrase(const std::string& passphrase, const TVLM_hashclass& hashClass);
+    void SetupFromPassphrase(std::string_view passphrase, const TVLM_hashclass& hashClass);
+    // The same from a digest already taken, of digestBits bits, so that one
+    // digest can key many objects.
+    void SetupFromDigest(const std::uint8_t* digest, std::uint32_t digestBits);
 
     // Both process byteCount bytes in 8192-byte chunks from the streams'
     // current positions and return the count actually read.

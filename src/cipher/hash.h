@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "cipher/classvalue.h"
 #include "cipher/component.h"
@@ -52,7 +53,7 @@ public:
     virtual void Wipe() = 0;
     virtual void Absorb(const std::uint8_t* buffer, std::uint32_t byteCount) = 0;
 
-    void AbsorbText(const std::string& s);
+    void AbsorbText(std::string_view s);
 
     bool IsStarted() const { return started_; }
 

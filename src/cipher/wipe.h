@@ -44,3 +44,13 @@ public:
 private:
     S& text_;
 };
+
+// Overwrites the stack below the caller's frame, where calls that handled a
+// secret have returned from: their locals, spilled registers and the vector
+// registers the dynamic linker saves there when it binds a symbol on first
+// use may still hold copies.
+[[gnu::noinline]] inline void WipeStackBelow()
+{
+    unsigned char area[32 * 1024];
+    SecureZero(area, sizeof area);
+}

@@ -6,19 +6,22 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "cipher/wipe.h"
-#include "cli/batch_platform.h"
-#include "cli/filerun.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
-#include "cli/secrettext.h"
 #include "cli/usage.h"
+#include "job/filerun.h"
+#include "job/key.h"
+#include "platform/interrupts.h"
+#include "platform/walk.h"
 
 namespace {
 
@@ -136,13 +139,13 @@ private:
 
 // The input goes only once its output is on the disk, and only when its
 // name still leads to the very file that was read.
-void RemoveCommitted(const std::string& name, const TCliFile& input, bool synced)
+void RemoveCommitted(const std::string& name, const std::optional<TFileId>& input, bool synced)
 {
     const std::string kept = name + ": output written, input kept: ";
-    if (!synced)
+    if (!synced || !input)
         throw EFileError(kept + "the output is not a regular file");
     try {
-        RemoveInput(name, input);
+        RemoveInput(name, *input);
     } catch (const ENameError& e) {
         throw EFileError(kept + e.what());
     }
@@ -151,7 +154,9 @@ void RemoveCommitted(const std::string& name, const TCliFile& input, bool synced
 struct TBatch {
     const TOptions& o;
     TFileJobDirection direction;
-    const std::string& passphrase;
+    // Taken once; no run needs the pass phrase itself.
+    const TPassphraseKey& key;
+    IFileSystem& files;
     std::vector<TItem*> work;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
@@ -160,22 +165,23 @@ struct TBatch {
 
 void RunItem(TBatch& b, TItem& item)
 {
-    TFileRun run(item.input, item.output, b.o.force);
-    // Each run keys from its own copy, which the pass wipes.
-    std::string passphrase;
-    TWipeOnExit wipe{passphrase};
-    AppendSecret(passphrase, b.passphrase.data(), b.passphrase.size());
+    std::optional<TFileRun> run;
+    try {
+        run.emplace(b.files, item.input, item.output, b.o.force);
+    } catch (const EOutputExists& e) {
+        throw EFileError(std::string(e.what()) + " (use --force to replace it)");
+    }
     std::unique_ptr<TVLM_cipher> cipher = b.o.algorithm->Create();
     std::uint64_t counted = 0;
     const auto progress = [&](std::uint64_t done) {
         b.bytes += done - counted;
         counted = done;
-        if (BatchInterrupted())
+        if (InterruptRequested())
             throw std::runtime_error("interrupted");
     };
-    const bool synced = run.Run(b.direction, *cipher, passphrase, progress, false);
+    const bool synced = run->Run(b.direction, *cipher, b.key, progress);
     if (b.o.removeInput)
-        RemoveCommitted(item.input, run.Input(), synced);
+        RemoveCommitted(item.input, run->InputId(), synced);
 }
 
 void Work(TBatch& b)
@@ -184,7 +190,7 @@ void Work(TBatch& b)
         TItem& item = *b.work[i];
         item.outcome = TOutcome::Failed;
         try {
-            if (BatchInterrupted())
+            if (InterruptRequested())
                 throw std::runtime_error("not started: interrupted");
             RunItem(b, item);
             item.outcome = TOutcome::Done;
@@ -253,15 +259,21 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
             work.push_back(&item);
             total += item.size;
         }
-    std::string passphrase;
-    TWipeOnExit wipe{passphrase};
-    if (!work.empty()) {
-        passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
-        WipeStackBelow();
+    // Nothing to do asks for nothing: the key of an empty batch is never used.
+    std::optional<TPassphraseKey> key;
+    if (work.empty()) {
+        key.emplace("");
+    } else {
+        const TSecret passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
+        key.emplace(passphrase.View());
     }
-    TBatch batch{o, direction, passphrase, std::move(work)};
+    WipeStackBelow();
+    const std::unique_ptr<IFileSystem> files = CreateFileSystem(o.force);
+    TBatch batch{o, direction, *key, *files, std::move(work)};
     {
-        const TBatchInterrupts interrupts;
+        // The first interrupt stops every run at its next slice, and each
+        // removes its own temporary file; a second one ends the process.
+        const TInterruptScope interrupts(TInterruptMode::Stop);
         RunAll(batch, o.jobs ? o.jobs : Processors(), total);
     }
 
@@ -277,7 +289,7 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
     if (!o.quiet || failed > 0)
         std::fprintf(stderr, "vellumor-cli: %zu done, %zu failed, %zu skipped\n",
                      counts[static_cast<int>(TOutcome::Done)], failed, counts[static_cast<int>(TOutcome::Skipped)]);
-    if (const int status = EndInterrupted())
+    if (const int status = EndIfInterrupted())
         return status;
     return failed > 0 ? 1 : 0;
 }

@@ -1,9 +1,9 @@
-// The commands that run a cipher: one file through the file job, or a short
-// text through the text encryption.
+// The commands that run a cipher: one file through the file run, many
+// files, or a short text through the text encryption.
 #pragma once
 
 #include "cli/options.h"
-#include "job/filejob.h"
+#include "job/direction.h"
 
 // INPUT to OUTPUT; '-' is standard input or output.
 int RunFileCommand(const TOptions& o, TFileJobDirection direction);

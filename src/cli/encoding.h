@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "cipher/secret.h"
 
 // Raises EUsage unless `encoding` names a character set the platform can
 // convert to (iconv's names, e.g. "windows-1252"; on Windows its code pages
@@ -16,7 +19,7 @@ void CheckPassphraseEncoding(const std::string& encoding);
 // the locale's set or a character that `encoding` lacks, naming its position
 // but never the character. Every intermediate copy is wiped; on a failure
 // the pass phrase is wiped too.
-void EncodePassphrase(std::string& passphrase, const std::string& encoding);
+void EncodePassphrase(TSecret& passphrase, const std::string& encoding);
 
 // The encoding a pass phrase typed or taken from the environment is keyed
 // in when none is named: on Windows the ANSI code page ("windows-1252", or
@@ -28,4 +31,4 @@ std::string SystemPassphraseEncoding();
 // The platform's part of EncodePassphrase: appends to `bytes` the pass
 // phrase's bytes in `encoding`, or raises as EncodePassphrase says; wipes
 // its own intermediate copies.
-void ConvertPassphrase(const std::string& passphrase, const std::string& encoding, std::string& bytes);
+void ConvertPassphrase(std::string_view passphrase, const std::string& encoding, TSecret& bytes);

@@ -8,8 +8,8 @@
 
 #include <windows.h>
 
+#include "cipher/secret.h"
 #include "cipher/wipe.h"
-#include "cli/secrettext.h"
 #include "cli/usage.h"
 
 namespace {
@@ -78,7 +78,7 @@ unsigned CodePage(const std::string& encoding)
 
 // The length of the UTF-8 sequence that starts at `text[at]`, or 0 where no
 // valid one does (overlong forms, surrogates and values past U+10FFFF too).
-std::size_t SequenceAt(const std::string& text, std::size_t at)
+std::size_t SequenceAt(std::string_view text, std::size_t at)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned lead = byte(at);
@@ -110,7 +110,7 @@ std::string SystemPassphraseEncoding()
     return page == CP_UTF8 ? "UTF-8" : "windows-" + std::to_string(page);
 }
 
-void ConvertPassphrase(const std::string& passphrase, const std::string& encoding, std::string& bytes)
+void ConvertPassphrase(std::string_view passphrase, const std::string& encoding, TSecret& bytes)
 {
     const unsigned page = CodePage(encoding);
     // The text is UTF-8 here (the console and the environment are read as
@@ -133,7 +133,7 @@ void ConvertPassphrase(const std::string& passphrase, const std::string& encodin
                                   int(converted.size()), nullptr, unicode ? nullptr : &usedDefault);
         if (units <= 0 || n <= 0 || usedDefault)
             throw EUsage("pass phrase: character " + std::to_string(character) + " cannot be written in " + encoding);
-        AppendSecret(bytes, converted.data(), std::size_t(n));
+        bytes.Append(converted.data(), std::size_t(n));
         at += length;
     }
 }

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "cli/cli.h"
-#include "job/files_win.h"
+#include "platform/files_win.h"
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -10,8 +10,8 @@
 #include "cipher/registry.h"
 #include "cipher/textcase.h"
 #include "cli/encoding.h"
-#include "cli/platform.h"
 #include "cli/usage.h"
+#include "platform/walk.h"
 
 namespace {
 

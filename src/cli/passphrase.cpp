@@ -2,13 +2,12 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "cipher/wipe.h"
 #include "cli/encoding.h"
 #include "cli/passphrase_platform.h"
-#include "cli/secrettext.h"
 #include "cli/usage.h"
-#include "job/cipherpass.h"
 
 namespace {
 
@@ -26,12 +25,11 @@ constexpr std::size_t MaxPassphrase = 64 * 1024;
     throw EUsage(source + ": empty pass phrase refused (use --allow-empty-passphrase to accept it)");
 }
 
-std::string AskTerminal(bool confirm, bool allowEmpty)
+TSecret AskTerminal(bool confirm, bool allowEmpty)
 {
     const auto tty = OpenTerminal();
-    std::string first, second;
-    TWipeOnExit wipeSecond{second};
-    auto ask = [&](const char* prompt, std::string& answer) {
+    TSecret first, second;
+    auto ask = [&](const char* prompt, TSecret& answer) {
         tty->Say(prompt);
         const bool complete = ReadLine([&](char* buffer, std::size_t count) { return tty->Read(buffer, count); },
                                        answer, tty->Name(), false);
@@ -46,11 +44,10 @@ std::string AskTerminal(bool confirm, bool allowEmpty)
             RefuseEmpty("terminal");
         if (confirm) {
             ask("Repeat pass phrase: ", second);
-            if (first != second)
+            if (!(first == second))
                 throw std::runtime_error("the pass phrases differ");
         }
     } catch (...) {
-        SecureZero(first.data(), first.size());
         WipeStackBelow();
         throw;
     }
@@ -60,11 +57,10 @@ std::string AskTerminal(bool confirm, bool allowEmpty)
 
 } // namespace
 
-bool ReadLine(const TReadSome& read, std::string& line, const std::string& name, bool blocks)
+bool ReadLine(const TReadSome& read, TSecret& line, const std::string& name, bool blocks)
 {
-    SecureZero(line.data(), line.size());
-    line.clear();
-    line.reserve(256); // room for most pass phrases, so that none is copied
+    line.Clear();
+    line.Reserve(256); // room for most pass phrases, so that none is moved
     SecureArray<char, 4096> buffer;
     const std::size_t want = blocks ? buffer.size() : 1;
     bool complete = false;
@@ -78,53 +74,49 @@ bool ReadLine(const TReadSome& read, std::string& line, const std::string& name,
             // One byte over the cap may be the CR of a CRLF.
             if (line.size() + take > MaxPassphrase + 1)
                 TooLong(name);
-            AppendSecret(line, buffer.data(), take);
+            line.Append(buffer.data(), take);
             if (end) {
                 complete = true;
                 break;
             }
         }
         if (complete && !line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.Truncate(line.size() - 1);
         if (line.size() > MaxPassphrase)
             TooLong(name);
     } catch (...) {
-        SecureZero(line.data(), line.size());
+        line.Clear();
         throw;
     }
     return complete;
 }
 
-std::string ReadFirstLine(const TReadSome& read, const std::string& name, bool blocks)
+TSecret ReadFirstLine(const TReadSome& read, const std::string& name, bool blocks)
 {
-    std::string line;
+    TSecret line;
     if (!ReadLine(read, line, name, blocks) && line.empty())
         throw EUsage(name + ": empty, no pass phrase in it");
     return line;
 }
 
-void EncodePassphrase(std::string& passphrase, const std::string& encoding)
+void EncodePassphrase(TSecret& passphrase, const std::string& encoding)
 {
     try {
-        std::string bytes;
-        TWipeOnExit wipeBytes{bytes};
-        bytes.reserve(2 * passphrase.size() + 16);
-        ConvertPassphrase(passphrase, encoding, bytes);
-        SecureZero(passphrase.data(), passphrase.size());
-        passphrase.clear();
-        AppendSecret(passphrase, bytes.data(), bytes.size());
+        TSecret bytes;
+        bytes.Reserve(2 * passphrase.size() + 16);
+        ConvertPassphrase(passphrase.View(), encoding, bytes);
+        passphrase = std::move(bytes);
     } catch (...) {
-        SecureZero(passphrase.data(), passphrase.size());
-        passphrase.clear();
+        passphrase.Clear();
         throw;
     }
 }
 
-std::string ReadPassphrase(const TPassphraseSource& source, bool confirm)
+TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm)
 {
     using TKind = TPassphraseSource::TKind;
     // Each way returns its string itself, so that no moved-from copy is left.
-    const auto read = [&source]() -> std::string {
+    const auto read = [&source]() -> TSecret {
         switch (source.kind) {
         case TKind::Environment: return TakeFromEnvironment(source.value);
         case TKind::File: return ReadPassphraseFile(source.value);
@@ -133,7 +125,7 @@ std::string ReadPassphrase(const TPassphraseSource& source, bool confirm)
         }
         throw std::logic_error("unknown pass phrase source");
     };
-    std::string passphrase = source.kind == TKind::Terminal ? AskTerminal(confirm, source.allowEmpty) : read();
+    TSecret passphrase = source.kind == TKind::Terminal ? AskTerminal(confirm, source.allowEmpty) : read();
     WipeStackBelow(); // what the reading left there
     if (passphrase.empty() && !source.allowEmpty)
         RefuseEmpty(source.kind == TKind::Environment ? "environment variable " + source.value

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "cipher/secret.h"
+
 struct TPassphraseSource {
     enum class TKind { Terminal, File, Descriptor, Environment } kind = TKind::Terminal;
     std::string value;       // file name, descriptor number or variable name
@@ -20,4 +22,4 @@ struct TPassphraseSource {
 // variable removed once read. With an encoding, the pass phrase is then
 // converted to it (see EncodePassphrase); without, a typed pass phrase or
 // one from the environment is converted to SystemPassphraseEncoding().
-std::string ReadPassphrase(const TPassphraseSource& source, bool confirm);
+TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm);

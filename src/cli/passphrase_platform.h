@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "cipher/secret.h"
+
 // Reads up to `count` bytes into `buffer`: how many, 0 at the end; raises
 // EUsage naming the source on an error.
 using TReadSome = std::function<std::size_t(char* buffer, std::size_t count)>;
@@ -16,13 +18,14 @@ using TReadSome = std::function<std::size_t(char* buffer, std::size_t count)>;
 // a descriptor or a terminal one byte at a time is read, so that nothing
 // after the line is taken from whoever shares it. False when the input
 // ended before any line end. The line is wiped when this throws.
-bool ReadLine(const TReadSome& read, std::string& line, const std::string& name, bool blocks);
+bool ReadLine(const TReadSome& read, TSecret& line, const std::string& name, bool blocks);
 // The first line; a last line without its line end counts, a source with no
 // bytes at all holds no pass phrase.
-std::string ReadFirstLine(const TReadSome& read, const std::string& name, bool blocks);
+TSecret ReadFirstLine(const TReadSome& read, const std::string& name, bool blocks);
 
 // The terminal (the console on Windows) with echo off, restored when
-// destroyed and when an interrupt ends the process meanwhile.
+// destroyed and when an interrupt ends the process meanwhile (an interrupt
+// at the prompt always ends it).
 class ITerminal {
 public:
     virtual ~ITerminal() = default;
@@ -35,9 +38,9 @@ public:
 std::unique_ptr<ITerminal> OpenTerminal();
 
 // The sources of TPassphraseSource other than the terminal.
-std::string ReadPassphraseFile(const std::string& name);
-std::string ReadPassphraseDescriptor(const std::string& number);
+TSecret ReadPassphraseFile(const std::string& name);
+TSecret ReadPassphraseDescriptor(const std::string& number);
 // The variable's value, then every copy of it in the environment that the
 // platform lets us reach overwritten and the name removed, so that neither a
 // long run nor a program it starts still holds it.
-std::string TakeFromEnvironment(const std::string& name);
+TSecret TakeFromEnvironment(const std::string& name);

@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -12,22 +11,17 @@
 #include "cipher/wipe.h"
 #include "cli/passphrase_platform.h"
 #include "cli/usage.h"
+#include "platform/interrupts.h"
 
 namespace {
 
 std::string Reason(int error) { return std::system_category().message(error); }
 
-// The terminal's state while echo is off, restored by the signal handler too.
+// The terminal's state while echo is off, put back by an interrupt too.
 int ttyFd = -1;
 termios savedMode{};
-const int restoredSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-extern "C" void RestoreAndRaise(int signal)
-{
-    ::tcsetattr(ttyFd, TCSAFLUSH, &savedMode);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
+void RestoreEcho(std::intptr_t) { ::tcsetattr(ttyFd, TCSAFLUSH, &savedMode); }
 
 class TEchoOff {
 public:
@@ -36,12 +30,7 @@ public:
         if (::tcgetattr(fd, &savedMode) != 0)
             throw EUsage("/dev/tty: " + Reason(errno));
         ttyFd = fd;
-        struct sigaction action {};
-        action.sa_handler = RestoreAndRaise;
-        // A signal the caller ignores (nohup) stays ignored.
-        for (std::size_t i = 0; i < std::size(restoredSignals); ++i)
-            if (::sigaction(restoredSignals[i], nullptr, &previous_[i]) == 0 && previous_[i].sa_handler != SIG_IGN)
-                ::sigaction(restoredSignals[i], &action, nullptr);
+        watch_ = vlm::platform::WatchRestore(RestoreEcho, 0);
         termios quiet = savedMode;
         quiet.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL);
         ::tcsetattr(fd, TCSAFLUSH, &quiet);
@@ -49,15 +38,16 @@ public:
     ~TEchoOff()
     {
         ::tcsetattr(ttyFd, TCSAFLUSH, &savedMode);
-        for (std::size_t i = 0; i < std::size(restoredSignals); ++i)
-            ::sigaction(restoredSignals[i], &previous_[i], nullptr);
+        vlm::platform::UnwatchRestore(watch_);
         ttyFd = -1;
     }
     TEchoOff(const TEchoOff&) = delete;
     TEchoOff& operator=(const TEchoOff&) = delete;
 
 private:
-    struct sigaction previous_[std::size(restoredSignals)]{};
+    // An interrupt at the prompt ends the run, whatever else is under way.
+    TInterruptScope interrupts_{TInterruptMode::End};
+    int watch_ = -1;
 };
 
 struct TDescriptor {
@@ -117,7 +107,7 @@ private:
 
 std::unique_ptr<ITerminal> OpenTerminal() { return std::make_unique<TTty>(); }
 
-std::string ReadPassphraseFile(const std::string& name)
+TSecret ReadPassphraseFile(const std::string& name)
 {
     const TDescriptor file{::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0)
@@ -129,22 +119,19 @@ std::string ReadPassphraseFile(const std::string& name)
     return ReadFirstLine(FromDescriptor(file.fd, name), name, regular);
 }
 
-std::string ReadPassphraseDescriptor(const std::string& number)
+TSecret ReadPassphraseDescriptor(const std::string& number)
 {
     const std::string name = "descriptor " + number;
     return ReadFirstLine(FromDescriptor(std::stoi(number), name), name, false);
 }
 
 // Every copy: the block that /proc/PID/environ and a core show.
-std::string TakeFromEnvironment(const std::string& name)
+TSecret TakeFromEnvironment(const std::string& name)
 {
     const char* value = std::getenv(name.c_str());
     if (!value)
         throw EUsage("environment variable " + name + " is not set");
-    const std::size_t n = std::strlen(value);
-    std::string passphrase;
-    passphrase.reserve(n);
-    passphrase.append(value, n);
+    TSecret passphrase(value, std::strlen(value));
     for (char** entry = environ; entry && *entry; ++entry)
         if (std::strncmp(*entry, name.c_str(), name.size()) == 0 && (*entry)[name.size()] == '=') {
             char* bytes = *entry + name.size() + 1;

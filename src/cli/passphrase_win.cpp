@@ -8,8 +8,9 @@
 #include "cipher/wipe.h"
 #include "cli/passphrase_platform.h"
 #include "cli/usage.h"
-#include "job/files_win.h"
-#include "job/winhandle.h"
+#include "platform/files_win.h"
+#include "platform/handle_win.h"
+#include "platform/interrupts.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ TReadSome FromHandle(HANDLE h, const std::string& name)
 HANDLE consoleInput = INVALID_HANDLE_VALUE;
 DWORD savedMode = 0;
 
-BOOL WINAPI RestoreOnInterrupt(DWORD)
-{
-    ::SetConsoleMode(consoleInput, savedMode);
-    // Nothing is written yet; the status is that of SIGINT on Linux.
-    ::TerminateProcess(::GetCurrentProcess(), 130);
-    return TRUE;
-}
+void RestoreMode(std::intptr_t) { ::SetConsoleMode(consoleInput, savedMode); }
 
 HANDLE OpenConsole(const wchar_t* name)
 {
@@ -57,14 +52,13 @@ public:
         // Nothing raises from here on, so the destructor restores the mode.
         savedMode = mode;
         consoleInput = in_.Get();
-        installed_ = ::SetConsoleCtrlHandler(RestoreOnInterrupt, TRUE) != 0;
+        watch_ = vlm::platform::WatchRestore(RestoreMode, 0);
         ::SetConsoleMode(in_.Get(), (mode & ~DWORD(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
     }
     ~TConsole() override
     {
         ::SetConsoleMode(in_.Get(), savedMode);
-        if (installed_)
-            ::SetConsoleCtrlHandler(RestoreOnInterrupt, FALSE);
+        vlm::platform::UnwatchRestore(watch_);
         consoleInput = INVALID_HANDLE_VALUE;
     }
     TConsole(const TConsole&) = delete;
@@ -108,8 +102,10 @@ public:
     std::string Name() const override { return "console"; }
 
 private:
+    // An interrupt at the prompt ends the run, whatever else is under way.
+    TInterruptScope interrupts_{TInterruptMode::End};
     TWinHandle in_, out_;
-    bool installed_ = false;
+    int watch_ = -1;
     // Up to 3 bytes of UTF-8 for each UTF-16 unit read.
     SecureArray<char, 3 * 256> utf8_;
     std::size_t held_ = 0, taken_ = 0;
@@ -120,7 +116,7 @@ private:
 
 std::unique_ptr<ITerminal> OpenTerminal() { return std::make_unique<TConsole>(); }
 
-std::string ReadPassphraseFile(const std::string& name)
+TSecret ReadPassphraseFile(const std::string& name)
 {
     const TWinHandle file{::CreateFileW(WidePath(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr)};
@@ -131,23 +127,26 @@ std::string ReadPassphraseFile(const std::string& name)
     return ReadFirstLine(FromHandle(file.Get(), name), name, ::GetFileType(file.Get()) == FILE_TYPE_DISK);
 }
 
-std::string ReadPassphraseDescriptor(const std::string&)
+TSecret ReadPassphraseDescriptor(const std::string&)
 {
     throw EUsage("--passphrase-fd is not available on Windows; use --passphrase-file or --passphrase-env");
 }
 
 // The C runtime's copy is overwritten; the system's environment block is
 // reached only through SetEnvironmentVariableW, which removes the name.
-std::string TakeFromEnvironment(const std::string& name)
+TSecret TakeFromEnvironment(const std::string& name)
 {
     const std::wstring wideName = WideFromUtf8(name, "environment variable " + name);
     wchar_t* value = ::_wgetenv(wideName.c_str());
     if (!value)
         throw EUsage("environment variable " + name + " is not set");
-    std::wstring wide(value);
-    std::string passphrase = Utf8FromWide(wide);
-    SecureZero(wide.data(), wide.size() * sizeof(wchar_t));
-    SecureZero(value, std::wcslen(value) * sizeof(wchar_t));
+    const int units = static_cast<int>(std::wcslen(value));
+    TSecret passphrase;
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, value, units, nullptr, 0, nullptr, nullptr);
+    passphrase.Resize(n > 0 ? std::size_t(n) : 0);
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, value, units, passphrase.data(), n, nullptr, nullptr);
+    SecureZero(value, std::size_t(units) * sizeof(wchar_t));
     ::_wputenv_s(wideName.c_str(), L"");
     ::SetEnvironmentVariableW(wideName.c_str(), nullptr);
     return passphrase;

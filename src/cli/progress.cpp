@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/platform.h"
+#include "platform/console.h"
 
 TProgressLine::TProgressLine(bool enabled, std::optional<std::uint64_t> total)
     : enabled_(enabled && IsTerminal(TStandardStream::Error)), total_(total)

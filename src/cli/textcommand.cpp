@@ -6,34 +6,32 @@
 #include <stdexcept>
 #include <string>
 
-#include "cipher/md5.h"
+#include "cipher/secret.h"
 #include "cipher/wipe.h"
 #include "cli/passphrase.h"
-#include "cli/platform.h"
-#include "cli/secrettext.h"
 #include "cli/usage.h"
-#include "job/cipherpass.h"
+#include "job/key.h"
+#include "platform/console.h"
 
 namespace {
 
 constexpr std::size_t MaxTextInput = std::size_t(1) << 30;
 
-// Into the caller's string, which the caller wipes on every path.
-void ReadAll(TCliFile& in, std::string& text)
+void ReadAll(IFileStream& in, TSecret& text)
 {
     SecureArray<std::uint8_t, 65536> buffer;
-    text.reserve(buffer.size());
+    text.Reserve(buffer.size());
     for (;;) {
         const std::uint32_t n = in.Read(buffer.data(), buffer.size());
         if (text.size() + n > MaxTextInput)
             throw std::runtime_error("standard input: too long for text mode (use encrypt)");
-        AppendSecret(text, reinterpret_cast<const char*>(buffer.data()), n);
+        text.Append(reinterpret_cast<const char*>(buffer.data()), n);
         if (n < buffer.size())
             return;
     }
 }
 
-void WriteAll(const std::string& bytes)
+void WriteAll(std::string_view bytes)
 {
     auto out = AdoptStandard(TStandardStream::Output);
     out->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
@@ -42,7 +40,7 @@ void WriteAll(const std::string& bytes)
 
 // Padding only at the end, whole groups only: Base64DecodeText itself
 // decodes anything, which would turn a damaged paste into silent garbage.
-bool IsBase64(const std::string& s)
+bool IsBase64(std::string_view s)
 {
     if (s.size() % 4 != 0)
         return false;
@@ -64,24 +62,28 @@ int RunTextCommand(const TOptions& o, TFileJobDirection direction)
     // schedule is left while the input is read.
     std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
     {
-        std::string passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
-        TWipeOnExit wipe{passphrase};
-        cipher->SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
+        const TSecret passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
+        TPassphraseKey(passphrase.View()).Key(*cipher);
     }
     WipeStackBelow();
     auto input = AdoptStandard(TStandardStream::Input);
-    std::string text;
-    TWipeOnExit wipeText{text};
+    TSecret text;
     ReadAll(*input, text);
+    // The text operations take and give std::string: each one here is
+    // wiped once used.
     std::string result;
     TWipeOnExit wipeResult{result};
     if (direction == TFileJobDirection::Encrypt) {
-        result = cipher->EncryptText(text) + "\n";
+        std::string plain(text.View());
+        TWipeOnExit wipePlain{plain};
+        text.Clear();
+        result = cipher->EncryptText(plain) + "\n";
     } else {
-        const auto first = text.find_first_not_of(" \t\r\n\v\f");
-        const std::string base64 = first == std::string::npos
-                                       ? std::string()
-                                       : text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+        const std::string_view all = text.View();
+        const auto first = all.find_first_not_of(" \t\r\n\v\f");
+        const std::string base64(first == std::string_view::npos
+                                     ? std::string_view()
+                                     : all.substr(first, all.find_last_not_of(" \t\r\n\v\f") - first + 1));
         if (!IsBase64(base64))
             throw std::runtime_error("standard input: not Base64 text");
         result = cipher->DecryptText(base64);

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <memory>
-
-#include "cipher/md5.h"
-#include "cipher/wipe.h"
+#include <string>
 
 namespace {
 
@@ -43,23 +41,11 @@ struct TWipeCipher {
 
 } // namespace
 
-void WipeString(std::string& text)
-{
-    SecureZero(text.data(), text.size());
-    text.clear();
-}
-
-void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, std::string& passphrase, TVLM_stream& input,
+void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
                 TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress)
 {
     TWipeCipher wipe{cipher};
-    try {
-        cipher.SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
-    } catch (...) {
-        WipeString(passphrase);
-        throw;
-    }
-    WipeString(passphrase); // the key schedule is all that is needed from here
+    key.Key(cipher);
     const auto op =
         direction == TFileJobDirection::Encrypt ? &TVLM_cipher::EncryptFromStream : &TVLM_cipher::DecryptFromStream;
     TCheckedTarget target(output);

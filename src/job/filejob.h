@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cipher/cipher.h"
-#include "job/files.h"
-
-enum class TFileJobDirection { Encrypt, Decrypt };
+#include "cipher/secret.h"
+#include "job/direction.h"
+#include "platform/files.h"
 
 enum class TMessageKind { Warning, Information, Error };
 
@@ -32,7 +32,7 @@ enum class TPassphraseRequest { Enter, Confirm };
 class IPassphrasePrompt {
 public:
     virtual ~IPassphrasePrompt() = default;
-    virtual bool Prompt(std::string& passphrase, TPassphraseRequest request) = 0;
+    virtual bool Prompt(TSecret& passphrase, TPassphraseRequest request) = 0;
 };
 
 class IMessageDisplay {

@@ -308,13 +308,13 @@ TEST_F(GuiTest, PassphraseDialogResults)
             shownText = box.text();
             c.step(w);
         });
-        std::string passphrase;
+        TSecret passphrase;
         EXPECT_EQ(pass.Prompt(passphrase, TPassphraseRequest::Enter), c.ok) << c.how;
         EXPECT_EQ(shownText, "") << c.how;
         // Not left behind in the hidden dialog until the next command.
         EXPECT_EQ(box.text(), "") << c.how;
         if (c.ok) {
-            EXPECT_EQ(passphrase, c.passphrase) << c.how;
+            EXPECT_EQ(passphrase.View(), c.passphrase) << c.how;
         }
     }
     EXPECT_EQ(pass.result(), mrCancel);
@@ -338,11 +338,11 @@ TEST_F(GuiTest, PassphraseTheSystemCannotEncodeIsAskedAgain)
         })
         .ThenMessage(&title, &text)
         .Then(TypePassphrase("second try"));
-    std::string passphrase = "left from before";
+    TSecret passphrase(std::string_view("left from before"));
     EXPECT_TRUE(pass.Prompt(passphrase, TPassphraseRequest::Enter));
     EXPECT_EQ(title, "Warning");
     EXPECT_EQ(text, "The pass phrase has characters this system cannot encode.\nUse other characters.");
-    EXPECT_EQ(passphrase, "second try");
+    EXPECT_EQ(passphrase.View(), "second try");
 }
 
 TEST_F(GuiTest, AboutShowsTheCaptionIconAndOpensTheAddress)
@@ -554,7 +554,7 @@ TEST_F(GuiTest, WindowIsRepaintedOnceThePassphraseDialogCloses)
         before = counter.paints;
         form.update(); // what the closing dialog uncovers
     });
-    std::string passphrase;
+    TSecret passphrase;
     EXPECT_TRUE(app.passForm.Prompt(passphrase, TPassphraseRequest::Enter));
     EXPECT_FALSE(app.passForm.isVisible());
     EXPECT_GT(counter.paints, before);

@@ -13,53 +13,39 @@
 #include <new>
 #include <string>
 
+#include "cipher/secret.h"
 #include "cipher/wipe.h"
 #include "cli/encoding.h"
 #include "cli/passphrase.h"
-#include "cli/secrettext.h"
 #include "cli/usage.h"
-#include "job/cipherpass.h"
+#include "support/freedmemory.h"
 
 namespace {
 
-constexpr unsigned char Marker = 0xA7; // the secret is made of this byte only
-constexpr std::size_t Run = 8;         // this many in a row is a copy of it
-bool watching = false;
-int leakedCopies = 0;
+using vlmtest::CopiesFreedDuring;
+using vlmtest::Marker;
 
-void Inspect(void* p)
+// Growing, moving, shortening and dropping a secret leave no copy behind;
+// a move hands the one buffer over, however short the secret.
+TEST(Secrets, SecretLeavesNoCopyWhereverItGoes)
 {
-    if (!watching || !p)
-        return;
-    const auto* b = static_cast<const unsigned char*>(p);
-    const std::size_t n = ::malloc_usable_size(p);
-    const unsigned char run[Run] = {Marker, Marker, Marker, Marker, Marker, Marker, Marker, Marker};
-    if (std::search(b, b + n, run, run + Run) != b + n)
-        ++leakedCopies;
-}
-
-// Counts the copies freed while `body` runs.
-template <class F>
-int CopiesFreedDuring(F body)
-{
-    leakedCopies = 0;
-    watching = true;
-    body();
-    watching = false;
-    return leakedCopies;
-}
-
-TEST(Secrets, GrowingTextWipesEachBufferItLeaves)
-{
-    const int copies = CopiesFreedDuring([] {
-        std::string text;
-        TWipeOnExit wipe{text};
-        char chunk[1000];
-        std::fill(std::begin(chunk), std::end(chunk), static_cast<char>(Marker));
+    char chunk[1000];
+    std::fill(std::begin(chunk), std::end(chunk), static_cast<char>(Marker));
+    const int copies = CopiesFreedDuring([&] {
+        TSecret text;
         for (int i = 0; i < 100; ++i)
-            AppendSecret(text, chunk, sizeof chunk);
+            text.Append(chunk, sizeof chunk);
         EXPECT_EQ(text.size(), 100000u);
+        TSecret moved = std::move(text);
+        EXPECT_TRUE(text.empty());
+        moved.Truncate(10);
+        TSecret small(chunk, 10);
+        const char* buffer = small.data();
+        moved = std::move(small);
+        EXPECT_EQ(moved.data(), buffer);
+        EXPECT_EQ(moved.View(), std::string_view(chunk, 10));
     });
+    SecureZero(chunk, sizeof chunk);
     EXPECT_EQ(copies, 0);
 }
 
@@ -77,8 +63,7 @@ TEST(Secrets, PassphraseLineLeavesNoCopy)
         ::close(fds[1]);
         const TPassphraseSource source{TPassphraseSource::TKind::Descriptor, std::to_string(fds[0])};
         const int copies = CopiesFreedDuring([&] {
-            std::string passphrase = ReadPassphrase(source, false);
-            TWipeOnExit wipe{passphrase};
+            const TSecret passphrase = ReadPassphrase(source, false);
             EXPECT_EQ(passphrase.size(), length);
         });
         EXPECT_EQ(copies, 0);
@@ -117,8 +102,7 @@ TEST(Secrets, PassphraseFromAFileLeavesNoCopy)
             const TScratchFile file(length, ending);
             const TPassphraseSource source{TPassphraseSource::TKind::File, file.name};
             const int copies = CopiesFreedDuring([&] {
-                std::string passphrase = ReadPassphrase(source, false);
-                TWipeOnExit wipe{passphrase};
+                const TSecret passphrase = ReadPassphrase(source, false);
                 EXPECT_EQ(passphrase.size(), length);
             });
             EXPECT_EQ(copies, 0);
@@ -150,9 +134,8 @@ TEST(Secrets, EnvironmentVariableIsWipedAndRemoved)
     ASSERT_NE(where, nullptr);
     const TPassphraseSource source{TPassphraseSource::TKind::Environment, "VLM_SECRET_TEST"};
     const int copies = CopiesFreedDuring([&] {
-        std::string passphrase = ReadPassphrase(source, false);
-        TWipeOnExit wipe{passphrase};
-        EXPECT_EQ(passphrase, value);
+        const TSecret passphrase = ReadPassphrase(source, false);
+        EXPECT_EQ(passphrase.View(), value);
     });
     EXPECT_EQ(copies, 0);
     EXPECT_EQ(std::getenv("VLM_SECRET_TEST"), nullptr);
@@ -166,13 +149,12 @@ TEST(Secrets, EncodedPassphraseLeavesNoCopy)
     ASSERT_EQ(::setenv("LC_ALL", "C.UTF-8", 1), 0);
     for (std::size_t length : {10u, 300u, 5000u}) {
         SCOPED_TRACE(length);
-        std::string passphrase;
-        TWipeOnExit wipe{passphrase};
-        passphrase.reserve(2 * length);
+        TSecret passphrase;
+        passphrase.Reserve(2 * length);
         for (std::size_t i = 0; i < length; ++i)
-            passphrase.append("\xC2\xA7");
+            passphrase.Append("\xC2\xA7", 2);
         const int copies = CopiesFreedDuring([&] { EncodePassphrase(passphrase, "windows-1252"); });
-        EXPECT_EQ(passphrase, std::string(length, static_cast<char>(Marker)));
+        EXPECT_EQ(passphrase.View(), std::string(length, static_cast<char>(Marker)));
         EXPECT_EQ(copies, 0);
     }
 }
@@ -185,21 +167,7 @@ TEST(Secrets, EmptyPassphraseOnlyWhenAllowed)
     EXPECT_THROW(ReadPassphrase(source, false), EUsage);
     ASSERT_EQ(::setenv("VLM_EMPTY_TEST", "", 1), 0);
     source.allowEmpty = true;
-    EXPECT_EQ(ReadPassphrase(source, false), "");
+    EXPECT_TRUE(ReadPassphrase(source, false).empty());
 }
 
 } // namespace
-
-// The allocator replaced with malloc, so that each freed block can be read.
-void* operator new(std::size_t n)
-{
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    Inspect(p);
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }

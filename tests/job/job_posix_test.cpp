@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "job/files_posix.h"
 #include "job/jobtest.h"
+#include "platform/files_posix.h"
 
 using namespace jobtest;
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "job/filejob.h"
-#include "job/files_posix.h"
+#include "platform/files_posix.h"
 #include "support/files.h"
 #include "support/testcipher.h"
 
@@ -26,9 +26,9 @@ struct Source final : IFileJobSource {
 };
 
 struct FixedPrompt final : IPassphrasePrompt {
-    bool Prompt(std::string& passphrase, TPassphraseRequest) override
+    bool Prompt(TSecret& passphrase, TPassphraseRequest) override
     {
-        passphrase = "big";
+        passphrase = TSecret(std::string_view("big"));
         return true;
     }
 };

@@ -13,17 +13,18 @@
 #include <type_traits>
 #include <utility>
 
-#include "cipher/wipe.h"
+#include "cipher/secret.h"
 #include "job/cipherpass.h"
 #include "job/jobtest.h"
+#include "support/freedmemory.h"
 
 using namespace jobtest;
 
 namespace {
 
-// Copies of these would close or wipe a second time, or wipe too early.
-static_assert(!std::is_copy_constructible_v<TWipeOnExit<std::string>> &&
-              !std::is_copy_assignable_v<TWipeOnExit<std::string>>);
+// A copy would leave a second buffer to wipe; a move hands the one over.
+static_assert(!std::is_copy_constructible_v<TSecret> && !std::is_copy_assignable_v<TSecret> &&
+              std::is_nothrow_move_constructible_v<TSecret>);
 
 TEST_F(FileJobTest, MissingOrEqualNamesWarnBeforeAnything)
 {
@@ -452,7 +453,7 @@ TEST_F(FileJobTest, InputSizeIsTakenBeforeTheOutputIsCreated)
             opened->claimedSize = 0;
             return std::make_unique<FaultyFile>(out);
         }
-        bool Exists(const std::string&) override { return false; }
+        bool Exists(const std::string&, bool) override { return false; }
     } alias;
     alias.in.data = RandomBytes(100, 47);
     alias.in.claimedSize = 100;
@@ -461,28 +462,26 @@ TEST_F(FileJobTest, InputSizeIsTakenBeforeTheOutputIsCreated)
     EXPECT_EQ(messages.shown, Only(TMessageKind::Error, IoError));
 }
 
-// Answers in turn from a list (none: Cancel) and remembers where each
-// answer went, to see it wiped while the job still holds the string.
+// Answers in turn from a list (none: Cancel) and watches where each answer
+// went, to see it wiped and freed by the time the job goes on.
 struct ScriptedPrompt final : IPassphrasePrompt {
+    ScriptedPrompt() { vlmtest::UnwatchBlocks(); }
+    ~ScriptedPrompt() { vlmtest::UnwatchBlocks(); }
     std::vector<std::optional<std::string>> answers;
     std::vector<TPassphraseRequest> requests;
-    std::vector<std::pair<const char*, std::size_t>> given;
-    bool Prompt(std::string& passphrase, TPassphraseRequest request) override
+    int given = 0;
+    bool Prompt(TSecret& passphrase, TPassphraseRequest request) override
     {
         const auto& answer = answers.at(requests.size());
         requests.push_back(request);
         if (!answer)
             return false;
-        passphrase = *answer;
-        given.emplace_back(passphrase.data(), passphrase.size());
+        passphrase = TSecret(*answer);
+        vlmtest::WatchBlock(passphrase.data());
+        ++given;
         return true;
     }
-    bool AllWiped() const
-    {
-        return std::all_of(given.begin(), given.end(), [](const auto& g) {
-            return std::all_of(g.first, g.first + g.second, [](char c) { return c == 0; });
-        });
-    }
+    static bool AllWiped() { return vlmtest::WatchedBlocksFreedWiped(); }
 };
 
 // Encrypting asks a second time and writes nothing unless both agree;
@@ -526,12 +525,13 @@ TEST_F(FileJobTest, EncryptConfirmsThePassphrase)
     }
 }
 
-// Both copies of the pass phrase are wiped once the cipher is keyed,
-// before any output.
+// Both copies of the pass phrase are wiped and freed once its key is
+// taken, before any output.
 TEST_F(FileJobTest, PassphraseIsWipedBeforeTheFirstWrite)
 {
     ScriptedPrompt scripted;
-    scripted.answers = {"a pass phrase to forget", "a pass phrase to forget"};
+    const std::string secret(24, static_cast<char>(vlmtest::Marker));
+    scripted.answers = {secret, secret};
     FaultyFiles faulty;
     faulty.in.data = RandomBytes(100, 53);
     faulty.in.claimedSize = 100;
@@ -539,7 +539,7 @@ TEST_F(FileJobTest, PassphraseIsWipedBeforeTheFirstWrite)
     bool wiped = false;
     faulty.out.beforeWrite = [&] {
         if (writes++ == 0)
-            wiped = scripted.given.size() == 2 && scripted.AllWiped();
+            wiped = scripted.given == 2 && scripted.AllWiped();
     };
     Messages messages;
     FileJob(TFileJobDirection::Encrypt, source, scripted, messages, faulty);
@@ -605,21 +605,6 @@ TEST_F(FileJobTest, ExistingOutputIsReplacedOnlyWhenTheUserAgrees)
     }
 }
 
-TEST(CipherPass, WipesThePassphraseOnceKeyed)
-{
-    FaultyFile in, out;
-    in.data = RandomBytes(20, 59);
-    std::string passphrase = "secret words";
-    const char* buffer = passphrase.data();
-    const std::size_t length = passphrase.size();
-    bool wipedAtWrite = false;
-    out.beforeWrite = [&] { wipedAtWrite = std::all_of(buffer, buffer + length, [](char c) { return c == 0; }); };
-    Cipher64 c;
-    CipherPass(TFileJobDirection::Encrypt, c, passphrase, in, out, 20);
-    EXPECT_TRUE(wipedAtWrite);
-    EXPECT_TRUE(passphrase.empty());
-}
-
 // Reading to the end without a known size gives the same bytes as reading
 // a known size; a short read of a known size is an error.
 TEST(CipherPass, UnknownSizeReadsToTheEnd)
@@ -632,8 +617,7 @@ TEST(CipherPass, UnknownSizeReadsToTheEnd)
             FaultyFile in, out;
             in.data = plain;
             Cipher64 c;
-            std::string passphrase = "k";
-            CipherPass(TFileJobDirection::Encrypt, c, passphrase, in, out,
+            CipherPass(TFileJobDirection::Encrypt, c, TPassphraseKey("k"), in, out,
                        known ? std::optional<std::uint64_t>(size) : std::nullopt);
             EXPECT_FALSE(c.IsKeyed());
             results[known] = out.data;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "job/filejob.h"
-#include "job/files.h"
+#include "platform/files.h"
 #include "support/files.h"
 #include "support/testcipher.h"
 #include "support/vectors.h"
@@ -51,11 +51,11 @@ struct Source final : IFileJobSource {
 struct FakePrompt final : IPassphrasePrompt {
     std::optional<std::string> answer; // none: Cancel
     int calls = 0;
-    bool Prompt(std::string& passphrase, TPassphraseRequest) override
+    bool Prompt(TSecret& passphrase, TPassphraseRequest) override
     {
         ++calls;
         if (answer)
-            passphrase = *answer;
+            passphrase = TSecret(*answer);
         return answer.has_value();
     }
 };
@@ -142,6 +142,7 @@ protected:
 
 // In-memory streams that can fail the way a disk does.
 struct FaultyFile final : IOutputFile {
+    std::string name = "faulty";
     Bytes data;
     std::size_t pos = 0;
     std::uint64_t claimedSize = 0; // what Size reports
@@ -164,22 +165,32 @@ struct FaultyFile final : IOutputFile {
         return k;
     }
     std::uint64_t Size() override { return claimedSize; }
+    std::optional<std::uint64_t> Length() override { return claimedSize; }
+    const std::string& Name() const override { return name; }
+    std::optional<TFileId> Id() const override { return std::nullopt; }
     void Close() override
     {
         if (failClose)
             throw std::runtime_error("close failed");
     }
     void Commit() override { Close(); }
+    bool Discard() noexcept override { return false; }
 };
 
 struct FaultyFiles final : IFileSystem {
     FaultyFile in, out;
-    std::unique_ptr<IFileStream> OpenRead(const std::string&) override { return std::make_unique<FaultyFile>(in); }
-    std::unique_ptr<IOutputFile> Create(const std::string&, const IFileStream&) override
+    std::unique_ptr<IFileStream> OpenRead(const std::string& name) override { return Named(in, name); }
+    std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream&) override
     {
-        return std::make_unique<FaultyFile>(out);
+        return Named(out, name);
     }
-    bool Exists(const std::string&) override { return false; }
+    static std::unique_ptr<FaultyFile> Named(const FaultyFile& file, const std::string& name)
+    {
+        auto f = std::make_unique<FaultyFile>(file);
+        f->name = name;
+        return f;
+    }
+    bool Exists(const std::string&, bool) override { return false; }
 };
 
 // The real file system, with a hook before each write to the output and a
@@ -201,8 +212,12 @@ struct HookedFiles final : IFileSystem {
             return inner->Write(b, n);
         }
         std::uint64_t Size() override { return inner->Size(); }
+        std::optional<std::uint64_t> Length() override { return inner->Length(); }
+        const std::string& Name() const override { return inner->Name(); }
+        std::optional<TFileId> Id() const override { return inner->Id(); }
         void Close() override { inner->Close(); }
         void Commit() override { inner->Commit(); }
+        bool Discard() noexcept override { return inner->Discard(); }
     };
     std::unique_ptr<IFileStream> OpenRead(const std::string& name) override { return real->OpenRead(name); }
     std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) override
@@ -212,7 +227,7 @@ struct HookedFiles final : IFileSystem {
         out->owner = this;
         return out;
     }
-    bool Exists(const std::string& name) override { return real->Exists(name); }
+    bool Exists(const std::string& name, bool followLinks) override { return real->Exists(name, followLinks); }
     std::unique_ptr<IFileSystem> real;
     std::function<void()> beforeWrite;
     int writes = 0, failAtWrite = 0;

@@ -1,4 +1,4 @@
-#include "job/bufferedfile.h"
+#include "platform/bufferedfile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -22,9 +22,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "job/bufferedfile.h"
+#include "platform/bufferedfile.h"
 
 class TWinFile final : public TBufferedFile {
 public:
@@ -55,20 +56,14 @@ public:
     void Commit() override;
     // Removes the temporary file of an output not committed; true when it
     // did. Does not raise.
-    bool Discard() noexcept;
+    bool Discard() noexcept override;
+    std::optional<std::uint64_t> Length() override;
 
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const override { return name_; }
+    // Volume serial number and file index of a disk file, kept after Close.
+    std::optional<TFileId> Id() const override;
     // A file on disk, as against a device or a pipe.
     bool IsRegular() const { return disk_; }
-    // True when both streams are open on the same disk file.
-    bool SameFileAs(const IFileStream& other) const;
-    // What identifies a disk file, kept after Close.
-    unsigned long Volume() const { return volume_; }
-    unsigned long long Index() const { return index_; }
-    // The temporary file's full name while there is one to remove, else
-    // empty, and the open handle (for removal from a console control handler).
-    const std::wstring& TemporaryName() const;
-    void* Handle() const { return handle_; }
 
 private:
     TWinFile(void* handle, const std::string& name) : handle_(handle), name_(name) {}
@@ -77,6 +72,10 @@ private:
     void Identify();
     [[noreturn]] void Fail(unsigned long error) const;
     bool HasTemporary() const { return !tempName_.empty() && !committed_; }
+    // Gives the temporary file to the interrupts' clean-up, through its
+    // handle while that is open; Unwatch takes it back.
+    void Watch();
+    void Unwatch() noexcept;
     // One ReadFile (0 at the end, a pipe's writer gone included), a loop of
     // WriteFile until all is written, SetFilePointerEx.
     std::uint32_t ReadOnce(std::uint8_t* buffer, std::uint32_t count) override;
@@ -92,6 +91,7 @@ private:
     // An output through a temporary file.
     void* lockHandle_ = nullptr; // the replaced file, held until Commit
     std::wstring tempName_;
+    int watch_ = -1; // its slot in the interrupts' clean-up
     std::wstring targetName_;
     bool replaceExisting_ = true;
     bool committed_ = false;
@@ -107,7 +107,7 @@ public:
 
     std::unique_ptr<IFileStream> OpenRead(const std::string& name) override;
     std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) override;
-    bool Exists(const std::string& name) override;
+    bool Exists(const std::string& name, bool followLinks = true) override;
 
 private:
     bool replaceExisting_;

@@ -1,7 +1,7 @@
 // What only the POSIX file streams can show.
 #include <gtest/gtest.h>
 
-#include "job/files_posix.h"
+#include "platform/files_posix.h"
 #include "support/files.h"
 
 using namespace vlmtest;

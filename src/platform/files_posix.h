@@ -15,12 +15,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include <sys/types.h>
 
-#include "job/bufferedfile.h"
+#include "platform/bufferedfile.h"
 
 class TPosixFile final : public TBufferedFile {
 public:
@@ -54,19 +55,12 @@ public:
     void Commit() override;
     // Removes the temporary file of an output not committed; true when it
     // did. Does not raise.
-    bool Discard() noexcept;
+    bool Discard() noexcept override;
+    std::optional<std::uint64_t> Length() override;
 
-    const std::string& Name() const { return name_; }
-    // The identity of the file as opened, whatever its name designates now.
-    dev_t Device() const { return device_; }
-    ino_t Inode() const { return inode_; }
+    const std::string& Name() const override { return name_; }
+    std::optional<TFileId> Id() const override;
     bool IsRegular() const;
-    // True when both streams are open on the same file (device and inode).
-    bool SameFileAs(const IFileStream& other) const;
-    // The temporary file as a name in a directory held open (for removal
-    // from a signal handler), while there is one to remove; else -1 and null.
-    int TemporaryDirectory() const { return HasTemporary() ? dirFd_ : -1; }
-    const char* TemporaryName() const { return HasTemporary() ? tempName_.c_str() : nullptr; }
 
 private:
     TPosixFile(int fd, const std::string& name) : fd_(fd), name_(name) {}
@@ -90,6 +84,7 @@ private:
     int dirFd_ = -1;         // the directory of the target and of the temporary file
     int lockFd_ = -1;        // the replaced file, locked until the end
     std::string tempName_;   // in dirFd_
+    int watch_ = -1;         // its slot in the interrupts' clean-up
     std::string targetName_; // in dirFd_
     mode_t finalMode_ = 0;
     bool replaceExisting_ = true;
@@ -106,7 +101,7 @@ public:
 
     std::unique_ptr<IFileStream> OpenRead(const std::string& name) override;
     std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) override;
-    bool Exists(const std::string& name) override;
+    bool Exists(const std::string& name, bool followLinks = true) override;
 
 private:
     bool replaceExisting_;

@@ -1,4 +1,6 @@
-#include "cli/platform.h"
+#include "platform/console.h"
+
+#include "platform/files_win.h"
 
 #include <cstdio>
 
@@ -17,7 +19,7 @@ DWORD StandardHandle(TStandardStream stream)
 
 } // namespace
 
-std::unique_ptr<TCliFile> AdoptStandard(TStandardStream stream)
+std::unique_ptr<IOutputFile> AdoptStandard(TStandardStream stream)
 {
     // The C runtime's stream too, should anything else go through it.
     std::FILE* c = stream == TStandardStream::Input ? stdin : stdout;
@@ -32,12 +34,3 @@ bool IsTerminal(TStandardStream stream)
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(StandardHandle(stream)), &mode) != 0;
 }
-
-bool NameTaken(const std::string& name)
-{
-    return ::GetFileAttributesW(WidePath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Devices (NUL, CON) are told apart by the file streams themselves, and
-// opening one does not wait.
-bool WrittenDirectly(const std::string&) { return false; }

@@ -1,4 +1,4 @@
-#include "job/files_posix.h"
+#include "platform/files_posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,12 +7,18 @@
 #include <cstdlib>
 #include <random>
 #include <system_error>
+#include <utility>
+
+#include <csignal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/interrupts.h"
 
 namespace {
 
@@ -97,6 +103,26 @@ std::string RandomSuffix()
         suffix += Letters[b % (sizeof Letters - 1)];
     return suffix;
 }
+
+// Holds back the interrupts on this thread, so that none ends the process
+// between the creation of a temporary file and its watch.
+class THoldInterrupts final {
+public:
+    THoldInterrupts()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&set, s);
+        ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~THoldInterrupts() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    THoldInterrupts(const THoldInterrupts&) = delete;
+    THoldInterrupts& operator=(const THoldInterrupts&) = delete;
+
+private:
+    sigset_t previous_{};
+};
 
 } // namespace
 
@@ -224,6 +250,7 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
         RaiseErrno(name, errno);
     // ".NAME.vellumor-XXXXXX", NAME shortened to fit in a file name.
     const std::string shown = base.substr(0, std::min<std::size_t>(base.size(), NAME_MAX - 17));
+    const THoldInterrupts hold;
     for (int attempt = 0;; ++attempt) {
         const std::string candidate = "." + shown + ".vellumor-" + RandomSuffix();
         const int fd = ::openat(file->dirFd_, candidate.c_str(),
@@ -240,6 +267,8 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
             file->inode_ = created.st_ino;
             file->mode_ = created.st_mode;
             file->tempName_ = candidate; // from here Discard removes it
+            file->watch_ = vlm::platform::WatchTemporary(
+                {file->dirFd_, file->tempName_.c_str(), std::uint64_t(created.st_dev), std::uint64_t(created.st_ino)});
             break;
         }
         if (errno != EEXIST || attempt == 100)
@@ -273,11 +302,12 @@ void TPosixFile::Fail(int error) const { RaiseErrno(name_, error); }
 
 bool TPosixFile::IsRegular() const { return S_ISREG(mode_); }
 
-bool TPosixFile::SameFileAs(const IFileStream& other) const
+std::optional<TFileId> TPosixFile::Id() const
 {
     // Only a regular file can be overwritten under its reader.
-    const auto* o = dynamic_cast<const TPosixFile*>(&other);
-    return o && IsRegular() && o->IsRegular() && device_ == o->device_ && inode_ == o->inode_;
+    if (!IsRegular())
+        return std::nullopt;
+    return TFileId{std::uint64_t(device_), std::uint64_t(inode_)};
 }
 
 std::uint32_t TPosixFile::ReadOnce(std::uint8_t* buffer, std::uint32_t count)
@@ -322,6 +352,13 @@ std::uint64_t TPosixFile::Size()
     return S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
+std::optional<std::uint64_t> TPosixFile::Length()
+{
+    if (adopted_ || !IsRegular())
+        return std::nullopt;
+    return Size();
+}
+
 void TPosixFile::Close()
 {
     if (fd_ < 0)
@@ -364,6 +401,7 @@ void TPosixFile::Commit()
         ::unlinkat(dirFd_, tempName_.c_str(), 0);
     }
     committed_ = true;
+    vlm::platform::UnwatchTemporary(std::exchange(watch_, -1));
     if (::fsync(dirFd_) != 0 && errno != EINVAL)
         Fail(errno);
 }
@@ -380,6 +418,7 @@ bool TPosixFile::Discard() noexcept
     struct stat st {};
     bool removed = ::fstatat(dirFd_, tempName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device_ &&
                    st.st_ino == inode_ && ::unlinkat(dirFd_, tempName_.c_str(), 0) == 0;
+    vlm::platform::UnwatchTemporary(std::exchange(watch_, -1));
     tempName_.clear();
     return removed;
 }
@@ -391,9 +430,13 @@ std::unique_ptr<IOutputFile> TPosixFileSystem::Create(const std::string& name, c
     return TPosixFile::Create(name, input, replaceExisting_);
 }
 
-bool TPosixFileSystem::Exists(const std::string& name)
+bool TPosixFileSystem::Exists(const std::string& name, bool followLinks)
 {
     std::string target = name;
+    if (!followLinks) {
+        struct stat st {};
+        return ::lstat(name.c_str(), &st) == 0;
+    }
     struct stat st {};
     return Resolve(name, target, st);
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "job/bufferedfile.h"
+#include "platform/bufferedfile.h"
 #include "support/files.h"
 
 using namespace vlmtest;

@@ -1,4 +1,4 @@
-#include "job/files_win.h"
+#include "platform/files_win.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,7 +7,8 @@
 
 #include <windows.h>
 
-#include "job/winhandle.h"
+#include "platform/handle_win.h"
+#include "platform/interrupts.h"
 
 namespace {
 
@@ -358,6 +359,7 @@ std::unique_ptr<TWinFile> TWinFile::Create(const std::string& name, const IFileS
             file->handle_ = h;
             file->tempName_ = candidate; // from here Discard removes it
             file->Identify();
+            file->Watch();
             break;
         }
         const DWORD error = ::GetLastError();
@@ -387,16 +389,24 @@ TWinFile::~TWinFile()
 
 void TWinFile::Fail(unsigned long error) const { RaiseError(name_, error); }
 
-bool TWinFile::SameFileAs(const IFileStream& other) const
+std::optional<TFileId> TWinFile::Id() const
 {
-    const auto* o = dynamic_cast<const TWinFile*>(&other);
-    return o && disk_ && o->disk_ && volume_ == o->volume_ && index_ == o->index_;
+    if (!disk_)
+        return std::nullopt;
+    return TFileId{volume_, index_};
 }
 
-const std::wstring& TWinFile::TemporaryName() const
+void TWinFile::Watch()
 {
-    static const std::wstring none;
-    return HasTemporary() ? tempName_ : none;
+    const HANDLE h = handle_ == INVALID_HANDLE_VALUE ? nullptr : handle_;
+    watch_ = vlm::platform::WatchTemporary(
+        {reinterpret_cast<std::intptr_t>(h), tempName_.c_str(), volume_, static_cast<std::uint64_t>(index_)});
+}
+
+void TWinFile::Unwatch() noexcept
+{
+    vlm::platform::UnwatchTemporary(watch_);
+    watch_ = -1;
 }
 
 std::uint32_t TWinFile::ReadOnce(std::uint8_t* buffer, std::uint32_t count)
@@ -443,6 +453,13 @@ std::uint64_t TWinFile::Size()
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+std::optional<std::uint64_t> TWinFile::Length()
+{
+    if (adopted_ || !disk_)
+        return std::nullopt;
+    return Size();
+}
+
 void TWinFile::Close()
 {
     if (handle_ == INVALID_HANDLE_VALUE)
@@ -451,7 +468,15 @@ void TWinFile::Close()
     ReleaseBuffer();
     HANDLE h = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(h))
+    // The clean-up must not use the handle once it is closed (its value may
+    // be another's by then): from here it goes by name.
+    const bool watched = watch_ >= 0;
+    if (watched)
+        Unwatch();
+    const BOOL closed = ::CloseHandle(h);
+    if (watched && HasTemporary())
+        Watch();
+    if (!closed)
         Fail(::GetLastError());
 }
 
@@ -480,12 +505,14 @@ void TWinFile::Commit()
     if (!::MoveFileExW(tempName_.c_str(), targetName_.c_str(), flags))
         Fail(::GetLastError());
     committed_ = true;
+    Unwatch();
 }
 
 bool TWinFile::Discard() noexcept
 {
     if (!HasTemporary())
         return false;
+    Unwatch();
     bool removed = false;
     if (handle_ != INVALID_HANDLE_VALUE) {
         removed = DeleteWhenClosed(handle_);
@@ -511,7 +538,12 @@ std::unique_ptr<IOutputFile> TWinFileSystem::Create(const std::string& name, con
     return TWinFile::Create(name, input, replaceExisting_);
 }
 
-bool TWinFileSystem::Exists(const std::string& name) { return Probe(WidePath(name), name).exists; }
+bool TWinFileSystem::Exists(const std::string& name, bool followLinks)
+{
+    if (!followLinks)
+        return ::GetFileAttributesW(WidePath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return Probe(WidePath(name), name).exists;
+}
 
 std::unique_ptr<IFileSystem> CreateFileSystem(bool replaceExisting)
 {

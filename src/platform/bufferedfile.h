@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "job/files.h"
+#include "platform/files.h"
 
 class TBufferedFile : public IOutputFile {
 public:

@@ -1,8 +1,10 @@
-// The job's view of files, and the platform's files behind it. Each
+// Files as the job sees them, and the platform's files behind them. Each
 // platform supplies CreateFileSystem in its own files_<platform>.cpp.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,10 +16,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What tells one file from another whatever its name: device and inode, or
+// volume serial number and file index.
+struct TFileId {
+    std::uint64_t device = 0, file = 0;
+    bool operator==(const TFileId&) const = default;
+};
+
 // An open file, released when destroyed. Close reports a failing close.
 class IFileStream : public TVLM_stream {
 public:
     virtual void Close() = 0;
+    // The name it was opened under, as given; used in messages.
+    virtual const std::string& Name() const = 0;
+    // The identity of a regular file as opened, whatever its name designates
+    // now (kept after Close); none for a device, a pipe or a terminal.
+    virtual std::optional<TFileId> Id() const = 0;
+    // How many bytes reading from the start gives, where that is known: a
+    // regular file opened by name. None for a stream (a pipe, a device, an
+    // inherited descriptor, whose position may not be its start).
+    virtual std::optional<std::uint64_t> Length() = 0;
 };
 
 // An output being written. Where it replaces a file, the new data goes to a
@@ -29,8 +47,10 @@ public:
     // and puts it in place of the old file in one step; for anything else
     // (a device, a pipe) it closes. Raises on failure, the old file kept.
     virtual void Commit() = 0;
-    // Destroyed without Commit, the output removes what it wrote to a
-    // temporary file and leaves the old file untouched.
+    // Removes what was written to a temporary file, the old file left
+    // untouched; true when there was one and it went. Destruction without
+    // Commit does the same.
+    virtual bool Discard() noexcept = 0;
 };
 
 class IFileSystem {
@@ -42,12 +62,13 @@ public:
     // is created when the name designates the file `input` holds open. The
     // file `name` designates is changed only by Commit.
     virtual std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) = 0;
-    // Whether something is there under `name`, following symbolic links as
-    // Create does; raises when that cannot be found out.
-    virtual bool Exists(const std::string& name) = 0;
+    // Whether something is there under `name`: following symbolic links as
+    // Create does, or (without followLinks) a link to nothing included;
+    // raises when that cannot be found out.
+    virtual bool Exists(const std::string& name, bool followLinks = true) = 0;
 };
 
 // The files of the platform the program runs on. Without replaceExisting,
-// Create refuses a name that already exists, and Commit one that appeared
-// meanwhile.
+// Create refuses a name that already exists, and Commit one
+// that appeared meanwhile.
 std::unique_ptr<IFileSystem> CreateFileSystem(bool replaceExisting = true);

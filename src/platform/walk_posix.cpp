@@ -1,4 +1,4 @@
-#include "cli/batch_platform.h"
+#include "platform/walk.h"
 
 #include <dirent.h>
 #include <sched.h>
@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -16,15 +14,6 @@
 namespace {
 
 [[noreturn]] void RaiseErrno() { throw ENameError(std::strerror(errno)); }
-
-std::atomic<int> interruptedBy{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void StopBatch(int signal)
-{
-    interruptedBy = signal;
-    ::signal(signal, SIG_DFL);
-}
 
 } // namespace
 
@@ -72,30 +61,14 @@ unsigned Processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-TBatchInterrupts::TBatchInterrupts() : handlers_(StopBatch, SA_RESTART) {}
-
-TBatchInterrupts::~TBatchInterrupts() = default;
-
-bool BatchInterrupted() { return interruptedBy != 0; }
-
-int EndInterrupted()
-{
-    const int signal = interruptedBy.load();
-    if (signal != 0) {
-        std::fflush(stderr);
-        ::raise(signal);
-    }
-    return signal != 0 ? 128 + signal : 0;
-}
-
-void RemoveInput(const std::string& name, const TCliFile& input)
+void RemoveInput(const std::string& name, const TFileId& input)
 {
     struct stat st {};
     if (::lstat(name.c_str(), &st) != 0)
         RaiseErrno();
     if (S_ISLNK(st.st_mode))
         throw ENameError("it is a symbolic link");
-    if (st.st_dev != input.Device() || st.st_ino != input.Inode())
+    if (TFileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)} != input)
         throw ENameError("the name now leads to another file");
     if (::unlink(name.c_str()) != 0)
         RaiseErrno();

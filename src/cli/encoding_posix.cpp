@@ -8,8 +8,8 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include "cipher/secret.h"
 #include "cipher/wipe.h"
-#include "cli/secrettext.h"
 #include "cli/usage.h"
 
 namespace {
@@ -68,14 +68,13 @@ void CheckPassphraseEncoding(const std::string& encoding)
     const TConverter probe(encoding, Wide);
 }
 
-void ConvertPassphrase(const std::string& passphrase, const std::string& encoding, std::string& bytes)
+void ConvertPassphrase(std::string_view passphrase, const std::string& encoding, TSecret& bytes)
 {
     // Through UTF-32 first, so that each character's position is known
     // and bad input is told apart from a character the encoding lacks.
     const std::string charset = LocaleCharset();
-    std::string wide;
-    TWipeOnExit wipeWide{wide};
-    wide.resize(4 * passphrase.size() + 4);
+    TSecret wide;
+    wide.Resize(4 * passphrase.size() + 4);
     {
         TConverter decode(Wide, charset);
         const char* in = passphrase.data();
@@ -85,7 +84,7 @@ void ConvertPassphrase(const std::string& passphrase, const std::string& encodin
         if (!decode.Convert(in, inLeft, out, outLeft))
             throw EUsage("pass phrase: byte " + std::to_string(in - passphrase.data() + 1) + " is not " + charset +
                          " text");
-        wide.resize(wide.size() - outLeft);
+        wide.Truncate(wide.size() - outLeft);
     }
     TConverter encode(encoding, Wide);
     SecureArray<char, 64> converted;
@@ -99,7 +98,7 @@ void ConvertPassphrase(const std::string& passphrase, const std::string& encodin
         std::size_t outLeft = converted.size();
         if (!encode.Convert(in, inLeft, out, outLeft))
             throw EUsage("pass phrase: character " + std::to_string(at / 4 + 1) + " cannot be written in " + encoding);
-        AppendSecret(bytes, converted.data(), converted.size() - outLeft);
+        bytes.Append(converted.data(), converted.size() - outLeft);
     }
 }
 

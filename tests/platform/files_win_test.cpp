@@ -18,8 +18,8 @@
 
 #include "cipher/registry.h"
 #include "job/filejob.h"
-#include "job/files_win.h"
 #include "job/jobtest.h"
+#include "platform/files_win.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "cli/batch_platform.h"
+#include "platform/walk.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <thread>
 
 #include <windows.h>
 
-#include "job/winhandle.h"
+#include "platform/files_win.h"
+#include "platform/handle_win.h"
 
 namespace {
 
@@ -20,25 +20,6 @@ TFindHandle FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& data)
 }
 
 TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) { return {info.dwVolumeSerialNumber, FileIndexOf(info)}; }
-
-// Set by the first interrupt.
-std::atomic<bool> interrupted{false};
-// Set when the runs have stopped and cleaned up.
-std::atomic<bool> batchOver{false};
-
-// Runs on a thread of its own. After a close, log-off or shut-down event the
-// system ends the process as soon as this returns, so then it waits until
-// the runs have removed their temporary files.
-BOOL WINAPI StopBatch(DWORD event)
-{
-    // The second one ends the process at once, with the status of SIGINT on
-    // Linux rather than the system's, which is not the same everywhere.
-    if (interrupted.exchange(true))
-        ::TerminateProcess(::GetCurrentProcess(), 130);
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        batchOver.wait(false);
-    return TRUE;
-}
 
 } // namespace
 
@@ -112,21 +93,7 @@ unsigned Processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-TBatchInterrupts::TBatchInterrupts() { ::SetConsoleCtrlHandler(StopBatch, TRUE); }
-
-TBatchInterrupts::~TBatchInterrupts()
-{
-    batchOver = true;
-    batchOver.notify_all();
-    ::SetConsoleCtrlHandler(StopBatch, FALSE);
-}
-
-bool BatchInterrupted() { return interrupted; }
-
-// As for SIGINT on Linux.
-int EndInterrupted() { return interrupted ? 130 : 0; }
-
-void RemoveInput(const std::string& name, const TCliFile& input)
+void RemoveInput(const std::string& name, const TFileId& input)
 {
     // Shared with nobody, so that nothing else opens it between the check
     // and the removal, and the name itself rather than what a link or
@@ -140,7 +107,7 @@ void RemoveInput(const std::string& name, const TCliFile& input)
         RaiseLastError();
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         throw ENameError("it is a symbolic link");
-    if (IdOf(data) != TFileId{input.Volume(), input.Index()})
+    if (IdOf(data) != input)
         throw ENameError("the name now leads to another file");
     if (!DeleteWhenClosed(h.Get()))
         RaiseLastError();

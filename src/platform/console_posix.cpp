@@ -1,9 +1,10 @@
-#include "cli/platform.h"
+#include "platform/console.h"
 
-#include <sys/stat.h>
+#include "platform/files_posix.h"
+
 #include <unistd.h>
 
-std::unique_ptr<TCliFile> AdoptStandard(TStandardStream stream)
+std::unique_ptr<IOutputFile> AdoptStandard(TStandardStream stream)
 {
     return stream == TStandardStream::Input ? TPosixFile::Adopt(STDIN_FILENO, "standard input")
                                             : TPosixFile::Adopt(STDOUT_FILENO, "standard output");
@@ -14,16 +15,4 @@ bool IsTerminal(TStandardStream stream)
     return ::isatty(stream == TStandardStream::Input    ? STDIN_FILENO
                     : stream == TStandardStream::Output ? STDOUT_FILENO
                                                         : STDERR_FILENO);
-}
-
-bool NameTaken(const std::string& name)
-{
-    struct stat st {};
-    return ::lstat(name.c_str(), &st) == 0;
-}
-
-bool WrittenDirectly(const std::string& name)
-{
-    struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }

@@ -1,0 +1,63 @@
+// One file through the cipher, from two names to a committed output: what
+// the window's Encrypt and Decrypt run, and the command-line tool for each
+// file it is given.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cipher/cipher.h"
+#include "job/cipherpass.h"
+#include "job/direction.h"
+#include "job/key.h"
+#include "platform/files.h"
+
+// The output's name was taken where replacing was not wanted.
+class EOutputExists : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
+// A run that failed; the message names the file that failed and why.
+class EFileRunError : public EFileError {
+public:
+    EFileRunError(const std::string& message, bool partialRemoved) : EFileError(message), PartialRemoved(partialRemoved)
+    {
+    }
+    // A temporary output had been written, and the run removed it.
+    bool PartialRemoved;
+};
+
+class TFileRun final {
+public:
+    // Opens and locks the input and takes its length, before anything is
+    // done to any output: whatever creating the output does to a file that
+    // only looks different from the input, the input ending short of that
+    // length is an error, not a success. Without replaceExisting, an output
+    // name already taken (a symbolic link included) raises EOutputExists
+    // here. Raises EFileError naming the file otherwise.
+    TFileRun(IFileSystem& files, const std::string& input, const std::string& output, bool replaceExisting);
+
+    // Creates the output (see IFileSystem::Create), keys the cipher, runs
+    // the pass with `progress` after each slice, and commits. Raises
+    // EFileRunError naming the failing file; the temporary output is gone by
+    // then and the old one untouched. What `progress` raises that is not a
+    // std::exception passes through as it is (a cancel), after the same
+    // clean-up. True when the output is a regular file, so that the commit
+    // put it on the disk.
+    bool Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
+             const TFileJobProgress& progress = {});
+
+    // The input's length, where it is known (see IFileStream::Length).
+    std::optional<std::uint64_t> Length() const { return length_; }
+    // The input's identity, for its removal once the output is in place.
+    std::optional<TFileId> InputId() const { return input_->Id(); }
+
+private:
+    IFileSystem& files_;
+    std::string outputName_;
+    std::unique_ptr<IFileStream> input_;
+    std::optional<std::uint64_t> length_;
+};

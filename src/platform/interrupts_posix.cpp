@@ -1,0 +1,185 @@
+#include "platform/interrupts.h"
+
+#include <atomic>
+#include <csignal>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using vlm::platform::TTemporary;
+
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+std::atomic<int> currentMode{-1}; // no scope
+std::atomic<int> notedSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// A slot is free (0), being filled or emptied (1) or watched (2); the
+// handler reads only watched ones, so it never sees half a description.
+enum : int { Free, Busy, Watched };
+
+struct TTemporarySlot {
+    std::atomic<int> state{Free};
+    TTemporary temporary{};
+};
+struct TRestoreSlot {
+    std::atomic<int> state{Free};
+    void (*restore)(std::intptr_t) = nullptr;
+    std::intptr_t argument = 0;
+};
+
+// One per file a batch runs at once; beyond, a run removes its own.
+TTemporarySlot temporaries[256];
+TRestoreSlot restores[4];
+
+template <class Slot, std::size_t N, class Fill>
+int Claim(Slot (&slots)[N], Fill fill) noexcept
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        int expected = Free;
+        if (slots[i].state.compare_exchange_strong(expected, Busy)) {
+            fill(slots[i]);
+            slots[i].state.store(Watched);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+template <class Slot, std::size_t N>
+void Release(Slot (&slots)[N], int slot) noexcept
+{
+    if (slot >= 0 && std::size_t(slot) < N)
+        slots[slot].state.store(Free);
+}
+
+// Only async-signal-safe calls from here on: fstatat, unlinkat, what the
+// restore steps do, sigaction, sigprocmask, raise, _exit. A slot is taken
+// from its owner first, so that two interrupts never remove one file twice.
+void CleanUp()
+{
+    for (TTemporarySlot& slot : temporaries) {
+        int expected = Watched;
+        if (!slot.state.compare_exchange_strong(expected, Busy))
+            continue;
+        const TTemporary& t = slot.temporary;
+        const auto directory = static_cast<int>(t.directory);
+        const auto* name = static_cast<const char*>(t.name);
+        // AT_SYMLINK_NOFOLLOW: only the file that was written, never what a
+        // link put in its place leads to.
+        struct stat st {};
+        if (::fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && std::uint64_t(st.st_dev) == t.device &&
+            std::uint64_t(st.st_ino) == t.file)
+            ::unlinkat(directory, name, 0);
+    }
+    for (TRestoreSlot& slot : restores) {
+        int expected = Watched;
+        if (slot.state.compare_exchange_strong(expected, Busy))
+            slot.restore(slot.argument);
+    }
+}
+
+[[noreturn]] void EndBy(int signal)
+{
+    CleanUp();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    // Raised from its own handler, the signal is blocked until that returns.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal); // not reached unless the signal is blocked
+}
+
+extern "C" void OnInterrupt(int signal)
+{
+    int none = 0;
+    if (signal != SIGQUIT && currentMode.load() == int(TInterruptMode::Stop) &&
+        notedSignal.compare_exchange_strong(none, signal))
+        return;
+    EndBy(signal);
+}
+
+} // namespace
+
+struct TInterruptScope::TSaved {
+    int mode;
+    struct sigaction previous[std::size(Signals)];
+    bool installed[std::size(Signals)];
+    struct sigaction previousFileSize;
+};
+
+TInterruptScope::TInterruptScope(TInterruptMode mode) : saved_(new TSaved{})
+{
+    saved_->mode = currentMode.exchange(int(mode));
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;
+    // While one runs, the others wait.
+    sigemptyset(&action.sa_mask);
+    for (int s : Signals)
+        sigaddset(&action.sa_mask, s);
+    for (std::size_t i = 0; i < std::size(Signals); ++i) {
+        ::sigaction(Signals[i], nullptr, &saved_->previous[i]);
+        if (saved_->previous[i].sa_handler != SIG_IGN) {
+            ::sigaction(Signals[i], &action, nullptr);
+            saved_->installed[i] = true;
+        }
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &saved_->previousFileSize);
+}
+
+TInterruptScope::~TInterruptScope()
+{
+    for (std::size_t i = 0; i < std::size(Signals); ++i)
+        if (saved_->installed[i])
+            ::sigaction(Signals[i], &saved_->previous[i], nullptr);
+    ::sigaction(SIGXFSZ, &saved_->previousFileSize, nullptr);
+    currentMode.store(saved_->mode);
+    delete saved_;
+}
+
+bool InterruptRequested() { return notedSignal.load() != 0; }
+
+int EndIfInterrupted()
+{
+    const int signal = notedSignal.load();
+    if (signal == 0)
+        return 0;
+    // Ends by the signal through whatever handles it now; status 128 +
+    // signal should it be caught and survived.
+    ::raise(signal);
+    return 128 + signal;
+}
+
+namespace vlm::platform {
+
+int WatchTemporary(const TTemporary& temporary) noexcept
+{
+    return Claim(temporaries, [&](TTemporarySlot& slot) { slot.temporary = temporary; });
+}
+
+void UnwatchTemporary(int slot) noexcept { Release(temporaries, slot); }
+
+int WatchRestore(void (*restore)(std::intptr_t), std::intptr_t argument) noexcept
+{
+    return Claim(restores, [&](TRestoreSlot& slot) {
+        slot.restore = restore;
+        slot.argument = argument;
+    });
+}
+
+void UnwatchRestore(int slot) noexcept { Release(restores, slot); }
+
+} // namespace vlm::platform

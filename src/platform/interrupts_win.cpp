@@ -1,0 +1,153 @@
+#include "platform/interrupts.h"
+
+#include <atomic>
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+#include <windows.h>
+
+#include "platform/files_win.h"
+
+namespace {
+
+using vlm::platform::TTemporary;
+
+std::atomic<int> currentMode{-1}; // no scope
+std::atomic<bool> noted{false};
+// Set once the stopped work has cleaned up, for the close events below.
+std::atomic<bool> stopped{false};
+
+// The control handler runs on a thread of its own while the work goes on,
+// so what it cleans up is guarded by a lock.
+std::mutex lock;
+struct TTemporarySlot {
+    bool watched = false;
+    TTemporary temporary{};
+};
+struct TRestoreSlot {
+    bool watched = false;
+    void (*restore)(std::intptr_t) = nullptr;
+    std::intptr_t argument = 0;
+};
+TTemporarySlot temporaries[256];
+TRestoreSlot restores[4];
+
+// Through a copy of the file's own handle, so that it is the file that was
+// written that goes; once its owner has closed that handle, by name.
+void Remove(const TTemporary& t)
+{
+    HANDLE copy = nullptr;
+    const auto handle = reinterpret_cast<HANDLE>(t.directory);
+    if (handle && ::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, FALSE,
+                                    DUPLICATE_SAME_ACCESS)) {
+        DeleteWhenClosed(copy);
+        ::CloseHandle(copy);
+        return;
+    }
+    ::DeleteFileW(static_cast<const wchar_t*>(t.name));
+}
+
+[[noreturn]] void End()
+{
+    {
+        const std::lock_guard guard(lock);
+        for (TTemporarySlot& slot : temporaries)
+            if (std::exchange(slot.watched, false))
+                Remove(slot.temporary);
+        for (TRestoreSlot& slot : restores)
+            if (std::exchange(slot.watched, false))
+                slot.restore(slot.argument);
+    }
+    // Ended here, with the status Linux gives for SIGINT, rather than by the
+    // system's handler, whose status is not the same everywhere (Wine's is
+    // 0, a success). Nothing more is run: the files are gone, handles close.
+    ::TerminateProcess(::GetCurrentProcess(), 130);
+    for (;;)
+        ::Sleep(INFINITE);
+}
+
+BOOL WINAPI OnControl(DWORD event)
+{
+    if (currentMode.load() != int(TInterruptMode::Stop) || noted.exchange(true))
+        End();
+    // After a close, log-off or shut-down event the system ends the process
+    // as soon as this returns, so then it waits until the work has cleaned up.
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        stopped.wait(false);
+    return TRUE;
+}
+
+template <class Slot, std::size_t N, class Fill>
+int Claim(Slot (&slots)[N], Fill fill) noexcept
+{
+    const std::lock_guard guard(lock);
+    for (std::size_t i = 0; i < N; ++i)
+        if (!slots[i].watched) {
+            fill(slots[i]);
+            slots[i].watched = true;
+            return static_cast<int>(i);
+        }
+    return -1;
+}
+
+template <class Slot, std::size_t N>
+void Release(Slot (&slots)[N], int slot) noexcept
+{
+    const std::lock_guard guard(lock);
+    if (slot >= 0 && std::size_t(slot) < N)
+        slots[slot].watched = false;
+}
+
+} // namespace
+
+struct TInterruptScope::TSaved {
+    int mode;
+    bool installed;
+};
+
+TInterruptScope::TInterruptScope(TInterruptMode mode) : saved_(new TSaved{})
+{
+    saved_->mode = currentMode.exchange(int(mode));
+    saved_->installed = ::SetConsoleCtrlHandler(OnControl, TRUE) != 0;
+}
+
+TInterruptScope::~TInterruptScope()
+{
+    if (saved_->installed)
+        ::SetConsoleCtrlHandler(OnControl, FALSE);
+    currentMode.store(saved_->mode);
+    delete saved_;
+}
+
+bool InterruptRequested() { return noted.load(); }
+
+int EndIfInterrupted()
+{
+    if (!noted.load())
+        return 0;
+    stopped = true;
+    stopped.notify_all();
+    return 130; // as for SIGINT on Linux
+}
+
+namespace vlm::platform {
+
+int WatchTemporary(const TTemporary& temporary) noexcept
+{
+    return Claim(temporaries, [&](TTemporarySlot& slot) { slot.temporary = temporary; });
+}
+
+void UnwatchTemporary(int slot) noexcept { Release(temporaries, slot); }
+
+int WatchRestore(void (*restore)(std::intptr_t), std::intptr_t argument) noexcept
+{
+    return Claim(restores, [&](TRestoreSlot& slot) {
+        slot.restore = restore;
+        slot.argument = argument;
+    });
+}
+
+void UnwatchRestore(int slot) noexcept { Release(restores, slot); }
+
+} // namespace vlm::platform
