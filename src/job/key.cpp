@@ -8,6 +8,7 @@ TPassphraseKey::TPassphraseKey(std::string_view passphrase)
     md5.Start();
     md5.AbsorbText(passphrase);
     md5.Finish(digest_.data());
+    WipeVectorRegisters();
 }
 
 void TPassphraseKey::Key(TVLM_cipher& cipher) const

@@ -396,6 +396,12 @@ std::optional<TFileId> TWinFile::Id() const
     return TFileId{volume_, index_};
 }
 
+const std::wstring& TWinFile::TemporaryName() const
+{
+    static const std::wstring none;
+    return HasTemporary() ? tempName_ : none;
+}
+
 void TWinFile::Watch()
 {
     const HANDLE h = handle_ == INVALID_HANDLE_VALUE ? nullptr : handle_;

@@ -64,6 +64,8 @@ public:
     std::optional<TFileId> Id() const override;
     // A file on disk, as against a device or a pipe.
     bool IsRegular() const { return disk_; }
+    // The temporary file's full name while there is one, else empty.
+    const std::wstring& TemporaryName() const;
 
 private:
     TWinFile(void* handle, const std::string& name) : handle_(handle), name_(name) {}

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,6 +121,23 @@ public:
             if (syscall >> number >> fd && number == "0" && fd.starts_with("0x")) {
                 const std::string pipe = target(std::to_string(std::stoul(fd, nullptr, 16)));
                 if (!pipe.empty() && pipe == target("0"))
+                    return true;
+            }
+            ::usleep(10000);
+        }
+        return false;
+    }
+
+    // True once one of the run's threads sits in openat(2), as it does
+    // opening a FIFO without a reader.
+    bool WaitUntilOpening() const
+    {
+        for (int i = 0; i < 1000; ++i) {
+            std::error_code ec;
+            for (const auto& task : std::filesystem::directory_iterator(Proc("task"), ec)) {
+                std::ifstream syscall(task.path() / "syscall");
+                std::string number;
+                if (syscall >> number && number == std::to_string(SYS_openat))
                     return true;
             }
             ::usleep(10000);
@@ -421,37 +439,50 @@ TEST_F(CliInputTest, EnvironmentVariableIsWipedOnceRead)
     }
 }
 
-// The text command keys the cipher and wipes the pass phrase before it reads
-// its input: while it waits, its memory holds no copy, whatever the source.
-TEST_F(CliInputTest, TextCommandHoldsNoPassphraseWhileReading)
+// Every run takes the key and wipes the pass phrase before it touches its
+// files: while it waits on them, its memory holds no copy, whatever the
+// source. The text and file commands wait on standard input; a batch waits
+// to open its output, a FIFO without a reader.
+TEST_F(CliInputTest, RunsHoldNoPassphraseWhileTheyWait)
 {
-    const std::string secret = "text-mode-secret-0b6f42e8d3a1";
+    const std::string secret = "waiting-run-secret-0b6f42e8d3a1";
     const std::string file = dir / "pass";
     WriteFile(file, Of(secret + "\n"));
-    struct Case {
+    const std::string batchInput = dir / "batch";
+    WriteFile(batchInput, Of("some bytes to encrypt"));
+    ASSERT_EQ(::mkfifo((batchInput + ".vlm").c_str(), 0600), 0);
+    struct Source {
         const char* name;
         std::vector<std::string> option;
         std::string fd3;
-    } cases[] = {
+    } sources[] = {
         {"environment", {"--passphrase-env", "VLM_SECRET"}, ""},
         {"file", {"--passphrase-file", file}, ""},
         {"descriptor", {"--passphrase-fd", "3"}, secret + "\n"},
     };
-    for (const auto& c : cases) {
-        for (const char* command : {"encrypt-text", "decrypt-text"}) {
-            SCOPED_TRACE(std::string(c.name) + " " + command);
-            std::vector<std::string> args{command};
-            args.insert(args.end(), c.option.begin(), c.option.end());
+    const std::vector<std::string> commands[] = {{"encrypt-text"},
+                                                 {"decrypt-text"},
+                                                 {"encrypt", "-f", "-", out},
+                                                 {"decrypt", "-f", "-", out},
+                                                 {"encrypt-files", "-f", batchInput}};
+    for (const auto& c : sources) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(c.name) + " " + command[0]);
+            std::vector<std::string> args = command;
+            args.insert(args.begin() + 1, c.option.begin(), c.option.end());
             std::vector<std::pair<std::string, std::string>> env{{"VLM_OTHER", "kept"}};
             if (c.option[0] == "--passphrase-env")
                 env.emplace_back("VLM_SECRET", secret);
             TPausedCli cli(args, env, c.fd3);
-            ASSERT_TRUE(cli.WaitUntilReadingStandardInput());
+            const bool batch = command[0] == "encrypt-files";
+            ASSERT_TRUE(batch ? cli.WaitUntilOpening() : cli.WaitUntilReadingStandardInput());
             const int copies = CopiesInMemory(cli, secret, SanitizerEnvironCopy);
             if (copies < 0)
                 GTEST_SKIP() << "the run's memory cannot be read from here";
             EXPECT_EQ(copies, 0);
-            EXPECT_EQ(cli.Finish(), 0);
+            if (!batch) {
+                EXPECT_EQ(cli.Finish(), 0);
+            }
         }
     }
 }

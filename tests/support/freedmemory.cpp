@@ -24,7 +24,11 @@ void Inspect(void* p)
     if (!p)
         return;
     const auto* b = static_cast<const unsigned char*>(p);
+#ifdef _WIN32
+    const std::size_t n = ::_msize(p);
+#else
     const std::size_t n = ::malloc_usable_size(p);
+#endif
     const unsigned char run[MarkerRun] = {Marker, Marker, Marker, Marker, Marker, Marker, Marker, Marker};
     const bool copy = std::search(b, b + n, run, run + MarkerRun) != b + n;
     if (counting && copy)
