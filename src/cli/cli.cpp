@@ -44,6 +44,8 @@ int RunVersion(const TOptions&, TFileJobDirection)
 
 constexpr auto Encrypt = TFileJobDirection::Encrypt, Decrypt = TFileJobDirection::Decrypt;
 
+// The commands, in the order of --help; those that run no cipher fill the
+// direction with Encrypt, which they do not read.
 // clang-format off
 const TCommandRow Commands[] = {
     {"encrypt",       Encrypt, RunFileCommand,  CommonOptions, "[options] INPUT OUTPUT", ""},
