@@ -1,18 +1,22 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "cipher/registry.h"
+#include "cipher/textcase.h"
 #include "cli/commands.h"
-#include "cli/options.h"
 #include "cli/usage.h"
 
 namespace {
 
-int RunSelfTest()
+int RunSelfTest(const TOptions& o, TFileJobDirection)
 {
+    if (!o.operands.empty())
+        throw EUsage("selftest takes no operands");
     bool all = true;
     auto report = [&all](const auto& cls) {
         const bool ok = cls.RunSelfTest();
@@ -26,39 +30,156 @@ int RunSelfTest()
     return all ? 0 : 1;
 }
 
+int RunHelp(const TOptions&, TFileJobDirection)
+{
+    std::fputs(Usage().c_str(), stdout);
+    return 0;
+}
+
+int RunVersion(const TOptions&, TFileJobDirection)
+{
+    std::puts("vellumor-cli " VELLUMOR_VERSION);
+    return 0;
+}
+
+constexpr auto Encrypt = TFileJobDirection::Encrypt, Decrypt = TFileJobDirection::Decrypt;
+
+// The commands, in the order of --help; those that run no cipher fill the
+// direction with Encrypt, which they do not read.
+// clang-format off
+const TCommandRow Commands[] = {
+    {"encrypt",       Encrypt, RunFileCommand,  CommonOptions, "[options] INPUT OUTPUT", ""},
+    {"decrypt",       Decrypt, RunFileCommand,  CommonOptions, "[options] INPUT OUTPUT", ""},
+    {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | BatchOptions, "[options] FILE...",
+     "each FILE to FILE.vlm"},
+    {"decrypt-files", Decrypt, RunBatchCommand, CommonOptions | BatchOptions, "[options] FILE.vlm...",
+     "each FILE.vlm to FILE"},
+    {"encrypt-text",  Encrypt, RunTextCommand,  CommonOptions, "[options]", "standard input -> one Base64 line"},
+    {"decrypt-text",  Decrypt, RunTextCommand,  CommonOptions, "[options]", "Base64 on standard input -> bytes"},
+    // It takes the common options, though it uses none of them.
+    {"selftest",      Encrypt, RunSelfTest,     CommonOptions, "", "run every algorithm's self test"},
+    {"--help",        Encrypt, RunHelp,         IgnoresOptions, "", ""},
+    {"-h",            Encrypt, RunHelp,         IgnoresOptions, nullptr, ""},
+    {"--version",     Encrypt, RunVersion,      IgnoresOptions, "", ""},
+};
+// clang-format on
+
+const char* const About = R"(An INPUT or OUTPUT of '-' is standard input or output. The encrypted file is
+exactly as long as the input and has no header: the algorithm and the pass
+phrase must be given again to decrypt, and a wrong one is not detected.
+)";
+
+const char* const Closing = R"(Without a pass phrase option it is read from the terminal, twice when
+encrypting; encrypt-files and decrypt-files ask once for all files. In
+their runs a failing file does not stop the others (exit status 1).
+
+OUTPUT is replaced only once the new file is complete: a run that fails or
+is interrupted leaves it as it was.
+
+Exit status: 0 on success, 1 when the operation fails, 2 for usage errors,
+128 + N when ended by signal N.
+)";
+
+// The columns of --help: a command's summary, an option's description.
+constexpr std::size_t SummaryColumn = 40, DescriptionColumn = 30, Width = 78;
+
+// The algorithm names as the option takes them, broken into lines that fit
+// beside the options' description column.
+std::string AlgorithmHelp()
+{
+    std::vector<std::string> words;
+    for (const TVLM_cipherclass* c : CipherClasses())
+        words.push_back(AsciiLowerText(c->QueryAlgorithm()) + (words.empty() ? " (default)," : ","));
+    words.back().back() = ';';
+    for (const char* w : {"case", "and", "'-'", "ignored;", "aes", "=", "rijndael"})
+        words.emplace_back(w);
+    std::string text, line;
+    for (const std::string& w : words) {
+        if (!line.empty() && DescriptionColumn + line.size() + 1 + w.size() > Width) {
+            text += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + w;
+    }
+    return text + line;
+}
+
+// "  vellumor-cli encrypt-text [options]   standard input -> one Base64 line"
+std::string CommandUsage(const TCommandRow& c)
+{
+    std::string line = std::string("  vellumor-cli ") + c.name + (*c.synopsis ? " " : "") + c.synopsis;
+    if (*c.summary)
+        line += std::string(std::max<std::size_t>(3, SummaryColumn - std::min(line.size(), SummaryColumn)), ' ') +
+                c.summary;
+    return line + "\n";
+}
+
+// "  -a, --algorithm NAME        ice (default), ...", the description beside
+// the names where they leave room, under them otherwise.
+std::string OptionUsage(const TOptionRow& row)
+{
+    const std::string indent(DescriptionColumn, ' ');
+    std::string head = std::string(row.shortName ? "  " + OptionName(row) + ", " : "      ") + "--" + row.name;
+    if (row.value)
+        head += std::string(" ") + row.value;
+    head += head.size() + 2 <= indent.size() ? std::string(indent.size() - head.size(), ' ') : "\n" + indent;
+    std::string help = row.help ? row.help : AlgorithmHelp();
+    for (std::size_t i = help.find('\n'); i != std::string::npos; i = help.find('\n', i + 1))
+        help.insert(i + 1, indent);
+    return head + help + "\n";
+}
+
 int Run(int argc, char** argv)
 {
     if (argc < 2)
         throw EUsage("no command given");
     const TOptions o = ParseOptions(argc - 1, argv + 1);
-    if (o.command == "--help" || o.command == "-h") {
-        std::fputs(Usage().c_str(), stdout);
-        return 0;
-    }
-    if (o.command == "--version") {
-        std::puts("vellumor-cli " VELLUMOR_VERSION);
-        return 0;
-    }
-    if (o.command == "encrypt-files" || o.command == "decrypt-files")
-        return RunBatchCommand(o,
-                               o.command == "encrypt-files" ? TFileJobDirection::Encrypt : TFileJobDirection::Decrypt);
-    const bool known = o.command == "encrypt" || o.command == "decrypt" || o.command == "encrypt-text" ||
-                       o.command == "decrypt-text" || o.command == "selftest";
-    if (known && !o.batchOption.empty())
-        throw EUsage("option " + o.batchOption + " is for encrypt-files and decrypt-files only");
-    if (o.command == "encrypt" || o.command == "decrypt")
-        return RunFileCommand(o, o.command == "encrypt" ? TFileJobDirection::Encrypt : TFileJobDirection::Decrypt);
-    if (o.command == "encrypt-text" || o.command == "decrypt-text")
-        return RunTextCommand(o, o.command == "encrypt-text" ? TFileJobDirection::Encrypt : TFileJobDirection::Decrypt);
-    if (o.command == "selftest") {
-        if (!o.operands.empty())
-            throw EUsage("selftest takes no operands");
-        return RunSelfTest();
-    }
-    throw EUsage("unknown command '" + o.command + "'");
+    const auto command = std::ranges::find(Commands, o.command, &TCommandRow::name);
+    if (command == std::end(Commands))
+        throw EUsage("unknown command '" + o.command + "'");
+    if (command->options != IgnoresOptions)
+        for (const TOptionRow* option : o.given)
+            if (!(command->options & option->group))
+                throw EUsage("option " + OptionName(*option) + " is for " + CommandsTaking(option->group) + " only");
+    return command->run(o, command->direction);
 }
 
 } // namespace
+
+std::span<const TCommandRow> CommandRows() { return Commands; }
+
+std::string CommandsTaking(TOptionGroup group)
+{
+    std::vector<std::string> names;
+    for (const TCommandRow& c : Commands)
+        if (c.options & group)
+            names.emplace_back(c.name);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+std::string Usage()
+{
+    std::string text = "Usage:\n", ignoring;
+    for (const TCommandRow& c : Commands) {
+        if (!c.synopsis)
+            continue;
+        if (c.options == IgnoresOptions)
+            ignoring += (ignoring.empty() ? "" : " | ") + std::string(c.name);
+        else
+            text += CommandUsage(c);
+    }
+    text += "  vellumor-cli " + ignoring + "\n\n" + About;
+    for (const TOptionGroup group : {CommonOptions, BatchOptions}) {
+        text += group == CommonOptions ? "\nOptions:\n" : "\nOptions of " + CommandsTaking(group) + ":\n";
+        for (const TOptionRow& row : OptionRows())
+            if (row.group == group)
+                text += OptionUsage(row);
+    }
+    return text + "\n" + Closing;
+}
 
 int RunCli(int argc, char** argv)
 {

@@ -15,81 +15,6 @@
 
 namespace {
 
-const char* const UsageTemplate = R"(Usage:
-  vellumor-cli encrypt [options] INPUT OUTPUT
-  vellumor-cli decrypt [options] INPUT OUTPUT
-  vellumor-cli encrypt-files [options] FILE...   each FILE to FILE.vlm
-  vellumor-cli decrypt-files [options] FILE.vlm...   each FILE.vlm to FILE
-  vellumor-cli encrypt-text [options]   standard input -> one Base64 line
-  vellumor-cli decrypt-text [options]   Base64 on standard input -> bytes
-  vellumor-cli selftest                 run every algorithm's self test
-  vellumor-cli --help | --version
-
-An INPUT or OUTPUT of '-' is standard input or output. The encrypted file is
-exactly as long as the input and has no header: the algorithm and the pass
-phrase must be given again to decrypt, and a wrong one is not detected.
-
-Options:
-  -a, --algorithm NAME        %ALGORITHMS%
-      --passphrase-file FILE  the pass phrase is the file's first line,
-                              without its line end (LF or CRLF), at most
-                              64 KiB
-      --passphrase-fd N       the same, read from file descriptor N
-      --passphrase-env VAR    the value of environment variable VAR, which
-                              is then wiped and removed from the environment
-      --allow-empty-passphrase
-                              take an empty pass phrase (the fixed key
-                              MD5("")), refused otherwise
-      --passphrase-encoding NAME
-                              use the pass phrase's bytes in character set
-                              NAME (an iconv name such as windows-1252), for
-                              files made where that was the system's set
-  -f, --force                 replace an existing OUTPUT
-  -q, --quiet                 no progress display
-  -h, --help                  show this help
-
-Options of encrypt-files and decrypt-files:
-  -r, --recursive             walk directories, taking their regular files
-      --follow-links          follow symbolic links met while walking
-                              (skipped otherwise)
-      --suffix SUFFIX         the encrypted files' suffix instead of .vlm
-  -j, --jobs N                files run at once (default: one per processor)
-      --remove-input          delete each input once its output is complete
-                              and on disk
-
-Without a pass phrase option it is read from the terminal, twice when
-encrypting; encrypt-files and decrypt-files ask once for all files. In
-their runs a failing file does not stop the others (exit status 1).
-
-OUTPUT is replaced only once the new file is complete: a run that fails or
-is interrupted leaves it as it was.
-
-Exit status: 0 on success, 1 when the operation fails, 2 for usage errors,
-128 + N when ended by signal N.
-)";
-
-// The algorithm names as the option takes them, wrapped under the option's
-// description column.
-std::string AlgorithmHelp()
-{
-    std::vector<std::string> words;
-    for (const TVLM_cipherclass* c : CipherClasses())
-        words.push_back(AsciiLowerText(c->QueryAlgorithm()) + (words.empty() ? " (default)," : ","));
-    words.back().back() = ';';
-    for (const char* w : {"case", "and", "'-'", "ignored;", "aes", "=", "rijndael"})
-        words.emplace_back(w);
-    const std::string indent(30, ' ');
-    std::string text, line;
-    for (const std::string& w : words) {
-        if (!line.empty() && indent.size() + line.size() + 1 + w.size() > 78) {
-            text += line + "\n" + indent;
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + w;
-    }
-    return text + line;
-}
-
 const TVLM_cipherclass& AlgorithmByName(const std::string& name)
 {
     std::string key;
@@ -100,6 +25,132 @@ const TVLM_cipherclass& AlgorithmByName(const std::string& name)
     if (!found)
         throw EUsage("unknown algorithm '" + name + "'");
     return *found;
+}
+
+// What the options with a value check before they store it.
+
+bool IsNumber(const std::string& n)
+{
+    return !n.empty() && n.size() <= 9 &&
+           std::all_of(n.begin(), n.end(), [](unsigned char d) { return std::isdigit(d) != 0; });
+}
+
+void SetPassphrase(TOptions& o, TPassphraseSource::TKind kind, const char* value)
+{
+    if (o.passphraseGiven)
+        throw EUsage("give at most one pass phrase option");
+    o.passphraseGiven = true;
+    o.passphrase.kind = kind; // allowEmpty stays as given, before or after
+    o.passphrase.value = value;
+}
+
+void SetPassphraseFd(TOptions& o, const char* value)
+{
+    if (!IsNumber(value))
+        throw EUsage("--passphrase-fd needs a descriptor number, not '" + std::string(value) + "'");
+    SetPassphrase(o, TPassphraseSource::TKind::Descriptor, value);
+}
+
+void SetSuffix(TOptions& o, const char* value)
+{
+    o.suffix = value;
+    // A separator would put the output in another folder.
+    if (o.suffix.empty() || o.suffix.find_first_of(PathSeparators) != std::string::npos)
+        throw EUsage("--suffix needs a suffix without '" + std::string(PathSeparators) + "', not '" + o.suffix + "'");
+}
+
+void SetJobs(TOptions& o, const char* value)
+{
+    // More threads than this only cost memory: the disk is the limit long before.
+    constexpr unsigned long MaxJobs = 1024;
+    const unsigned long jobs = IsNumber(value) ? std::stoul(value) : 0;
+    if (jobs == 0 || jobs > MaxJobs)
+        throw EUsage("--jobs needs a number from 1 to " + std::to_string(MaxJobs) + ", not '" + std::string(value) +
+                     "'");
+    o.jobs = static_cast<unsigned>(jobs);
+}
+
+using TKind = TPassphraseSource::TKind;
+
+// The options, in the order of --help.
+// clang-format off
+const TOptionRow Rows[] = {
+    {"algorithm", 'a', "NAME", CommonOptions,
+     [](TOptions& o, const char* v) { o.algorithm = &AlgorithmByName(v); },
+     nullptr},
+    {"passphrase-file", 0, "FILE", CommonOptions,
+     [](TOptions& o, const char* v) { SetPassphrase(o, TKind::File, v); },
+     "the pass phrase is the file's first line,\n"
+     "without its line end (LF or CRLF), at most\n"
+     "64 KiB"},
+    {"passphrase-fd", 0, "N", CommonOptions, SetPassphraseFd,
+     "the same, read from file descriptor N"},
+    {"passphrase-env", 0, "VAR", CommonOptions,
+     [](TOptions& o, const char* v) { SetPassphrase(o, TKind::Environment, v); },
+     "the value of environment variable VAR, which\n"
+     "is then wiped and removed from the environment"},
+    {"allow-empty-passphrase", 0, nullptr, CommonOptions,
+     [](TOptions& o, const char*) { o.passphrase.allowEmpty = true; },
+     "take an empty pass phrase (the fixed key\n"
+     "MD5(\"\")), refused otherwise"},
+    {"passphrase-encoding", 0, "NAME", CommonOptions,
+     [](TOptions& o, const char* v) { CheckPassphraseEncoding(v); o.passphrase.encoding = v; },
+     "use the pass phrase's bytes in character set\n"
+     "NAME (an iconv name such as windows-1252), for\n"
+     "files made where that was the system's set"},
+    {"force", 'f', nullptr, CommonOptions,
+     [](TOptions& o, const char*) { o.force = true; },
+     "replace an existing OUTPUT"},
+    {"quiet", 'q', nullptr, CommonOptions,
+     [](TOptions& o, const char*) { o.quiet = true; },
+     "no progress display"},
+    {"help", 'h', nullptr, CommonOptions,
+     [](TOptions& o, const char*) { o.command = "--help"; },
+     "show this help"},
+    {"recursive", 'r', nullptr, BatchOptions,
+     [](TOptions& o, const char*) { o.recursive = true; },
+     "walk directories, taking their regular files"},
+    {"follow-links", 0, nullptr, BatchOptions,
+     [](TOptions& o, const char*) { o.followLinks = true; },
+     "follow symbolic links met while walking\n"
+     "(skipped otherwise)"},
+    {"suffix", 0, "SUFFIX", BatchOptions, SetSuffix,
+     "the encrypted files' suffix instead of .vlm"},
+    {"jobs", 'j', "N", BatchOptions, SetJobs,
+     "files run at once (default: one per processor)"},
+    {"remove-input", 0, nullptr, BatchOptions,
+     [](TOptions& o, const char*) { o.removeInput = true; },
+     "delete each input once its output is complete\n"
+     "and on disk"},
+};
+// clang-format on
+
+// getopt_long's view of the rows: a long option returns FirstLong plus its
+// row's index, a short one its letter.
+constexpr int FirstLong = 256;
+
+struct TGetoptTables {
+    std::string shortOptions = ":"; // ':' for a missing value rather than '?'
+    std::vector<option> longOptions;
+
+    TGetoptTables()
+    {
+        for (const TOptionRow& row : Rows) {
+            const int argument = row.value ? required_argument : no_argument;
+            if (row.shortName)
+                shortOptions += std::string(1, row.shortName) + (row.value ? ":" : "");
+            longOptions.push_back({row.name, argument, nullptr, FirstLong + static_cast<int>(&row - Rows)});
+        }
+        longOptions.push_back({nullptr, 0, nullptr, 0});
+    }
+};
+
+const TOptionRow* RowOfGetoptResult(int c)
+{
+    if (c >= FirstLong)
+        return &Rows[c - FirstLong];
+    const auto row = std::ranges::find(Rows, static_cast<char>(c), &TOptionRow::shortName);
+    return row == std::end(Rows) ? nullptr : row;
 }
 
 // Optimal string alignment distance: insertions, deletions, substitutions
@@ -122,13 +173,15 @@ std::size_t EditDistance(const std::string& a, const std::string& b)
 
 // The message for a long option getopt_long did not take: the options a
 // prefix could mean, or those within a small edit distance of a misspelling.
-std::string UnknownLongOption(const std::string& given, const option* options)
+std::string UnknownLongOption(const std::string& given)
 {
     const std::string name = given.substr(2);
+    if (name.empty())
+        return "unknown option '" + given + "'";
     std::string prefixed, near;
     std::size_t prefixes = 0, best = 3;
-    for (const option* o = options; !name.empty() && o->name; ++o) {
-        const std::string candidate = o->name;
+    for (const TOptionRow& row : Rows) {
+        const std::string candidate = row.name;
         if (candidate.starts_with(name)) {
             prefixed += " '--" + candidate + "'";
             ++prefixes;
@@ -162,117 +215,40 @@ std::string OffendingOption(char** argv, int optindBefore)
 
 } // namespace
 
-std::string Usage()
+std::span<const TOptionRow> OptionRows() { return Rows; }
+
+std::string OptionName(const TOptionRow& row)
 {
-    std::string usage = UsageTemplate;
-    const std::string mark = "%ALGORITHMS%";
-    return usage.replace(usage.find(mark), mark.size(), AlgorithmHelp());
+    return row.shortName ? std::string{'-', row.shortName} : std::string("--") + row.name;
 }
 
 TOptions ParseOptions(int argc, char** argv)
 {
-    // More threads than this only cost memory: the disk is the limit long before.
-    constexpr unsigned long MaxJobs = 1024;
-    enum { PassFile = 256, PassFd, PassEnv, AllowEmpty, PassEncoding, FollowLinks, Suffix, RemoveInput };
-    static const option longOptions[] = {{"algorithm", required_argument, nullptr, 'a'},
-                                         {"passphrase-file", required_argument, nullptr, PassFile},
-                                         {"passphrase-fd", required_argument, nullptr, PassFd},
-                                         {"passphrase-env", required_argument, nullptr, PassEnv},
-                                         {"allow-empty-passphrase", no_argument, nullptr, AllowEmpty},
-                                         {"passphrase-encoding", required_argument, nullptr, PassEncoding},
-                                         {"force", no_argument, nullptr, 'f'},
-                                         {"quiet", no_argument, nullptr, 'q'},
-                                         {"help", no_argument, nullptr, 'h'},
-                                         {"recursive", no_argument, nullptr, 'r'},
-                                         {"follow-links", no_argument, nullptr, FollowLinks},
-                                         {"suffix", required_argument, nullptr, Suffix},
-                                         {"jobs", required_argument, nullptr, 'j'},
-                                         {"remove-input", no_argument, nullptr, RemoveInput},
-                                         {nullptr, 0, nullptr, 0}};
-
+    static const TGetoptTables tables;
     TOptions o;
     o.command = argv[0];
     o.algorithm = &AlgorithmByName("ice");
-    auto setPassphrase = [&](TPassphraseSource::TKind kind) {
-        if (o.passphraseGiven)
-            throw EUsage("give at most one pass phrase option");
-        o.passphraseGiven = true;
-        o.passphrase.kind = kind; // allowEmpty stays as given, before or after
-        o.passphrase.value = optarg;
-    };
-    const auto digits = [](const std::string& n) {
-        return !n.empty() && n.size() <= 9 &&
-               std::all_of(n.begin(), n.end(), [](unsigned char d) { return std::isdigit(d) != 0; });
-    };
-    const auto batch = [&](const char* name) {
-        if (o.batchOption.empty())
-            o.batchOption = name;
-    };
     opterr = 0;
     // 0, not 1: glibc then starts afresh, also inside a group of short
     // options where a refused call (it throws) stopped.
     optind = 0;
     for (;;) {
         const int before = optind;
-        const int c = getopt_long(argc, argv, ":a:fqhrj:", longOptions, nullptr);
+        const int c = getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions.data(), nullptr);
         if (c == -1)
             break;
-        switch (c) {
-        case 'a': o.algorithm = &AlgorithmByName(optarg); break;
-        case 'f': o.force = true; break;
-        case 'q': o.quiet = true; break;
-        case AllowEmpty: o.passphrase.allowEmpty = true; break;
-        case 'h': o.command = "--help"; break;
-        case PassFile: setPassphrase(TPassphraseSource::TKind::File); break;
-        case PassEnv: setPassphrase(TPassphraseSource::TKind::Environment); break;
-        case PassFd:
-            if (!digits(optarg))
-                throw EUsage("--passphrase-fd needs a descriptor number, not '" + std::string(optarg) + "'");
-            setPassphrase(TPassphraseSource::TKind::Descriptor);
-            break;
-        case PassEncoding:
-            CheckPassphraseEncoding(optarg);
-            o.passphrase.encoding = optarg;
-            break;
-        case 'r':
-            o.recursive = true;
-            batch("-r");
-            break;
-        case FollowLinks:
-            o.followLinks = true;
-            batch("--follow-links");
-            break;
-        case RemoveInput:
-            o.removeInput = true;
-            batch("--remove-input");
-            break;
-        case Suffix:
-            o.suffix = optarg;
-            // A separator would put the output in another folder.
-            if (o.suffix.empty() || o.suffix.find_first_of(PathSeparators) != std::string::npos)
-                throw EUsage("--suffix needs a suffix without '" + std::string(PathSeparators) + "', not '" + o.suffix +
-                             "'");
-            batch("--suffix");
-            break;
-        case 'j': {
-            const unsigned long jobs = digits(optarg) ? std::stoul(optarg) : 0;
-            if (jobs == 0 || jobs > MaxJobs)
-                throw EUsage("--jobs needs a number from 1 to " + std::to_string(MaxJobs) + ", not '" +
-                             std::string(optarg) + "'");
-            o.jobs = static_cast<unsigned>(jobs);
-        }
-            batch("-j");
-            break;
-        case ':': throw EUsage("option '" + OffendingOption(argv, before) + "' needs a value");
-        default: {
+        if (c == ':')
+            throw EUsage("option '" + OffendingOption(argv, before) + "' needs a value");
+        const TOptionRow* row = RowOfGetoptResult(c);
+        if (!row) {
             const std::string name = OffendingOption(argv, before);
             // optopt names the long option that was given a value it does not take
             if (name.starts_with("--") && optopt != 0)
                 throw EUsage("option '" + name + "' takes no value");
-            throw EUsage(name.starts_with("--") ? UnknownLongOption(name, longOptions)
-                                                : "unknown option '" + name + "'");
+            throw EUsage(name.starts_with("--") ? UnknownLongOption(name) : "unknown option '" + name + "'");
         }
-        }
+        row->apply(o, row->value ? optarg : nullptr);
+        o.given.push_back(row);
     }
     o.operands.assign(argv + optind, argv + argc);
     return o;

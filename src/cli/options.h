@@ -1,11 +1,14 @@
 // The command line of vellumor-cli: the command, its options and operands.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "cipher/cipher.h"
 #include "cli/passphrase.h"
+
+struct TOptionRow;
 
 struct TOptions {
     // The command as given: "encrypt", "--help", ...
@@ -21,13 +24,37 @@ struct TOptions {
     bool removeInput = false;
     unsigned jobs = 0; // 0: as many as there are processors to run on
     std::string suffix = ".vlm";
-    std::string batchOption; // the first of these given, which the other commands refuse
+    // The options given, in order, so that a command can refuse those it does not take.
+    std::vector<const TOptionRow*> given;
     std::vector<std::string> operands;
 };
+
+// The sets of options a command may take (see TCommandRow): every command
+// that runs a cipher takes the common ones.
+enum TOptionGroup : unsigned { CommonOptions = 1, BatchOptions = 2 };
+
+// One option: its names, its value, the commands that take it, where it goes
+// and its line in --help.
+struct TOptionRow {
+    const char* name;  // without the leading "--"
+    char shortName;    // 0: none
+    const char* value; // what --help calls its value; nullptr: it takes none
+    TOptionGroup group;
+    // Stores the option in TOptions (value is nullptr for one without), or
+    // raises EUsage for a value it cannot take.
+    void (*apply)(TOptions& o, const char* value);
+    // Its description in --help, a line of text for each line there;
+    // nullptr: the algorithm names, from the registry.
+    const char* help;
+};
+
+// In the order of --help, which is also the order of the candidates an
+// ambiguous prefix lists.
+std::span<const TOptionRow> OptionRows();
+
+// "-r" for an option with a short name, "--suffix" otherwise, as messages name it.
+std::string OptionName(const TOptionRow& row);
 
 // argv[0] is the command; options may stand anywhere among the operands.
 // Raises EUsage for a command line that cannot be taken.
 TOptions ParseOptions(int argc, char** argv);
-
-// The --help text, its algorithm list taken from the registry.
-std::string Usage();

@@ -536,6 +536,91 @@ TEST_F(CliInputTest, AmbiguousOrMistypedLongOptionsNameTheCandidates)
     EXPECT_EQ(ReadFile(out), DesFile("", plain));
 }
 
+// Each command takes the options of its groups and refuses the others by
+// the name messages give them, whichever spelling was used; --help and
+// --version take any option and use none.
+TEST_F(CliInputTest, CommandsRefuseTheOptionsTheyDoNotTake)
+{
+    const std::string files = " is for encrypt-files and decrypt-files only";
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"encrypt", "--recursive", in, out}, "option -r" + files},
+        {{"decrypt", "--suffix=.x", "-r", in, out}, "option --suffix" + files},
+        {{"encrypt-text", "-q", "--follow-links"}, "option --follow-links" + files},
+        {{"selftest", "--jobs", "2"}, "option -j" + files},
+    };
+    for (const auto& [args, message] : refused) {
+        SCOPED_TRACE(Joined(args));
+        const Outcome r = RunCli(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "vellumor-cli: " + message + "\nTry 'vellumor-cli --help' for more information.\n");
+    }
+    const std::vector<std::string> taken[] = {
+        {"--version", "-r", "--suffix", "x"},
+        {"--help", "--remove-input"},
+        {"decrypt-files", "-h", "-j", "2"},
+        {"selftest", "-q", "-f", "-a", "des"},
+    };
+    for (const auto& args : taken) {
+        SCOPED_TRACE(Joined(args));
+        const Outcome r = RunCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out, "");
+    }
+}
+
+TOptions Parsed(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return ParseOptions(static_cast<int>(args.size()), argv.data());
+}
+
+// Every option lands in its own field, by its short name, its long name or
+// the long name with '=', and the options given are kept in order.
+TEST(ParseOptions, EachOptionSetsItsField)
+{
+    const TOptions s = Parsed({"encrypt-files", "-a", "des", "--passphrase-env", "P", "--allow-empty-passphrase",
+                               "--passphrase-encoding", "utf-8", "-fq", "-r", "--follow-links", "a", "--suffix", ".x",
+                               "-j", "3", "--remove-input", "b"});
+    EXPECT_EQ(s.command, "encrypt-files");
+    EXPECT_EQ(s.algorithm->QueryAlgorithm(), "DES");
+    EXPECT_EQ(s.passphrase.kind, TPassphraseSource::TKind::Environment);
+    EXPECT_EQ(s.passphrase.value, "P");
+    EXPECT_TRUE(s.passphraseGiven);
+    EXPECT_TRUE(s.passphrase.allowEmpty);
+    EXPECT_EQ(s.passphrase.encoding, "utf-8");
+    EXPECT_TRUE(s.force && s.quiet && s.recursive && s.followLinks && s.removeInput);
+    EXPECT_EQ(s.suffix, ".x");
+    EXPECT_EQ(s.jobs, 3u);
+    EXPECT_EQ(s.operands, (std::vector<std::string>{"a", "b"}));
+    std::vector<std::string> given;
+    for (const TOptionRow* option : s.given)
+        given.push_back(OptionName(*option));
+    EXPECT_EQ(given,
+              (std::vector<std::string>{"-a", "--passphrase-env", "--allow-empty-passphrase", "--passphrase-encoding",
+                                        "-f", "-q", "-r", "--follow-links", "--suffix", "-j", "--remove-input"}));
+
+    const TOptions l = Parsed({"decrypt", "--algorithm=cast-256", "--passphrase-fd=4", "--force", "x", "--quiet",
+                               "--recursive", "--jobs=2", "--suffix=.y", "--help"});
+    EXPECT_EQ(l.command, "--help");
+    EXPECT_EQ(l.algorithm->QueryAlgorithm(), "Cast256");
+    EXPECT_EQ(l.passphrase.kind, TPassphraseSource::TKind::Descriptor);
+    EXPECT_EQ(l.passphrase.value, "4");
+    EXPECT_TRUE(l.force && l.quiet && l.recursive);
+    EXPECT_FALSE(l.followLinks || l.removeInput || l.passphrase.allowEmpty);
+    EXPECT_EQ(l.jobs, 2u);
+    EXPECT_EQ(l.suffix, ".y");
+    EXPECT_EQ(l.operands, std::vector<std::string>{"x"});
+
+    const TOptions file = Parsed({"encrypt", "--passphrase-file", "pw", "-qaaes"});
+    EXPECT_EQ(file.passphrase.kind, TPassphraseSource::TKind::File);
+    EXPECT_EQ(file.passphrase.value, "pw");
+    EXPECT_EQ(file.algorithm->QueryAlgorithm(), "Rijndael");
+    EXPECT_FALSE(file.force);
+}
+
 // ParseOptions in one process, as a fuzzer calls it: a call that stopped in
 // the middle of a group of short options leaves nothing to the next call.
 TEST(ParseOptions, EachCallStartsAfresh)

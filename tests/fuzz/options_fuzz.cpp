@@ -33,7 +33,9 @@ std::string Parse(const std::vector<std::string>& args)
                         o.passphrase.value + '\n' + std::to_string(o.passphraseGiven) + std::to_string(o.force) +
                         std::to_string(o.quiet) + '\n' + o.passphrase.encoding + '\n' + std::to_string(o.recursive) +
                         std::to_string(o.followLinks) + std::to_string(o.removeInput) + std::to_string(o.jobs) +
-                        o.suffix + '\n' + o.batchOption;
+                        o.suffix + '\n';
+        for (const TOptionRow* option : o.given)
+            r += OptionName(*option) + ' ';
         for (const std::string& operand : o.operands)
             r += '\n' + operand;
         return r;

@@ -1,0 +1,208 @@
+// The manual page, the bash and zsh completions and --help name every command
+// and option of vellumor-cli's tables, with their short names and values, and
+// nothing else, so that none of them drifts from what the tool takes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace {
+
+using Names = std::set<std::string>;
+
+std::string ReadSource(const std::string& name)
+{
+    std::ifstream file(std::string(VELLUMOR_SOURCE_DIR) + "/" + name);
+    EXPECT_TRUE(file) << name;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The text from the line after start up to the first line that begins with
+// end (or to the end).
+std::string Between(const std::string& text, const std::string& start, const std::string& end)
+{
+    const std::size_t from = text.find(start);
+    EXPECT_NE(from, std::string::npos) << start;
+    const std::size_t body = text.find('\n', from) + 1;
+    const std::size_t to = text.find("\n" + end, body);
+    return text.substr(body, to == std::string::npos ? std::string::npos : to - body + 1);
+}
+
+Names Matches(const std::string& text, const std::string& pattern)
+{
+    const std::regex re(pattern);
+    Names found;
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), re); m != std::sregex_iterator(); ++m)
+        found.insert((*m)[1]);
+    return found;
+}
+
+// Every "--name" in the text.
+Names LongOptionsIn(const std::string& text) { return Matches(text, "(?:^|[^A-Za-z0-9-])(--[a-z][a-z0-9-]*)"); }
+
+// "-a", "--algorithm", "--help", ...: options and the like in a shell list.
+Names OptionWordsIn(const std::string& text) { return Matches(text, "(?:^|[\\s|(])(--?[a-z][a-z0-9-]*)"); }
+
+// The patterns of a case statement's arms that begin like first, one a line.
+Names ArmWords(const std::string& block, const std::string& first)
+{
+    const std::regex arm("^\\s*(" + first + "[^)]*)\\)");
+    Names words;
+    for (const std::string& line : Lines(block))
+        if (std::smatch m; std::regex_search(line, m, arm))
+            words.merge(Matches(m[1].str(), "(?:^|[\\s|])(-{0,2}[a-z][a-z0-9-]*)"));
+    return words;
+}
+
+// The rows as the documents name them.
+
+Names CommandNames()
+{
+    Names names;
+    for (const TCommandRow& c : CommandRows())
+        if (c.synopsis && c.name[0] != '-')
+            names.insert(c.name);
+    return names;
+}
+
+// The commands spelled as options that are not options too: --version,
+// which the documents list among the options.
+Names CommandsAsOptions()
+{
+    Names names;
+    for (const TCommandRow& c : CommandRows())
+        if (std::string(c.name).starts_with("--") &&
+            std::ranges::find(OptionRows(), std::string(c.name).substr(2), &TOptionRow::name) == OptionRows().end())
+            names.insert(c.name);
+    return names;
+}
+
+// The options' long names, and those commands.
+Names LongNames()
+{
+    Names names = CommandsAsOptions();
+    for (const TOptionRow& row : OptionRows())
+        names.insert(std::string("--") + row.name);
+    return names;
+}
+
+// The options whose value is the next word, by both names.
+Names ValueNames()
+{
+    Names names;
+    for (const TOptionRow& row : OptionRows())
+        if (row.value) {
+            names.insert(std::string("--") + row.name);
+            if (row.shortName)
+                names.insert(OptionName(row));
+        }
+    return names;
+}
+
+TEST(ManpageAndCompletions, ManualPageNamesEveryCommandAndOption)
+{
+    std::string page;
+    for (char c : ReadSource("docs/man/vellumor-cli.1.scd"))
+        if (c != '*' && c != '_' && c != '\\') // scdoc's markup
+            page += c;
+
+    // SYNOPSIS is --help's usage, less the summaries.
+    std::vector<std::string> synopsis, usage;
+    for (const std::string& line : Lines(Between(page, "# SYNOPSIS", "# ")))
+        if (!line.empty())
+            synopsis.push_back(line);
+    for (std::string line : Lines(Between(Usage(), "Usage:", "\n"))) {
+        line = line.substr(2, line.find("   ") - 2);
+        if (!line.empty())
+            usage.push_back(line);
+    }
+    EXPECT_EQ(synopsis, usage);
+
+    // COMMANDS has an entry for each command, its description indented.
+    Names commands;
+    for (const std::string& line : Lines(Between(page, "# COMMANDS", "# ")))
+        if (!line.empty() && line[0] != '\t')
+            commands.insert(line.substr(0, line.find(' ')));
+    EXPECT_EQ(commands, CommandNames());
+
+    // OPTIONS has an entry for each option, with its short name and value,
+    // under the heading of its group.
+    Names entries, expected = CommandsAsOptions();
+    std::string heading;
+    for (const std::string& line : Lines(Between(page, "# OPTIONS", "# ")))
+        if (line.starts_with("Options of "))
+            heading = line + " ";
+        else if (line.starts_with("-"))
+            entries.insert(heading + line);
+    for (const TOptionRow& row : OptionRows())
+        expected.insert((row.group == CommonOptions ? "" : "Options of " + CommandsTaking(row.group) + ": ") +
+                        (row.shortName ? OptionName(row) + ", " : "") + "--" + row.name +
+                        (row.value ? std::string(" ") + row.value : ""));
+    EXPECT_EQ(entries, expected);
+
+    // And no other option anywhere, in the page or in --help's prose.
+    EXPECT_EQ(LongOptionsIn(page), LongNames());
+    EXPECT_EQ(LongOptionsIn(Usage()), LongNames());
+}
+
+TEST(ManpageAndCompletions, BashCompletionNamesEveryCommandAndOption)
+{
+    const std::string script = ReadSource("completions/vellumor-cli.bash.in");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(script, m, std::regex("local commands=\"([^\"]*)\"")));
+    EXPECT_EQ(Matches(m[1].str(), "([a-z][a-z-]*)"), CommandNames());
+    ASSERT_TRUE(std::regex_search(script, m, std::regex("local options=\"([^\"]*)\"")));
+    EXPECT_EQ(OptionWordsIn(m[1].str()), LongNames());
+
+    // The options with a value: completed by what comes before the cursor,
+    // and skipped with it while looking for the command.
+    EXPECT_EQ(ArmWords(Between(script, "case $prev in", "    esac"), "-"), ValueNames());
+    const std::size_t walk = script.find("case ${words[i]} in");
+    EXPECT_EQ(OptionWordsIn(script.substr(walk, script.find("((i++))", walk) - walk)), ValueNames());
+    // The commands whose operands are files.
+    const Names fileCommands = ArmWords(Between(script, "case $command in", "    esac"), "[a-z]");
+    EXPECT_FALSE(fileCommands.empty());
+    for (const std::string& c : fileCommands)
+        EXPECT_TRUE(CommandNames().contains(c)) << c;
+}
+
+TEST(ManpageAndCompletions, ZshCompletionNamesEveryCommandAndOption)
+{
+    const std::string script = ReadSource("completions/_vellumor-cli.in");
+    EXPECT_EQ(Matches(Between(script, "commands=(", ")"), "'([a-z][a-z-]*):"), CommandNames());
+
+    // Each of _arguments' specifications names its options before the '[' of
+    // its description, '--name=' or '-x+' for one with a value; the groups
+    // in parentheses are the options it excludes.
+    Names specs, expected = CommandsAsOptions();
+    for (std::string line : Lines(script.substr(script.find('\n', script.find("_arguments -s"))))) {
+        line = std::regex_replace(line, std::regex("\\([^)]*\\)"), "");
+        specs.merge(Matches(line.substr(0, line.find('[')), "(?:^|[^A-Za-z0-9-])(--?[a-z][a-z0-9-]*[=+]?)"));
+    }
+    for (const TOptionRow& row : OptionRows()) {
+        expected.insert(std::string("--") + row.name + (row.value ? "=" : ""));
+        if (row.shortName)
+            expected.insert(OptionName(row) + (row.value ? "+" : ""));
+    }
+    EXPECT_EQ(specs, expected);
+}
+
+} // namespace
