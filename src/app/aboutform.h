@@ -18,6 +18,14 @@ class TAboutForm final : public QDialog {
     Q_OBJECT
 
 public:
+    // The controls under their design names (those of aboutform.ui).
+    struct TControlNames {
+        static constexpr const char* Title = "TitleLabel";
+        static constexpr const char* Logo = "LogoImage";
+        static constexpr const char* Link = "URLLabel1";
+        static constexpr const char* Background = "JvGradient1";
+    };
+
     explicit TAboutForm(QWidget* parent = nullptr);
     ~TAboutForm() override;
 

@@ -163,7 +163,7 @@ void TVellumorForm::SetFileName(TVlmEdit& box, const QByteArray& name)
 std::string TVellumorForm::FileNameIn(const TVlmEdit& box) const
 {
     const TNativeName& native = &box == ui->boxInputFile ? inputName_ : outputName_;
-    const QString text = box.Text();
+    const QString text = box.EnteredText();
     // Once edited, the box's text is the name.
     return !text.isEmpty() && text == native.shown ? native.bytes.toStdString() : FileName(text);
 }

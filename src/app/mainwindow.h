@@ -35,6 +35,20 @@ class TVellumorForm final : public QWidget, public IFileJobSource {
     Q_OBJECT
 
 public:
+    // The controls under their design names (those of mainwindow.ui), by
+    // what they are; the handlers are named after them (JvSpeedButton3Click).
+    struct TControlNames {
+        static constexpr const char* AlgorithmList = "AlgsRadioGroup";
+        static constexpr const char* InputBox = "boxInputFile";
+        static constexpr const char* InputBrowse = "JvSpeedButton4";
+        static constexpr const char* OutputBox = "boxOutputFile";
+        static constexpr const char* OutputBrowse = "JvSpeedButton5";
+        static constexpr const char* Encrypt = "JvSpeedButton1";
+        static constexpr const char* Decrypt = "JvSpeedButton2";
+        static constexpr const char* About = "JvSpeedButton3";
+        static constexpr const char* Banner = "VevaMsg";
+    };
+
     // `arguments` excludes the program's name; exactly one names the input.
     explicit TVellumorForm(const QByteArrayList& arguments, QWidget* parent = nullptr);
     ~TVellumorForm() override;

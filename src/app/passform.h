@@ -15,6 +15,13 @@ class TpassForm final : public QDialog, public IPassphrasePrompt {
     Q_OBJECT
 
 public:
+    // The controls under their design names (those of passform.ui).
+    struct TControlNames {
+        static constexpr const char* PassphraseBox = "boxPass";
+        static constexpr const char* Ok = "JvSpeedButton3"; // captioned "Enter password phrase"
+        static constexpr const char* Cancel = "JvSpeedButton1";
+    };
+
     explicit TpassForm(QWidget* parent = nullptr);
     ~TpassForm() override;
 

@@ -55,7 +55,7 @@ void TVlmEdit::setPasswordChar(const QString& c)
     setEchoMode(Password);
 }
 
-QString TVlmEdit::Text() const { return text() == emptyValue_ ? QString() : text(); }
+QString TVlmEdit::EnteredText() const { return text() == emptyValue_ ? QString() : text(); }
 
 void TVlmEdit::focusInEvent(QFocusEvent* e)
 {

@@ -23,8 +23,9 @@ public:
     // One character masks the text; an empty string shows it.
     void setPasswordChar(const QString& c);
 
-    // The text, or "" while it is exactly the placeholder.
-    QString Text() const;
+    // What the user entered: the text, or "" while the box shows its
+    // placeholder (text() gives the placeholder then).
+    QString EnteredText() const;
 
 signals:
     // Before the box's own handling of the key.
