@@ -234,13 +234,16 @@ TEST_F(BatchTest, AsksOnceOnATerminal)
 }
 
 // Interrupted, a batch removes every temporary file in flight, keeps every
-// input and ends by the signal.
+// input and ends by the signal; so does a second interrupt that ends it at
+// once, and SIGQUIT, which ends it at once too.
 TEST_F(BatchTest, InterruptedBatchLeavesNoTemporaryFiles)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
+    const std::vector<int> cases[] = {{SIGINT}, {SIGTERM}, {SIGINT, SIGINT}, {SIGQUIT}};
+    for (const auto& signals : cases) {
+        const int signal = signals.back();
+        SCOPED_TRACE(std::to_string(signal) + " x" + std::to_string(signals.size()));
         std::vector<std::string> args{"encrypt-files", "--passphrase-file", dir / "pass", "--remove-input", "-j", "3"};
-        const fs::path sub = dir.path() / std::to_string(signal);
+        const fs::path sub = dir.path() / std::to_string(10 * signal + int(signals.size()));
         fs::create_directory(sub);
         for (int i = 0; i < 6; ++i) {
             const fs::path name = sub / std::to_string(i);
@@ -253,7 +256,8 @@ TEST_F(BatchTest, InterruptedBatchLeavesNoTemporaryFiles)
         for (int i = 0; i < 1000 && !running; ++i, ::usleep(10000))
             running = Temporaries(sub).size() == 3;
         ASSERT_TRUE(running);
-        ::kill(pid, signal);
+        for (const int s : signals)
+            ::kill(pid, s);
         EXPECT_EQ(ExitStatusWithin(pid, 20), 128 + signal);
         EXPECT_TRUE(Temporaries(sub).empty());
         for (int i = 0; i < 6; ++i) {
