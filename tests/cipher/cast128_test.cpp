@@ -11,7 +11,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "cipher/algorithms/cast128.h"
+#include "cipher/algorithms/cast128/cast128.h"
 #include "cipher/ids.h"
 #include "support/blockcipher_oracle.h"
 #include "support/multiblock.h"

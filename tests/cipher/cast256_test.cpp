@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cipher/algorithms/cast256.h"
+#include "cipher/algorithms/cast256/cast256.h"
 #include "cipher/ids.h"
 #include "support/blockcipher_oracle.h"
 #include "support/multiblock.h"

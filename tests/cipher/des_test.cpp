@@ -4,7 +4,7 @@
 #include <array>
 #include <random>
 
-#include "cipher/algorithms/des.h"
+#include "cipher/algorithms/des/des.h"
 #include "cipher/ids.h"
 #include "support/blockcipher_oracle.h"
 #include "support/multiblock.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <random>
 
-#include "cipher/algorithms/ice.h"
+#include "cipher/algorithms/ice/ice.h"
 #include "cipher/ids.h"
 #include "cipher/md5.h"
 #include "support/blockcipher_oracle.h"

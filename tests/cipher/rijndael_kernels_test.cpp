@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "cipher/algorithms/rijndael.h"
 #include "cipher/algorithms/rijndael/kernels.h"
+#include "cipher/algorithms/rijndael/rijndael.h"
 #include "cipher/cpu.h"
 #include "support/random.h"
 #include "support/vectors.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cipher/algorithms/rijndael.h"
+#include "cipher/algorithms/rijndael/rijndael.h"
 #include "cipher/ids.h"
 #include "support/blockcipher_oracle.h"
 

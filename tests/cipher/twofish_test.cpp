@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cipher/algorithms/twofish.h"
+#include "cipher/algorithms/twofish/twofish.h"
 #include "cipher/ids.h"
 #include "support/blockcipher_oracle.h"
 #include "support/multiblock.h"

@@ -1,10 +1,10 @@
-#include "cipher/algorithms/rijndael.h"
+#include "cipher/algorithms/rijndael/rijndael.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "cipher/algorithms/interleave.h"
-#include "cipher/algorithms/knownanswer.h"
+#include "cipher/algorithms/common/interleave.h"
+#include "cipher/algorithms/common/knownanswer.h"
 #include "cipher/algorithms/rijndael/kernels.h"
 #include "cipher/cpu.h"
 #include "cipher/endian.h"

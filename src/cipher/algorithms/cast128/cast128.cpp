@@ -1,10 +1,10 @@
-#include "cipher/algorithms/cast128.h"
+#include "cipher/algorithms/cast128/cast128.h"
 
 #include <cstring>
 
-#include "cipher/algorithms/cast_common.h"
-#include "cipher/algorithms/interleave.h"
-#include "cipher/algorithms/knownanswer.h"
+#include "cipher/algorithms/common/cast.h"
+#include "cipher/algorithms/common/interleave.h"
+#include "cipher/algorithms/common/knownanswer.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 

@@ -1,13 +1,13 @@
-#include "cipher/algorithms/des.h"
+#include "cipher/algorithms/des/des.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "cipher/algorithms/barrier.h"
+#include "cipher/algorithms/common/barrier.h"
+#include "cipher/algorithms/common/interleave.h"
+#include "cipher/algorithms/common/knownanswer.h"
 #include "cipher/algorithms/des/kernel.h"
-#include "cipher/algorithms/interleave.h"
-#include "cipher/algorithms/knownanswer.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 

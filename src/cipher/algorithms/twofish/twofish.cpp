@@ -1,11 +1,11 @@
-#include "cipher/algorithms/twofish.h"
+#include "cipher/algorithms/twofish/twofish.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <mutex>
 
-#include "cipher/algorithms/interleave.h"
+#include "cipher/algorithms/common/interleave.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 

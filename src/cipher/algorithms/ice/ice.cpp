@@ -1,12 +1,12 @@
-#include "cipher/algorithms/ice.h"
+#include "cipher/algorithms/ice/ice.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-#include "cipher/algorithms/barrier.h"
-#include "cipher/algorithms/interleave.h"
-#include "cipher/algorithms/knownanswer.h"
+#include "cipher/algorithms/common/barrier.h"
+#include "cipher/algorithms/common/interleave.h"
+#include "cipher/algorithms/common/knownanswer.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 
