@@ -12,7 +12,7 @@
 #include "support/blockcipher_oracle.h"
 #include "support/multiblock.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "support/random.h"
 #include "support/vectors.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 using vlm::rijndael::TKernel;
 
 namespace {

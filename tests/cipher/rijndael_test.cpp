@@ -6,7 +6,7 @@
 #include "cipher/ids.h"
 #include "support/blockcipher_oracle.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 
 namespace {
 

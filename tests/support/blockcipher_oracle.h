@@ -19,7 +19,7 @@
 #include "support/random.h"
 #include "support/vectors.h"
 
-namespace vlmtest {
+namespace vlm::test {
 
 // The class queries, and the identity properties of an object made directly
 // and of one made through the class value.
@@ -225,4 +225,4 @@ void ExpectUnkeyedAndWiped(const Bytes& key, KeyMaterialWiped keyMaterialWiped)
     }
 }
 
-} // namespace vlmtest
+} // namespace vlm::test

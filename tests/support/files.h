@@ -21,7 +21,7 @@
 
 #include "support/random.h"
 
-namespace vlmtest {
+namespace vlm::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -109,4 +109,7 @@ inline Bytes Md5(const std::string& text)
 #endif
 }
 
-} // namespace vlmtest
+} // namespace vlm::test
+
+// The job and CLI suites still say vlmtest; this name goes once they say vlm::test.
+namespace vlmtest = vlm::test;

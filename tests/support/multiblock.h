@@ -21,7 +21,7 @@
 #include "support/random.h"
 #include "support/vectors.h"
 
-namespace vlmtest {
+namespace vlm::test {
 
 // Past twice the widest group any path runs at once (DES's AVX-512 unit
 // takes 32 blocks), so that whole groups, two of them and a tail all run.
@@ -142,4 +142,4 @@ void CheckVectorFileBlocks(const std::string& file)
     });
 }
 
-} // namespace vlmtest
+} // namespace vlm::test

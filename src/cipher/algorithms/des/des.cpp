@@ -18,7 +18,7 @@
 
 namespace {
 
-using vlm_des::DesSPTables;
+using vlm::des::DesSPTables;
 
 // FIPS 46-3 key schedule tables; bit positions count from 1, leftmost first.
 // clang-format off
@@ -83,11 +83,11 @@ inline void DesCrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint3
     for (std::size_t j = 0; j < N; ++j) {
         w0[j] = LoadLE32(in + 8 * j);
         w1[j] = LoadLE32(in + 8 * j + 4);
-        vlm_des::InitialPermutation(w0[j], w1[j]);
+        vlm::des::InitialPermutation(w0[j], w1[j]);
     }
     DesRounds<N>(w0, w1, k, step);
     for (std::size_t j = 0; j < N; ++j) {
-        vlm_des::FinalPermutation(w0[j], w1[j]);
+        vlm::des::FinalPermutation(w0[j], w1[j]);
         StoreLE32(out + 8 * j, w1[j]);
         StoreLE32(out + 8 * j + 4, w0[j]);
     }
@@ -146,15 +146,15 @@ void TVLM_customdes::DesCryptBlocksWithSchedule(const std::uint8_t* in, std::uin
 #if defined(VLM_DES_AVX512)
     // Whole groups through AVX-512 where the processor has it, the rest
     // through the portable rounds.
-    if (blocks >= vlm_des::Avx512Group && vlm::cpu::HasAvx512()) {
-        const std::size_t groups = blocks / vlm_des::Avx512Group, done = groups * vlm_des::Avx512Group;
-        vlm_des::CryptGroupsAvx512(in, out, groups, k, step);
+    if (blocks >= vlm::des::Avx512Group && vlm::cpu::HasAvx512()) {
+        const std::size_t groups = blocks / vlm::des::Avx512Group, done = groups * vlm::des::Avx512Group;
+        vlm::des::CryptGroupsAvx512(in, out, groups, k, step);
         in += 8 * done;
         out += 8 * done;
         blocks -= done;
     }
 #endif
-    vlm_interleave::InGroups<8, DesLanes>(
+    vlm::interleave::InGroups<8, DesLanes>(
         in, out, blocks, [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { DesCrypt<N>(i, o, k, step); });
 }
 
@@ -206,7 +206,7 @@ void TVLM_des::Wipe()
 bool TVLM_des::RunSelfTest()
 {
     // clang-format off
-    static constexpr vlm_selftest::KnownAnswer<8> vectors[] = {
+    static constexpr vlm::selftest::KnownAnswer<8> vectors[] = {
         {{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}, 64,
          {0x4e, 0x6f, 0x77, 0x20, 0x69, 0x73, 0x20, 0x74},
          {0x3f, 0xa4, 0x0e, 0x8a, 0x98, 0x4d, 0x48, 0x15}},
@@ -214,5 +214,5 @@ bool TVLM_des::RunSelfTest()
          {0x05, 0x9b, 0x5e, 0x08, 0x51, 0xcf, 0x14, 0x3a},
          {0x86, 0xa5, 0x60, 0xf1, 0x0e, 0xc6, 0xd8, 0x5b}}};
     // clang-format on
-    return vlm_selftest::RunKnownAnswers<TVLM_des>(vectors);
+    return vlm::selftest::RunKnownAnswers<TVLM_des>(vectors);
 }

@@ -7,7 +7,7 @@
 #include "cipher/algorithms/des/kernel.h"
 #include "cipher/algorithms/des/simd.h"
 
-namespace vlm_des {
+namespace vlm::des {
 
 namespace {
 
@@ -87,4 +87,4 @@ void CryptGroupsAvx512(const std::uint8_t* in, std::uint8_t* out, std::size_t gr
         Crypt(in, out, k, step);
 }
 
-} // namespace vlm_des
+} // namespace vlm::des

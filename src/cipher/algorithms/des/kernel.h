@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vlm_des {
+namespace vlm::des {
 
 // FIPS 46-3 S-boxes and P; bit positions count from 1, leftmost first.
 // clang-format off
@@ -106,4 +106,4 @@ inline void FinalPermutation(W& w0, W& w1)
     SwapBits(w0, w1, 4, 0x0F0F0F0F);
 }
 
-} // namespace vlm_des
+} // namespace vlm::des

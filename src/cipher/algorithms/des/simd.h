@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vlm_des {
+namespace vlm::des {
 
 // Blocks the AVX-512 unit takes at once.
 inline constexpr std::size_t Avx512Group = 32;
@@ -15,4 +15,4 @@ inline constexpr std::size_t Avx512Group = 32;
 void CryptGroupsAvx512(const std::uint8_t* in, std::uint8_t* out, std::size_t groups, const std::uint32_t* k,
                        std::ptrdiff_t step);
 
-} // namespace vlm_des
+} // namespace vlm::des

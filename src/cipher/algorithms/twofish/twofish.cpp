@@ -247,7 +247,7 @@ void TVLM_twofish::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std:
     if (blocks == 0)
         return;
     CheckKeyed();
-    vlm_interleave::InGroups<16, TwofishLanes>(
+    vlm::interleave::InGroups<16, TwofishLanes>(
         in, out, blocks,
         [K = keySchedule_.data(), sb = keyedSBoxes_.data()]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
             Encrypt<N>(i, o, K, sb);
@@ -259,7 +259,7 @@ void TVLM_twofish::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std:
     if (blocks == 0)
         return;
     CheckKeyed();
-    vlm_interleave::InGroups<16, TwofishLanes>(
+    vlm::interleave::InGroups<16, TwofishLanes>(
         in, out, blocks,
         [K = keySchedule_.data(), sb = keyedSBoxes_.data()]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
             Decrypt<N>(i, o, K, sb);
