@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <string>
 
 #include "cipher/algorithms/des/des.h"
+#include "cipher/algorithms/des/kernels.h"
+#include "cipher/cpu.h"
 #include "cipher/ids.h"
 #include "support/blockcipher_oracle.h"
 #include "support/multiblock.h"
@@ -114,4 +117,59 @@ TEST(Des, MultiBlockOperationsMatchOneBlockAndBotan)
     ExpectBlocksMatch<TVLM_des>(botan.get(), 64, 8, 3, 71);
     ExpectBlocksMatch<TVLM_des>(botan.get(), 40, 8, 1, 72);
     CheckVectorFileBlocks<TVLM_des>("des.vec");
+}
+
+// Every kernel this machine can run (the portable one always, the AVX-512 one
+// where the processor has it and the portable code is not forced) against
+// Botan, both directions, for every block count up to past two of the widest
+// kernel's groups, in place and into a separate buffer at odd addresses.
+TEST(DesKernels, EveryKernelMatchesBotanAtEveryLength)
+{
+    const auto botan = Botan::BlockCipher::create_or_throw("DES");
+    std::mt19937 rng(12);
+    TVLM_des des;
+    for (int trial = 0; trial < 3; ++trial) {
+        const Bytes key = RandomBytes(rng, 8);
+        des.Setup(key.data(), 64);
+        botan->set_key(key);
+        const std::uint32_t* schedule = des.KeySchedule().data();
+        for (std::size_t blocks = 0; blocks <= MultiBlockCounts; ++blocks) {
+            const Bytes input = RandomBytes(rng, 8 * blocks + 1);
+            const std::uint8_t* in = input.data() + 1;
+            Bytes encrypted(8 * blocks), decrypted(8 * blocks);
+            botan->encrypt_n(in, encrypted.data(), blocks);
+            botan->decrypt_n(in, decrypted.data(), blocks);
+            for (const vlm::des::TKernel* kernel : vlm::des::AvailableKernels())
+                for (const bool decrypt : {false, true}) {
+                    SCOPED_TRACE(std::string(kernel->name) + (decrypt ? " decrypt, " : " encrypt, ") +
+                                 std::to_string(blocks) + " blocks");
+                    // Decryption starts from K16's words and walks back.
+                    const std::uint32_t* k = decrypt ? schedule + 30 : schedule;
+                    const std::ptrdiff_t step = decrypt ? -2 : 2;
+                    const Bytes& expected = decrypt ? decrypted : encrypted;
+                    Bytes separate(8 * blocks + 3);
+                    kernel->crypt(in, separate.data() + 3, blocks, k, step);
+                    ASSERT_EQ(ToHex(separate.data() + 3, 8 * blocks), ToHex(expected)) << "separate";
+                    Bytes inPlace = input;
+                    kernel->crypt(inPlace.data() + 1, inPlace.data() + 1, blocks, k, step);
+                    ASSERT_EQ(ToHex(inPlace.data() + 1, 8 * blocks), ToHex(expected)) << "in place";
+                }
+        }
+    }
+}
+
+// The portable kernel comes first and is all there is when the portable
+// code is forced; otherwise the fastest kernel the processor offers runs.
+TEST(DesKernels, ChoiceFollowsTheProcessorAndTheSwitch)
+{
+    const auto kernels = vlm::des::AvailableKernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_EQ(kernels.front(), &vlm::des::PortableKernel);
+    EXPECT_EQ(&vlm::des::ActiveKernel(), kernels.back());
+    if (vlm::cpu::PortableOnly()) {
+        EXPECT_EQ(kernels.size(), 1u);
+    }
+#if defined(__x86_64__)
+    EXPECT_EQ(kernels.size() > 1, vlm::cpu::HasAvx512());
+#endif
 }

@@ -7,14 +7,11 @@
 #include "cipher/algorithms/common/barrier.h"
 #include "cipher/algorithms/common/interleave.h"
 #include "cipher/algorithms/common/knownanswer.h"
-#include "cipher/algorithms/des/kernel.h"
+#include "cipher/algorithms/des/kernels.h"
+#include "cipher/algorithms/des/shared.h"
+#include "cipher/cpu.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
-
-#if defined(VLM_DES_AVX512)
-#include "cipher/algorithms/des/simd.h"
-#include "cipher/cpu.h"
-#endif
 
 namespace {
 
@@ -93,8 +90,15 @@ inline void DesCrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint3
     }
 }
 
-// Blocks in flight in the portable multi-block operations.
+// Blocks in flight in the portable kernel.
 constexpr std::size_t DesLanes = 4;
+
+void PortableBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, const std::uint32_t* k,
+                    std::ptrdiff_t step)
+{
+    vlm::interleave::InGroups<8, DesLanes>(
+        in, out, blocks, [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { DesCrypt<N>(i, o, k, step); });
+}
 
 // Standard key bit p (1..64): byte 0 carries bits 1 to 8, most significant first.
 std::uint32_t KeyBit(const std::uint8_t* key, unsigned p) { return key[(p - 1) / 8] >> (7 - (p - 1) % 8) & 1; }
@@ -102,6 +106,28 @@ std::uint32_t KeyBit(const std::uint8_t* key, unsigned p) { return key[(p - 1) /
 std::uint32_t Rotate28(std::uint32_t x, unsigned n) { return ((x >> n) | (x << (28 - n))) & 0x0FFFFFFF; }
 
 } // namespace
+
+namespace vlm::des {
+
+const TKernel PortableKernel{"portable", &PortableBlocks};
+
+std::vector<const TKernel*> AvailableKernels()
+{
+    std::vector<const TKernel*> kernels{&PortableKernel};
+#ifdef VLM_DES_AVX512
+    if (cpu::HasAvx512())
+        kernels.push_back(&Avx512Kernel);
+#endif
+    return kernels;
+}
+
+const TKernel& ActiveKernel()
+{
+    static const TKernel& active = *AvailableKernels().back();
+    return active;
+}
+
+} // namespace vlm::des
 
 void TVLM_customdes::ComputeDesSubkeys(const std::uint8_t* key, std::uint32_t* schedule)
 {
@@ -141,21 +167,7 @@ void TVLM_customdes::DesDecryptWithSchedule(const std::uint8_t* in, std::uint8_t
 void TVLM_customdes::DesCryptBlocksWithSchedule(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
                                                 const std::uint32_t* schedule, bool decrypt)
 {
-    const std::uint32_t* k = decrypt ? schedule + 30 : schedule;
-    const std::ptrdiff_t step = decrypt ? -2 : 2;
-#if defined(VLM_DES_AVX512)
-    // Whole groups through AVX-512 where the processor has it, the rest
-    // through the portable rounds.
-    if (blocks >= vlm::des::Avx512Group && vlm::cpu::HasAvx512()) {
-        const std::size_t groups = blocks / vlm::des::Avx512Group, done = groups * vlm::des::Avx512Group;
-        vlm::des::CryptGroupsAvx512(in, out, groups, k, step);
-        in += 8 * done;
-        out += 8 * done;
-        blocks -= done;
-    }
-#endif
-    vlm::interleave::InGroups<8, DesLanes>(
-        in, out, blocks, [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { DesCrypt<N>(i, o, k, step); });
+    vlm::des::ActiveKernel().crypt(in, out, blocks, decrypt ? schedule + 30 : schedule, decrypt ? -2 : 2);
 }
 
 std::uint32_t TVLM_des::QueryId() { return VLM_ID_DES; }

@@ -1,4 +1,4 @@
-// What every DES path shares: the combined S-box-and-P tables and the
+// What every DES kernel shares: the combined S-box-and-P tables and the
 // initial and final permutations, written once for a plain word and for a
 // vector of words (GCC and Clang vector types take the same operators).
 #pragma once
