@@ -1,4 +1,9 @@
+// What is DES's own: the parity bits, the key schedule against the
+// published subkeys, and its kernels. The rest is the block cipher contract
+// (blockcipher_contract_test.cpp).
 #include <gtest/gtest.h>
+
+#include <botan/block_cipher.h>
 
 #include <algorithm>
 #include <array>
@@ -8,18 +13,13 @@
 #include "cipher/algorithms/des/des.h"
 #include "cipher/algorithms/des/kernels.h"
 #include "cipher/cpu.h"
-#include "cipher/ids.h"
-#include "support/blockcipher_oracle.h"
 #include "support/multiblock.h"
+#include "support/random.h"
+#include "support/vectors.h"
 
 using namespace vlm::test;
 
 namespace {
-
-bool ScheduleIsZero(const TVLM_des& des)
-{
-    return std::all_of(des.KeySchedule().begin(), des.KeySchedule().end(), [](std::uint32_t w) { return w == 0; });
-}
 
 // Both words of one round's subkey in the documented layout, built straight
 // from the standard's 48 subkey bits ("bit 1" first).
@@ -37,23 +37,6 @@ std::array<std::uint32_t, 2> SubkeyWords(const std::string& bits)
 }
 
 } // namespace
-
-TEST(Des, KnownAnswerVectorsBothDirections)
-{
-    for (const auto& v : LoadVectors("des.vec"))
-        ASSERT_EQ(v["Key"].size(), 8u) << "des.vec line " << v.line;
-    CheckVectorFile<TVLM_des>("des.vec");
-}
-
-TEST(Des, MatchesBotanOnRandomKeysAndBlocks) { CompareWithBotan<TVLM_des>("DES", 64, 8, 500, 23); }
-
-// A short key acts as its whole bytes followed by zero bytes; a trailing half
-// byte is dropped, and key bytes past the size have no influence.
-TEST(Des, ShortKeysMatchBotanWithZeroPaddedKey)
-{
-    for (std::uint32_t keyBits = 4; keyBits <= 64; keyBits += 4)
-        CompareWithBotan<TVLM_des>("DES", keyBits, 8, 20, keyBits);
-}
 
 TEST(Des, ParityBitsAreIgnored)
 {
@@ -85,38 +68,6 @@ TEST(Des, KeyScheduleLayout)
     EXPECT_EQ(des.KeySchedule()[1], k1[1]);
     EXPECT_EQ(des.KeySchedule()[30], k16[0]);
     EXPECT_EQ(des.KeySchedule()[31], k16[1]);
-}
-
-TEST(Des, SelfTestAndIdentity)
-{
-    static_assert(VLM_ID_DES == 23);
-    EXPECT_TRUE(TVLM_des::RunSelfTest());
-    ExpectIdentity<TVLM_des>(VLM_ID_DES, "DES", 64, 64);
-}
-
-TEST(Des, KeySizesOutsideTheRuleAreRefused) { ExpectKeySizesRefused<TVLM_des>({0, 6, 63, 68, 128}); }
-
-TEST(Des, UnkeyedAndWipedObjectsRefuseBlocks)
-{
-    ExpectUnkeyedAndWiped<TVLM_des>(Bytes{1, 2, 3, 4, 5, 6, 7, 8}, ScheduleIsZero);
-}
-
-// Pass-phrase keying takes the first 8 bytes of the MD5 digest; the initial
-// vector is then DES of a zero block under that key.
-TEST(Des, PassphraseKeyIsFirstHalfOfMd5)
-{
-    TVLM_des des;
-    ExpectPassphraseKeying(des, "DES", 8);
-}
-
-// Several blocks at once, on whichever path this machine takes, equal one
-// block at a time and Botan, for full and short keys.
-TEST(Des, MultiBlockOperationsMatchOneBlockAndBotan)
-{
-    const auto botan = Botan::BlockCipher::create_or_throw("DES");
-    ExpectBlocksMatch<TVLM_des>(botan.get(), 64, 8, 3, 71);
-    ExpectBlocksMatch<TVLM_des>(botan.get(), 40, 8, 1, 72);
-    CheckVectorFileBlocks<TVLM_des>("des.vec");
 }
 
 // Every kernel this machine can run (the portable one always, the AVX-512 one
