@@ -18,12 +18,12 @@
 #include "app/progressdialog.h"
 #include "app/shellverb.h"
 #include "app/widgets/vlmwindow.h"
-#include "cipher/algorithms/cast128.h"
-#include "cipher/algorithms/cast256.h"
-#include "cipher/algorithms/des.h"
-#include "cipher/algorithms/ice.h"
-#include "cipher/algorithms/rijndael.h"
-#include "cipher/algorithms/twofish.h"
+#include "cipher/algorithms/cast128/cast128.h"
+#include "cipher/algorithms/cast256/cast256.h"
+#include "cipher/algorithms/des/des.h"
+#include "cipher/algorithms/ice/ice.h"
+#include "cipher/algorithms/rijndael/rijndael.h"
+#include "cipher/algorithms/twofish/twofish.h"
 #include "ui_mainwindow.h"
 
 namespace {

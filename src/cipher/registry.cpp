@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "cipher/algorithms/cast128.h"
-#include "cipher/algorithms/cast256.h"
-#include "cipher/algorithms/des.h"
-#include "cipher/algorithms/ice.h"
-#include "cipher/algorithms/rijndael.h"
-#include "cipher/algorithms/twofish.h"
+#include "cipher/algorithms/cast128/cast128.h"
+#include "cipher/algorithms/cast256/cast256.h"
+#include "cipher/algorithms/des/des.h"
+#include "cipher/algorithms/ice/ice.h"
+#include "cipher/algorithms/rijndael/rijndael.h"
+#include "cipher/algorithms/twofish/twofish.h"
 #include "cipher/md5.h"
 #include "cipher/textcase.h"
 

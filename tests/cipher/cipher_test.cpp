@@ -12,10 +12,10 @@
 #include "support/testcipher.h"
 #include "support/vectors.h"
 
-using vlmtest::Bytes;
-using vlmtest::FromHex;
-using Cipher64 = vlmtest::TestCipher<8>;
-using Cipher128 = vlmtest::TestCipher<16>;
+using vlm::test::Bytes;
+using vlm::test::FromHex;
+using Cipher64 = vlm::test::TestCipher<8>;
+using Cipher128 = vlm::test::TestCipher<16>;
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST(PassphraseKeying, KeyIsTheLeadingDigestBytesAndIvIsDerived)
         direct.Setup(digest.data(), 64);
         EXPECT_EQ(direct.ChainVectorBytes(), narrow.ChainVectorBytes());
     }
-    EXPECT_EQ(vlmtest::ToHex(Digest("")), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(vlm::test::ToHex(Digest("")), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 // A hash whose Finish fails, to see the keying's replacement exception.
@@ -204,7 +204,7 @@ TEST(Streams, ChunksOf8192AndOneCallResult)
     } cases[] = {{0, {}}, {8192, {8192}}, {8193, {8192, 1}}, {20000, {8192, 8192, 3616}}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.size);
-        const Bytes plain = vlmtest::RandomBytes(k.size, static_cast<std::uint32_t>(k.size));
+        const Bytes plain = vlm::test::RandomBytes(k.size, static_cast<std::uint32_t>(k.size));
         Cipher64 c, whole;
         c.SetupFromPassphrase("pw", HashClassOf<TVLM_md5>());
         whole.SetupFromPassphrase("pw", HashClassOf<TVLM_md5>());
@@ -226,7 +226,7 @@ TEST(Streams, ShortSourceWritesExactlyWhatWasRead)
 {
     Cipher64 c;
     c.SetupFromPassphrase("pw", HashClassOf<TVLM_md5>());
-    RecordingStream in(vlmtest::RandomBytes(10000, 10000)), out;
+    RecordingStream in(vlm::test::RandomBytes(10000, 10000)), out;
     EXPECT_EQ(c.EncryptFromStream(in, out, 20000), 10000u);
     EXPECT_EQ(in.reads, (std::vector<std::uint32_t>{8192, 8192, 3616})) << "the chunk count is fixed by byteCount";
     EXPECT_EQ(out.writes, (std::vector<std::uint32_t>{8192, 1808, 0}));
@@ -237,7 +237,7 @@ TEST(Streams, UnkeyedObjectReadsOneChunkAndWritesNothing)
     Cipher64 c;
     RecordingStream empty, sink;
     EXPECT_EQ(c.EncryptFromStream(empty, sink, 0), 0u);
-    RecordingStream in(vlmtest::RandomBytes(100, 100));
+    RecordingStream in(vlm::test::RandomBytes(100, 100));
     EXPECT_THROW(c.EncryptFromStream(in, sink, 100), EVLM_blockcipher);
     EXPECT_EQ(in.reads.size(), 1u);
     EXPECT_TRUE(sink.writes.empty());
@@ -248,7 +248,7 @@ TEST(CipherMode, ValuesOutsideTheFiveAreRefusedBeforeAnyByteMoves)
     Cipher64 keyed, unkeyed;
     keyed.SetupFromPassphrase("pw", HashClassOf<TVLM_md5>());
     const Bytes chain = keyed.ChainVectorBytes();
-    const Bytes plain = vlmtest::RandomBytes(100, 100);
+    const Bytes plain = vlm::test::RandomBytes(100, 100);
     const auto expectRefused = [](auto&& op) {
         try {
             op();

@@ -8,22 +8,22 @@
 
 #include <random>
 
-#include "cipher/algorithms/cast128.h"
-#include "cipher/algorithms/cast256.h"
-#include "cipher/algorithms/des.h"
-#include "cipher/algorithms/ice.h"
-#include "cipher/algorithms/rijndael.h"
-#include "cipher/algorithms/twofish.h"
+#include "cipher/algorithms/cast128/cast128.h"
+#include "cipher/algorithms/cast256/cast256.h"
+#include "cipher/algorithms/des/des.h"
+#include "cipher/algorithms/ice/ice.h"
+#include "cipher/algorithms/rijndael/rijndael.h"
+#include "cipher/algorithms/twofish/twofish.h"
 #include "cipher/md5.h"
 #include "cipher/registry.h"
 #include "support/modes.h"
 #include "support/random.h"
 #include "support/vectors.h"
 
-using vlmtest::Apply;
-using vlmtest::Bytes;
-using vlmtest::ModeOp;
-using vlmtest::RandomBytes;
+using vlm::test::Apply;
+using vlm::test::Bytes;
+using vlm::test::ModeOp;
+using vlm::test::RandomBytes;
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST(ModeVectors, PublishedVectorsThroughOurModes)
     };
     int checked = 0;
     for (const auto& f : files) {
-        for (const auto& v : vlmtest::LoadVectors(f.file)) {
+        for (const auto& v : vlm::test::LoadVectors(f.file)) {
             // "DES/CBC/NoPadding", "AES-128/CFB(8)", "CTR-BE(AES-128)"
             const std::string& s = v.section;
             const bool ctr = s.rfind("CTR", 0) == 0;
@@ -103,9 +103,9 @@ TEST(ModeVectors, PublishedVectorsThroughOurModes)
             SCOPED_TRACE(std::string(f.file) + " line " + std::to_string(v.line) + " " + s);
             const std::string ours = cipher == "DES" ? "DES" : "Rijndael";
             auto c = Keyed(ours, v["Key"], &v["Nonce"]);
-            EXPECT_EQ(vlmtest::ToHex(Apply(*c, f.encrypt, v["In"])), vlmtest::ToHex(v["Out"]));
+            EXPECT_EQ(vlm::test::ToHex(Apply(*c, f.encrypt, v["In"])), vlm::test::ToHex(v["Out"]));
             c->Rewind();
-            EXPECT_EQ(vlmtest::ToHex(Apply(*c, f.decrypt, v["Out"])), vlmtest::ToHex(v["In"]));
+            EXPECT_EQ(vlm::test::ToHex(Apply(*c, f.decrypt, v["Out"])), vlm::test::ToHex(v["In"]));
             ++checked;
         }
     }
@@ -184,7 +184,7 @@ TEST(ModesAgainstBotan, RandomLengthsEveryMode)
             auto c = Keyed(p.ours, key, &iv);
             for (const auto& k : cases) {
                 c->Rewind();
-                EXPECT_EQ(vlmtest::ToHex(Apply(*c, k.op, in)), vlmtest::ToHex(k.expected));
+                EXPECT_EQ(vlm::test::ToHex(Apply(*c, k.op, in)), vlm::test::ToHex(k.expected));
             }
         }
     }

@@ -1,18 +1,18 @@
+// What is ICE's own: its other levels (Thin-ICE and ICE-2), their round
+// counts, the padding of short keys (no independent implementation to compare
+// with), and the S-boxes shared by every object. The rest is the block
+// cipher contract (blockcipher_contract_test.cpp).
 #include <gtest/gtest.h>
-
-#include <botan/hash.h>
 
 #include <algorithm>
 #include <array>
 #include <random>
 
-#include "cipher/algorithms/ice.h"
-#include "cipher/ids.h"
-#include "cipher/md5.h"
+#include "cipher/algorithms/ice/ice.h"
 #include "support/blockcipher_oracle.h"
 #include "support/multiblock.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 
 namespace {
 
@@ -31,36 +31,15 @@ protected:
     void ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits) override { SetIceKey(key, keyBits, Level); }
 };
 
-template <class Ice>
-std::string Encrypt(const std::string& keyHex, const std::string& plainHex)
-{
-    const Bytes key = FromHex(keyHex);
-    Bytes block = FromHex(plainHex);
-    Ice ice;
-    ice.Setup(key.data(), std::uint32_t(key.size() * 8));
-    ice.EncryptBlock(block.data(), block.data());
-    const std::string out = ToHex(block);
-    ice.DecryptBlock(block.data(), block.data());
-    EXPECT_EQ(ToHex(block), plainHex);
-    return out;
-}
-
-bool ScheduleIsZero(const TVLM_customice& ice)
-{
-    for (const auto& sk : ice.KeySchedule())
-        for (std::uint32_t w : sk)
-            if (w != 0)
-                return false;
-    return true;
-}
-
 } // namespace
 
-TEST(Ice, PublishedVectorsForEachLevel)
+// Level 1, TVLM_ice, runs its vector in the contract.
+TEST(Ice, PublishedVectorsOfTheOtherLevels)
 {
-    EXPECT_EQ(Encrypt<IceAtLevel<0>>("deadbeef01234567", "fedcba9876543210"), "de240d83a00a9cc0");
-    EXPECT_EQ(Encrypt<TVLM_ice>("deadbeef01234567", "fedcba9876543210"), "7d6ef1ef30d47a96");
-    EXPECT_EQ(Encrypt<IceAtLevel<2>>("00112233445566778899aabbccddeeff", "fedcba9876543210"), "f94840d86972f21c");
+    CheckVectorFile<IceAtLevel<0>>("ice.vec", "Thin-ICE");
+    CheckVectorFile<IceAtLevel<2>>("ice.vec", "ICE-2");
+    CheckVectorFileBlocks<IceAtLevel<0>>("ice.vec", "Thin-ICE");
+    CheckVectorFileBlocks<IceAtLevel<2>>("ice.vec", "ICE-2");
 }
 
 TEST(Ice, RoundsPerLevel)
@@ -75,13 +54,6 @@ TEST(Ice, RoundsPerLevel)
     IceAtLevel<2> ice2;
     ice2.Setup(key, 128);
     EXPECT_EQ(ice2.Rounds(), 32u);
-}
-
-TEST(Ice, SelfTestAndIdentity)
-{
-    static_assert(VLM_ID_ICE == 20);
-    EXPECT_TRUE(TVLM_ice::RunSelfTest());
-    ExpectIdentity<TVLM_ice>(VLM_ID_ICE, "Ice", 64, 64);
 }
 
 // A short key acts as its whole bytes followed by zero bytes; a trailing half
@@ -114,8 +86,6 @@ TEST(Ice, ShortKeysArePaddedWithZeroBytes)
     }
 }
 
-TEST(Ice, KeySizesOutsideTheRuleAreRefused) { ExpectKeySizesRefused<TVLM_ice>({0, 10, 63, 68, 128}); }
-
 // In place and separate buffers agree, decryption restores, and separate
 // objects (sharing the one-time S-boxes) agree with each other.
 TEST(Ice, RoundTripInPlaceAcrossObjects)
@@ -144,51 +114,9 @@ TEST(Ice, RoundTripInPlaceAcrossObjects)
     }
 }
 
-TEST(Ice, UnkeyedAndWipedObjectsRefuseBlocks)
+// Several blocks at once equal one block at a time at the other levels.
+TEST(Ice, MultiBlockOperationsOfTheOtherLevelsMatchOneBlock)
 {
-    ExpectUnkeyedAndWiped<TVLM_ice>(Bytes{1, 2, 3, 4, 5, 6, 7, 8}, ScheduleIsZero);
-}
-
-// Pass-phrase keying takes the first 8 bytes of the MD5 digest.
-TEST(Ice, PassphraseKeyIsFirstHalfOfMd5)
-{
-    const std::string passphrase = "correct horse";
-    const auto digest = Botan::HashFunction::create_or_throw("MD5")->process(passphrase);
-    TVLM_ice fromPassphrase, fromDigest;
-    fromPassphrase.SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
-    fromDigest.Setup(digest.data(), 64);
-    EXPECT_TRUE(fromPassphrase.KeySchedule() == fromDigest.KeySchedule());
-    std::array<std::uint8_t, 8> a, b;
-    fromPassphrase.ReadChain(a.data());
-    fromDigest.ReadChain(b.data());
-    EXPECT_EQ(a, b);
-}
-
-// Several blocks at once equal one block at a time, at every level; the
-// published vectors hold for the one-block operations above.
-TEST(Ice, MultiBlockOperationsMatchOneBlock)
-{
-    ExpectBlocksMatch<IceAtLevel<0>>(nullptr, 64, 8, 1, 30);
-    ExpectBlocksMatch<TVLM_ice>(nullptr, 64, 8, 2, 31);
-    ExpectBlocksMatch<TVLM_ice>(nullptr, 24, 8, 1, 32);
-    ExpectBlocksMatch<IceAtLevel<2>>(nullptr, 128, 16, 1, 33);
-}
-
-// The published vectors through the multi-block operations, in a run of
-// blocks long enough to fill every group of lanes.
-TEST(Ice, PublishedVectorsThroughMultiBlockOperations)
-{
-    const Bytes key = FromHex("deadbeef01234567");
-    const Bytes plain = FromHex("fedcba9876543210"), cipherText = FromHex("7d6ef1ef30d47a96");
-    Bytes run;
-    for (std::size_t i = 0; i < MultiBlockCounts; ++i)
-        run.insert(run.end(), plain.begin(), plain.end());
-    TVLM_ice ice;
-    ice.Setup(key.data(), 64);
-    ice.EncryptBlocks(run.data(), run.data(), MultiBlockCounts);
-    for (std::size_t i = 0; i < MultiBlockCounts; ++i)
-        ASSERT_EQ(ToHex(Bytes(run.begin() + 8 * i, run.begin() + 8 * i + 8)), ToHex(cipherText)) << "block " << i;
-    ice.DecryptBlocks(run.data(), run.data(), MultiBlockCounts);
-    for (std::size_t i = 0; i < MultiBlockCounts; ++i)
-        ASSERT_EQ(ToHex(Bytes(run.begin() + 8 * i, run.begin() + 8 * i + 8)), ToHex(plain)) << "block " << i;
+    ExpectBlocksMatch<IceAtLevel<0>>({}, 64, 8, 1, 30);
+    ExpectBlocksMatch<IceAtLevel<2>>({}, 128, 16, 1, 33);
 }

@@ -7,7 +7,7 @@
 #include "cipher/md5.h"
 #include "support/vectors.h"
 
-using vlmtest::Bytes;
+using vlm::test::Bytes;
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string Md5Hex(const std::uint8_t* p, std::size_t n, std::size_t piece = 0)
             md5.Absorb(p + i, std::uint32_t(std::min(piece, n - i)));
     std::uint8_t d[16];
     md5.Finish(d);
-    return vlmtest::ToHex(d, 16);
+    return vlm::test::ToHex(d, 16);
 }
 
 std::string Md5Hex(const std::string& s) { return Md5Hex(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
@@ -47,11 +47,11 @@ TEST(Md5, Rfc1321TestSuite)
 
 TEST(Md5, VectorFile)
 {
-    const auto vectors = vlmtest::LoadVectors("md5.vec");
+    const auto vectors = vlm::test::LoadVectors("md5.vec");
     ASSERT_GT(vectors.size(), 10u);
     for (const auto& v : vectors) {
         const Bytes in = v.has("In") ? v["In"] : Bytes();
-        EXPECT_EQ(Md5Hex(in.data(), in.size()), vlmtest::ToHex(v["Out"])) << "line " << v.line;
+        EXPECT_EQ(Md5Hex(in.data(), in.size()), vlm::test::ToHex(v["Out"])) << "line " << v.line;
     }
 }
 

@@ -11,13 +11,13 @@
 #include "support/testcipher.h"
 #include "support/vectors.h"
 
-using vlmtest::Apply;
-using vlmtest::Bytes;
-using vlmtest::Mode;
-using vlmtest::ModeOp;
-using vlmtest::Modes;
-using vlmtest::RandomBytes;
-using vlmtest::TestCipher;
+using vlm::test::Apply;
+using vlm::test::Bytes;
+using vlm::test::Mode;
+using vlm::test::ModeOp;
+using vlm::test::Modes;
+using vlm::test::RandomBytes;
+using vlm::test::TestCipher;
 
 namespace {
 
@@ -48,7 +48,7 @@ protected:
         return cv;
     }
 
-    Bytes Model(TVLM_ciphermode mode, const Bytes& in, Bytes& cv) { return vlmtest::ModeModel(ref, mode, in, cv); }
+    Bytes Model(TVLM_ciphermode mode, const Bytes& in, Bytes& cv) { return vlm::test::ModeModel(ref, mode, in, cv); }
 
     Cipher c, ref;
     Bytes key, iv;
@@ -67,12 +67,12 @@ TYPED_TEST(ModesTest, EveryModeFollowsItsEquationsAndRoundTrips)
             this->c.Rewind();
             Bytes cv = this->iv;
             const Bytes cipher = Apply(this->c, m.encrypt, plain);
-            EXPECT_EQ(vlmtest::ToHex(cipher), vlmtest::ToHex(this->Model(m.mode, plain, cv)));
-            EXPECT_EQ(vlmtest::ToHex(this->Chain()), vlmtest::ToHex(cv)) << "chaining value after the call";
+            EXPECT_EQ(vlm::test::ToHex(cipher), vlm::test::ToHex(this->Model(m.mode, plain, cv)));
+            EXPECT_EQ(vlm::test::ToHex(this->Chain()), vlm::test::ToHex(cv)) << "chaining value after the call";
 
             this->c.Rewind();
             EXPECT_EQ(Apply(this->c, m.decrypt, cipher), plain);
-            EXPECT_EQ(vlmtest::ToHex(this->Chain()), vlmtest::ToHex(cv)) << "decryption leaves the same state";
+            EXPECT_EQ(vlm::test::ToHex(this->Chain()), vlm::test::ToHex(cv)) << "decryption leaves the same state";
         }
     }
 }
@@ -145,7 +145,7 @@ TYPED_TEST(ModesTest, ShortMessagesAgreeAcrossFeedbackModes)
         EXPECT_EQ(Apply(this->c, m.encrypt, plain), expected);
         Bytes cv = m.mode == cmCTR ? this->iv : keystream;
         if (m.mode == cmCTR)
-            vlmtest::IncrementCounter(cv);
+            vlm::test::IncrementCounter(cv);
         EXPECT_EQ(this->Chain(), cv);
     }
 }

@@ -17,7 +17,7 @@
 #include "support/testcipher.h"
 #include "support/vectors.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <random>
 #include <string>
 
-#include "cipher/algorithms/rijndael.h"
 #include "cipher/algorithms/rijndael/kernels.h"
+#include "cipher/algorithms/rijndael/rijndael.h"
 #include "cipher/cpu.h"
 #include "support/random.h"
 #include "support/vectors.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 using vlm::rijndael::TKernel;
 
 namespace {

@@ -13,7 +13,7 @@
 #include "support/files.h"
 #include "support/process.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 namespace fs = std::filesystem;
 
 namespace {

@@ -20,7 +20,7 @@
 #include "support/files.h"
 #include "support/process.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "support/files.h"
 #include "support/process.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 
 namespace {
 

@@ -22,8 +22,8 @@
 
 namespace {
 
-using vlmtest::CopiesFreedDuring;
-using vlmtest::Marker;
+using vlm::test::CopiesFreedDuring;
+using vlm::test::Marker;
 
 // Growing, moving, shortening and dropping a secret leave no copy behind;
 // a move hands the one buffer over, however short the secret.

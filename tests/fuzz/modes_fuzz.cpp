@@ -25,8 +25,8 @@ namespace {
 
 std::vector<const TVLM_cipherclass*> Classes()
 {
-    std::vector<const TVLM_cipherclass*> all{&CipherClassOf<vlmtest::TestCipher<8>>(),
-                                             &CipherClassOf<vlmtest::TestCipher<16>>()};
+    std::vector<const TVLM_cipherclass*> all{&CipherClassOf<vlm::test::TestCipher<8>>(),
+                                             &CipherClassOf<vlm::test::TestCipher<16>>()};
     for (const TVLM_cipherclass* c : CipherClasses())
         all.push_back(c);
     return all;
@@ -39,7 +39,7 @@ struct Call {
 
 // The calls of op over msg, one per entry of calls, each from its own
 // buffer of exactly its length.
-Bytes RunCalls(TVLM_blockcipher& c, vlmtest::ModeOp op, const Bytes& msg, const std::vector<Call>& calls)
+Bytes RunCalls(TVLM_blockcipher& c, vlm::test::ModeOp op, const Bytes& msg, const std::vector<Call>& calls)
 {
     Bytes out;
     std::size_t at = 0;
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<const TVLM_cipherclass*> classes = Classes();
     FuzzedDataProvider in(data, size);
     const TVLM_cipherclass& cls = *classes[in.ConsumeIntegralInRange<std::size_t>(0, classes.size() - 1)];
-    const vlmtest::Mode& mode =
-        vlmtest::Modes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(vlmtest::Modes) - 1)];
+    const vlm::test::Mode& mode =
+        vlm::test::Modes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(vlm::test::Modes) - 1)];
     const bool dispatch = in.ConsumeBool();
     const vlmfuzz::Keying keying = vlmfuzz::ReadKeying(in, cls);
     const std::size_t B = cls.QueryBlockSize() / 8;
@@ -106,15 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(iv == keying.iv.value_or(zero), "keying starts from the given iv, or else from E(zero block)");
 
     c->CipherMode = mode.mode;
-    const vlmtest::ModeOp encrypt = dispatch ? &TVLM_blockcipher::EncryptBuffer : mode.encrypt;
-    const vlmtest::ModeOp decrypt = dispatch ? &TVLM_blockcipher::DecryptBuffer : mode.decrypt;
+    const vlm::test::ModeOp encrypt = dispatch ? &TVLM_blockcipher::EncryptBuffer : mode.encrypt;
+    const vlm::test::ModeOp decrypt = dispatch ? &TVLM_blockcipher::DecryptBuffer : mode.decrypt;
 
     const Bytes split = RunCalls(*c, encrypt, msg, calls);
     const Bytes splitChain = Chain(*c, B);
     Bytes cv = iv, expected;
     for (std::size_t at = 0; const Call& call : calls) {
         const Bytes part =
-            vlmtest::ModeModel(*ref, mode.mode, Bytes(msg.begin() + at, msg.begin() + at + call.length), cv);
+            vlm::test::ModeModel(*ref, mode.mode, Bytes(msg.begin() + at, msg.begin() + at + call.length), cv);
         expected.insert(expected.end(), part.begin(), part.end());
         at += call.length;
     }
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     c->Rewind();
     const Bytes whole = RunCalls(*c, encrypt, msg, {{msg.size(), false}});
     Bytes wholeCv = iv;
-    Require(whole == vlmtest::ModeModel(*ref, mode.mode, msg, wholeCv), "one call gives what the model gives");
+    Require(whole == vlm::test::ModeModel(*ref, mode.mode, msg, wholeCv), "one call gives what the model gives");
     Require(Chain(*c, B) == wholeCv, "one call leaves the chaining value the model leaves");
     if (splitsOnBlocks || mode.mode == cmCFB8bit)
         Require(split == whole, "splits on block boundaries do not show");

@@ -12,7 +12,7 @@
 #include "support/files.h"
 #include "support/testcipher.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 
 namespace {
 

@@ -465,8 +465,8 @@ TEST_F(FileJobTest, InputSizeIsTakenBeforeTheOutputIsCreated)
 // Answers in turn from a list (none: Cancel) and watches where each answer
 // went, to see it wiped and freed by the time the job goes on.
 struct ScriptedPrompt final : IPassphrasePrompt {
-    ScriptedPrompt() { vlmtest::UnwatchBlocks(); }
-    ~ScriptedPrompt() { vlmtest::UnwatchBlocks(); }
+    ScriptedPrompt() { vlm::test::UnwatchBlocks(); }
+    ~ScriptedPrompt() { vlm::test::UnwatchBlocks(); }
     std::vector<std::optional<std::string>> answers;
     std::vector<TPassphraseRequest> requests;
     int given = 0;
@@ -477,11 +477,11 @@ struct ScriptedPrompt final : IPassphrasePrompt {
         if (!answer)
             return false;
         passphrase = TSecret(*answer);
-        vlmtest::WatchBlock(passphrase.data());
+        vlm::test::WatchBlock(passphrase.data());
         ++given;
         return true;
     }
-    static bool AllWiped() { return vlmtest::WatchedBlocksFreedWiped(); }
+    static bool AllWiped() { return vlm::test::WatchedBlocksFreedWiped(); }
 };
 
 // Encrypting asks a second time and writes nothing unless both agree;
@@ -530,7 +530,7 @@ TEST_F(FileJobTest, EncryptConfirmsThePassphrase)
 TEST_F(FileJobTest, PassphraseIsWipedBeforeTheFirstWrite)
 {
     ScriptedPrompt scripted;
-    const std::string secret(24, static_cast<char>(vlmtest::Marker));
+    const std::string secret(24, static_cast<char>(vlm::test::Marker));
     scripted.answers = {secret, secret};
     FaultyFiles faulty;
     faulty.in.data = RandomBytes(100, 53);

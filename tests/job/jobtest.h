@@ -22,7 +22,7 @@
 
 namespace jobtest {
 
-using namespace vlmtest;
+using namespace vlm::test;
 
 using Cipher64 = TestCipher<8>;
 using Cipher128 = TestCipher<16>;

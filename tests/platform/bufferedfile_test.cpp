@@ -8,7 +8,7 @@
 #include "platform/bufferedfile.h"
 #include "support/files.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 
 namespace {
 

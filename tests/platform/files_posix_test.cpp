@@ -4,7 +4,7 @@
 #include "platform/files_posix.h"
 #include "support/files.h"
 
-using namespace vlmtest;
+using namespace vlm::test;
 
 // Buffered writes to a device that refuses them fail no later than at Close.
 TEST(PosixFileBuffer, WriteErrorIsReportedByClose)

@@ -28,8 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 using jobtest::Decrypted;
 using jobtest::Encrypted;
-using vlmtest::RandomBytes;
-using vlmtest::TempDir;
+using vlm::test::RandomBytes;
+using vlm::test::TempDir;
 
 fs::path PathOf(const std::string& utf8) { return fs::path(WideFromUtf8(utf8, utf8)); }
 

@@ -1,25 +1,26 @@
 // Checks shared by the block cipher tests: identity, known-answer files,
 // reference ciphers (Botan 2 or another) on seeded random keys and blocks,
-// pass-phrase keying, key size refusal, and unkeyed or wiped objects.
+// key size refusal, and unkeyed or wiped objects.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <botan/block_cipher.h>
-#include <botan/hash.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "cipher/cipher.h"
-#include "cipher/md5.h"
 #include "support/random.h"
 #include "support/vectors.h"
 
-namespace vlmtest {
+namespace vlm::test {
 
 // The class queries, and the identity properties of an object made directly
 // and of one made through the class value.
@@ -46,29 +47,35 @@ void ExpectIdentity(std::uint32_t id, const std::string& name, std::uint32_t max
     }
 }
 
-// Calls check(cipher, in, out) for every entry of a vector file, the cipher
-// keyed with the entry's Key, under a trace that names the entry.
+// Calls check(cipher, in, out) for every entry of a vector file, or of one
+// section of it, the cipher keyed with the entry's Key, under a trace that
+// names the entry.
 template <class Cipher, class Check>
-void ForEachVector(const std::string& file, Check check)
+void ForEachVector(const std::string& file, const std::string& section, Check check)
 {
     const auto vectors = LoadVectors(file);
-    ASSERT_FALSE(vectors.empty());
     Cipher cipher;
+    int entries = 0;
     for (const auto& v : vectors) {
+        if (!section.empty() && v.section != section)
+            continue;
         SCOPED_TRACE(file + ":" + std::to_string(v.line));
         const Bytes& key = v["Key"];
         cipher.Setup(key.data(), std::uint32_t(key.size() * 8));
         check(cipher, v["In"], v["Out"]);
+        ++entries;
     }
+    ASSERT_GT(entries, 0) << file << " [" << section << "]";
 }
 
-// Every entry of a vector file, both directions, into a separate buffer and
-// in place; In and Out may hold several blocks, each processed on its own.
+// Every entry of a vector file (all sections, or the one named), both
+// directions, into a separate buffer and in place; In and Out may hold
+// several blocks, each processed on its own.
 template <class Cipher>
-void CheckVectorFile(const std::string& file)
+void CheckVectorFile(const std::string& file, const std::string& section = "")
 {
     const std::size_t B = Cipher::QueryBlockSize() / 8;
-    ForEachVector<Cipher>(file, [B](Cipher& cipher, const Bytes& in, const Bytes& out) {
+    ForEachVector<Cipher>(file, section, [B](Cipher& cipher, const Bytes& in, const Bytes& out) {
         ASSERT_EQ(in.size() % B, 0u);
         Bytes enc(in.size()), dec(out.size()), encInPlace = in, decInPlace = out;
         for (std::size_t i = 0; i < in.size(); i += B) {
@@ -84,6 +91,24 @@ void CheckVectorFile(const std::string& file)
     });
 }
 
+// Independent implementations of a cipher (Botan's, OpenSSL's), each asked
+// only for the key lengths it takes.
+using References = std::vector<std::unique_ptr<Botan::BlockCipher>>;
+
+// Those of references that take keys of keyBytes, keyed with key (which
+// holds at least keyBytes bytes).
+inline std::vector<Botan::BlockCipher*> KeyedReferences(const References& references, const std::uint8_t* key,
+                                                        std::size_t keyBytes)
+{
+    std::vector<Botan::BlockCipher*> keyed;
+    for (const auto& reference : references)
+        if (reference->valid_keylength(keyBytes)) {
+            reference->set_key(key, keyBytes);
+            keyed.push_back(reference.get());
+        }
+    return keyed;
+}
+
 // Keys of keyBits bits against reference ciphers keyed with the key as the
 // cipher is to pad it: its whole bytes, then zero bytes up to paddedBytes.
 // The key buffer is random beyond keyBits / 8 bytes, so bits past the whole
@@ -92,8 +117,8 @@ void CheckVectorFile(const std::string& file)
 // and decryption of random blocks against the references, and the round trip,
 // in place and into a separate buffer.
 template <class Cipher>
-void CompareWithReferences(std::initializer_list<Botan::BlockCipher*> references, std::uint32_t keyBits,
-                           std::size_t paddedBytes, int trials, std::uint32_t seed)
+void CompareWithReferences(const References& references, std::uint32_t keyBits, std::size_t paddedBytes, int trials,
+                           std::uint32_t seed)
 {
     SCOPED_TRACE("keyBits " + std::to_string(keyBits));
     const std::size_t B = Cipher::QueryBlockSize() / 8, Blocks = 4;
@@ -113,19 +138,15 @@ void CompareWithReferences(std::initializer_list<Botan::BlockCipher*> references
             cipher.EncryptBlock(&inPlace[i], &inPlace[i]);
         }
 
-        int asked = 0;
-        for (Botan::BlockCipher* reference : references) {
-            if (!reference->valid_keylength(padded.size()))
-                continue;
-            ++asked;
-            reference->set_key(padded);
+        const auto keyed = KeyedReferences(references, padded.data(), padded.size());
+        ASSERT_FALSE(keyed.empty()) << "no reference takes " << paddedBytes << "-byte keys";
+        for (Botan::BlockCipher* reference : keyed) {
             Bytes expected(plain.size());
             reference->encrypt_n(plain.data(), expected.data(), Blocks);
             ASSERT_EQ(ToHex(enc), ToHex(expected)) << reference->name() << ", key " << ToHex(key);
             reference->decrypt_n(plain.data(), expected.data(), Blocks);
             ASSERT_EQ(ToHex(dec), ToHex(expected)) << reference->name() << ", key " << ToHex(key);
         }
-        ASSERT_GT(asked, 0) << "no reference takes " << paddedBytes << "-byte keys";
 
         ASSERT_EQ(ToHex(inPlace), ToHex(enc)) << "key " << ToHex(key);
         for (std::size_t i = 0; i < plain.size(); i += B) {
@@ -135,32 +156,6 @@ void CompareWithReferences(std::initializer_list<Botan::BlockCipher*> references
         ASSERT_EQ(ToHex(dec), ToHex(plain)) << "key " << ToHex(key);
         ASSERT_EQ(ToHex(inPlace), ToHex(plain)) << "key " << ToHex(key);
     }
-}
-
-template <class Cipher>
-void CompareWithBotan(const std::string& botanName, std::uint32_t keyBits, std::size_t paddedBytes, int trials,
-                      std::uint32_t seed)
-{
-    const auto botan = Botan::BlockCipher::create_or_throw(botanName);
-    CompareWithReferences<Cipher>({botan.get()}, keyBits, paddedBytes, trials, seed);
-}
-
-// Keys cipher from a pass phrase, which takes the first keyBytes of its MD5
-// digest; the initial vector is then Botan's encryption of a zero block under
-// that key.
-template <class Cipher>
-void ExpectPassphraseKeying(Cipher& cipher, const std::string& botanName, std::size_t keyBytes)
-{
-    const std::string passphrase = "correct horse";
-    const auto digest = Botan::HashFunction::create_or_throw("MD5")->process(passphrase);
-    const auto botan = Botan::BlockCipher::create_or_throw(botanName);
-    botan->set_key(digest.data(), keyBytes);
-    Bytes expected(botan->block_size(), 0), chain(expected.size());
-    botan->encrypt(expected);
-
-    cipher.SetupFromPassphrase(passphrase, HashClassOf<TVLM_md5>());
-    cipher.ReadChain(chain.data());
-    EXPECT_EQ(ToHex(chain), ToHex(expected));
 }
 
 // Setup refuses each size with "Invalid key size" and leaves the object unkeyed.
@@ -199,6 +194,19 @@ inline void ExpectNotInitialized(TVLM_blockcipher& cipher)
     }
 }
 
+// Whether every word of a schedule (an array of words, or of arrays of
+// them) equals value.
+template <class Words>
+bool AllWordsAre(const Words& words, std::uint32_t value)
+{
+    return std::all_of(words.begin(), words.end(), [value](const auto& w) {
+        if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(w)>>)
+            return w == value;
+        else
+            return AllWordsAre(w, value);
+    });
+}
+
 // A new object, and one wiped after keying (twice over), is unkeyed: its key
 // material holds the wiped form, its round count is zero where it keeps one,
 // and it refuses blocks. Keying under key changes the key material.
@@ -225,4 +233,4 @@ void ExpectUnkeyedAndWiped(const Bytes& key, KeyMaterialWiped keyMaterialWiped)
     }
 }
 
-} // namespace vlmtest
+} // namespace vlm::test

@@ -21,7 +21,7 @@
 
 #include "support/random.h"
 
-namespace vlmtest {
+namespace vlm::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -109,4 +109,4 @@ inline Bytes Md5(const std::string& text)
 #endif
 }
 
-} // namespace vlmtest
+} // namespace vlm::test

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <new>
 
-namespace vlmtest {
+namespace vlm::test {
 namespace {
 
 bool counting = false;
@@ -75,7 +75,7 @@ bool WatchedBlocksFreedWiped()
                        [](const TWatched& w) { return !w.block || (w.freed && w.wiped); });
 }
 
-} // namespace vlmtest
+} // namespace vlm::test
 
 // The allocator replaced with malloc, so that each freed block can be read.
 void* operator new(std::size_t n)
@@ -86,7 +86,7 @@ void* operator new(std::size_t n)
 }
 void operator delete(void* p) noexcept
 {
-    vlmtest::Inspect(p);
+    vlm::test::Inspect(p);
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace vlmtest {
+namespace vlm::test {
 
 inline constexpr unsigned char Marker = 0xA7; // a secret is made of this byte only
 inline constexpr std::size_t MarkerRun = 8;   // this many in a row is a copy of it
@@ -30,4 +30,4 @@ void UnwatchBlocks();
 // Every watched block has been freed, holding no copy by then.
 bool WatchedBlocksFreedWiped();
 
-} // namespace vlmtest
+} // namespace vlm::test

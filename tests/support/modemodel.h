@@ -9,7 +9,7 @@
 
 #include "cipher/cipher.h"
 
-namespace vlmtest {
+namespace vlm::test {
 
 // cv += 1 as a big-endian number; the carry out of byte 0 is lost.
 inline void IncrementCounter(std::vector<std::uint8_t>& cv)
@@ -80,4 +80,4 @@ inline std::vector<std::uint8_t> ModeModel(TVLM_blockcipher& E, TVLM_ciphermode 
     return out;
 }
 
-} // namespace vlmtest
+} // namespace vlm::test

@@ -6,7 +6,7 @@
 
 #include "cipher/cipher.h"
 
-namespace vlmtest {
+namespace vlm::test {
 
 using ModeOp = void (TVLM_blockcipher::*)(const std::uint8_t*, std::uint8_t*, std::uint32_t);
 
@@ -34,4 +34,4 @@ inline std::vector<std::uint8_t> Apply(TVLM_blockcipher& c, ModeOp op, const std
     return out;
 }
 
-} // namespace vlmtest
+} // namespace vlm::test

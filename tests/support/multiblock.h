@@ -16,21 +16,22 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "support/blockcipher_oracle.h"
 #include "support/random.h"
 #include "support/vectors.h"
 
-namespace vlmtest {
+namespace vlm::test {
 
 // Past twice the widest group any path runs at once (DES's AVX-512 unit
 // takes 32 blocks), so that whole groups, two of them and a tail all run.
 inline constexpr std::size_t MultiBlockCounts = 2 * 32 + 1;
 
-// One keyed cipher against its own one-block operations and, if reference is
-// not null, a reference keyed with the same key.
+// One keyed cipher against its own one-block operations and the references
+// given, keyed with the same key.
 template <class Cipher>
-void ExpectBlocksMatchOneBlock(Cipher& cipher, Botan::BlockCipher* reference, std::mt19937& rng)
+void ExpectBlocksMatchOneBlock(Cipher& cipher, const std::vector<Botan::BlockCipher*>& references, std::mt19937& rng)
 {
     const std::size_t B = Cipher::QueryBlockSize() / 8;
     constexpr std::uint8_t Guard = 0xA5;
@@ -46,12 +47,12 @@ void ExpectBlocksMatchOneBlock(Cipher& cipher, Botan::BlockCipher* reference, st
             cipher.EncryptBlock(in + i, &enc[i]);
             cipher.DecryptBlock(in + i, &dec[i]);
         }
-        if (reference != nullptr) {
+        for (Botan::BlockCipher* reference : references) {
             Bytes expected(size);
             reference->encrypt_n(in, expected.data(), n);
-            ASSERT_EQ(ToHex(enc), ToHex(expected)) << "reference encryption";
+            ASSERT_EQ(ToHex(enc), ToHex(expected)) << reference->name() << " encryption";
             reference->decrypt_n(in, expected.data(), n);
-            ASSERT_EQ(ToHex(dec), ToHex(expected)) << "reference decryption";
+            ASSERT_EQ(ToHex(dec), ToHex(expected)) << reference->name() << " decryption";
         }
 
         using Op = void (Cipher::*)(const std::uint8_t*, std::uint8_t*, std::size_t);
@@ -105,10 +106,10 @@ void ExpectCBCMatchesOneBlock(Cipher& cipher, std::mt19937& rng)
     }
 }
 
-// Seeded random keys of keyBits bits; the reference, if not null, is keyed
-// with the whole key bytes zero-padded to paddedBytes.
+// Seeded random keys of keyBits bits; each of references that takes keys of
+// paddedBytes is keyed with the whole key bytes zero-padded to paddedBytes.
 template <class Cipher>
-void ExpectBlocksMatch(Botan::BlockCipher* reference, std::uint32_t keyBits, std::size_t paddedBytes, int keys,
+void ExpectBlocksMatch(const References& references, std::uint32_t keyBits, std::size_t paddedBytes, int keys,
                        std::uint32_t seed)
 {
     SCOPED_TRACE("keyBits " + std::to_string(keyBits));
@@ -117,29 +118,33 @@ void ExpectBlocksMatch(Botan::BlockCipher* reference, std::uint32_t keyBits, std
     for (int k = 0; k < keys; ++k) {
         const Bytes key = RandomBytes(rng, 32);
         cipher.Setup(key.data(), keyBits);
-        if (reference) {
-            Bytes padded(paddedBytes, 0);
-            std::copy_n(key.begin(), keyBits / 8, padded.begin());
-            reference->set_key(padded);
-        }
-        ExpectBlocksMatchOneBlock(cipher, reference, rng);
+        Bytes padded(paddedBytes, 0);
+        std::copy_n(key.begin(), keyBits / 8, padded.begin());
+        ExpectBlocksMatchOneBlock(cipher, KeyedReferences(references, padded.data(), padded.size()), rng);
         ExpectCBCMatchesOneBlock(cipher, rng);
     }
 }
 
-// Every entry of a vector file through the multi-block operations, whose In
-// and Out may hold several blocks.
+// Every entry of a vector file (all sections, or the one named) through the
+// multi-block operations, its blocks repeated to a run of more than
+// MultiBlockCounts blocks, so that every group of lanes fills and a tail is
+// left over.
 template <class Cipher>
-void CheckVectorFileBlocks(const std::string& file)
+void CheckVectorFileBlocks(const std::string& file, const std::string& section = "")
 {
     const std::size_t B = Cipher::QueryBlockSize() / 8;
-    ForEachVector<Cipher>(file, [B](Cipher& cipher, const Bytes& in, const Bytes& out) {
-        Bytes enc(in.size()), dec = out;
-        cipher.EncryptBlocks(in.data(), enc.data(), in.size() / B);
-        cipher.DecryptBlocks(dec.data(), dec.data(), out.size() / B);
-        EXPECT_EQ(ToHex(enc), ToHex(out));
-        EXPECT_EQ(ToHex(dec), ToHex(in));
+    ForEachVector<Cipher>(file, section, [B](Cipher& cipher, const Bytes& in, const Bytes& out) {
+        Bytes runIn, runOut;
+        while (runIn.size() <= MultiBlockCounts * B) {
+            runIn.insert(runIn.end(), in.begin(), in.end());
+            runOut.insert(runOut.end(), out.begin(), out.end());
+        }
+        Bytes enc(runIn.size()), dec = runOut;
+        cipher.EncryptBlocks(runIn.data(), enc.data(), runIn.size() / B);
+        cipher.DecryptBlocks(dec.data(), dec.data(), runOut.size() / B);
+        EXPECT_EQ(ToHex(enc), ToHex(runOut));
+        EXPECT_EQ(ToHex(dec), ToHex(runIn));
     });
 }
 
-} // namespace vlmtest
+} // namespace vlm::test

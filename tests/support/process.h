@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace vlmtest {
+namespace vlm::test {
 
 struct Invocation {
     explicit Invocation(std::vector<std::string> a) : args(std::move(a)) {}
@@ -234,4 +234,4 @@ inline Outcome RunOnTerminal(const std::vector<std::string>& args, const std::ve
     return result;
 }
 
-} // namespace vlmtest
+} // namespace vlm::test

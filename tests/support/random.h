@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-namespace vlmtest {
+namespace vlm::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -26,4 +26,4 @@ inline Bytes RandomBytes(std::size_t n, std::uint32_t seed)
     return RandomBytes(rng, n);
 }
 
-} // namespace vlmtest
+} // namespace vlm::test

@@ -8,7 +8,7 @@
 
 #include "cipher/blockciphers.h"
 
-namespace vlmtest {
+namespace vlm::test {
 
 template <std::size_t B>
 class TestCipher final : public TVLM_blockcipherN<B> {
@@ -72,4 +72,4 @@ private:
     std::array<std::uint8_t, 16> keySchedule_{};
 };
 
-} // namespace vlmtest
+} // namespace vlm::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vlmtest {
+namespace vlm::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -101,4 +101,4 @@ inline std::vector<Vector> LoadVectors(const std::string& file)
     return out;
 }
 
-} // namespace vlmtest
+} // namespace vlm::test

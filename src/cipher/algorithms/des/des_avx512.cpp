@@ -1,13 +1,14 @@
 // DES on 32 blocks at once, one block per 32-bit lane of two pairs of
 // 512-bit registers. Each 64-entry S-box-and-P table is four registers'
 // worth; a lookup is two two-register permutes, and bit 5 of the index
-// picks between them. No gathers and no memory indexed by data.
+// picks between them. No gathers and no memory indexed by data. Built with
+// -mavx512f; runs only where the processor has AVX-512.
 #include <immintrin.h>
 
-#include "cipher/algorithms/des/kernel.h"
-#include "cipher/algorithms/des/simd.h"
+#include "cipher/algorithms/des/kernels.h"
+#include "cipher/algorithms/des/shared.h"
 
-namespace vlm_des {
+namespace vlm::des {
 
 namespace {
 
@@ -15,7 +16,9 @@ namespace {
 // and for shifts (GCC 12 warns falsely inside its own shift intrinsics).
 using Lanes = std::uint32_t __attribute__((vector_size(64)));
 
-constexpr std::size_t Sets = Avx512Group / 16;
+// Blocks the unit takes at once, sixteen per set of registers.
+constexpr std::size_t Group = 32;
+constexpr std::size_t Sets = Group / 16;
 
 inline __m512i M(Lanes x) { return reinterpret_cast<__m512i>(x); }
 inline Lanes L(__m512i x) { return reinterpret_cast<Lanes>(x); }
@@ -78,13 +81,17 @@ void Crypt(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* k, st
     }
 }
 
-} // namespace
-
-void CryptGroupsAvx512(const std::uint8_t* in, std::uint8_t* out, std::size_t groups, const std::uint32_t* k,
-                       std::ptrdiff_t step)
+// Whole groups here, the rest through the portable kernel.
+void CryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, const std::uint32_t* k,
+                 std::ptrdiff_t step)
 {
-    for (; groups > 0; --groups, in += 8 * Avx512Group, out += 8 * Avx512Group)
+    for (; blocks >= Group; blocks -= Group, in += 8 * Group, out += 8 * Group)
         Crypt(in, out, k, step);
+    PortableKernel.crypt(in, out, blocks, k, step);
 }
 
-} // namespace vlm_des
+} // namespace
+
+const TKernel Avx512Kernel{"AVX-512", &CryptBlocks};
+
+} // namespace vlm::des

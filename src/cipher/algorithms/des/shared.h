@@ -1,11 +1,11 @@
-// What every DES path shares: the combined S-box-and-P tables and the
+// What every DES kernel shares: the combined S-box-and-P tables and the
 // initial and final permutations, written once for a plain word and for a
 // vector of words (GCC and Clang vector types take the same operators).
 #pragma once
 
 #include <cstdint>
 
-namespace vlm_des {
+namespace vlm::des {
 
 // FIPS 46-3 S-boxes and P; bit positions count from 1, leftmost first.
 // clang-format off
@@ -106,4 +106,4 @@ inline void FinalPermutation(W& w0, W& w1)
     SwapBits(w0, w1, 4, 0x0F0F0F0F);
 }
 
-} // namespace vlm_des
+} // namespace vlm::des

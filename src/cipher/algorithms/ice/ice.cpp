@@ -1,12 +1,12 @@
-#include "cipher/algorithms/ice.h"
+#include "cipher/algorithms/ice/ice.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-#include "cipher/algorithms/barrier.h"
-#include "cipher/algorithms/interleave.h"
-#include "cipher/algorithms/knownanswer.h"
+#include "cipher/algorithms/common/barrier.h"
+#include "cipher/algorithms/common/interleave.h"
+#include "cipher/algorithms/common/knownanswer.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 
@@ -180,7 +180,7 @@ void TVLM_customice::CryptBlocks(const std::uint8_t* in, std::uint8_t* out, std:
     if (blocks == 0)
         return;
     CheckKeyed();
-    vlm_interleave::InGroups<8, IceLanes>(
+    vlm::interleave::InGroups<8, IceLanes>(
         in, out, blocks,
         [this, decrypt]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { Crypt<N>(i, o, decrypt); });
 }
@@ -211,10 +211,10 @@ std::uint32_t TVLM_ice::QueryMaxKeySize() { return 64; }
 bool TVLM_ice::RunSelfTest()
 {
     // clang-format off
-    static constexpr vlm_selftest::KnownAnswer<8> vectors[] = {
+    static constexpr vlm::selftest::KnownAnswer<8> vectors[] = {
         {{0xde, 0xad, 0xbe, 0xef, 0x01, 0x23, 0x45, 0x67}, 64,
          {0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10},
          {0x7d, 0x6e, 0xf1, 0xef, 0x30, 0xd4, 0x7a, 0x96}}};
     // clang-format on
-    return vlm_selftest::RunKnownAnswers<TVLM_ice>(vectors);
+    return vlm::selftest::RunKnownAnswers<TVLM_ice>(vectors);
 }

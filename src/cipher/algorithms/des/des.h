@@ -22,7 +22,7 @@ protected:
     static void ComputeDesSubkeys(const std::uint8_t* key, std::uint32_t* schedule);
     static void DesEncryptWithSchedule(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* schedule);
     static void DesDecryptWithSchedule(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* schedule);
-    // `blocks` independent blocks, several in flight.
+    // `blocks` independent blocks, through the kernel chosen for this processor.
     static void DesCryptBlocksWithSchedule(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
                                            const std::uint32_t* schedule, bool decrypt);
 };

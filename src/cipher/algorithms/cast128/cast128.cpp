@@ -1,19 +1,19 @@
-#include "cipher/algorithms/cast128.h"
+#include "cipher/algorithms/cast128/cast128.h"
 
 #include <cstring>
 
-#include "cipher/algorithms/cast_common.h"
-#include "cipher/algorithms/interleave.h"
-#include "cipher/algorithms/knownanswer.h"
+#include "cipher/algorithms/common/cast.h"
+#include "cipher/algorithms/common/interleave.h"
+#include "cipher/algorithms/common/knownanswer.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 
-using vlm_cast::Combine1;
-using vlm_cast::Combine2;
-using vlm_cast::Combine3;
-using vlm_cast::F1;
-using vlm_cast::F2;
-using vlm_cast::F3;
+using vlm::cast::Combine1;
+using vlm::cast::Combine2;
+using vlm::cast::Combine3;
+using vlm::cast::F1;
+using vlm::cast::F2;
+using vlm::cast::F3;
 
 namespace {
 
@@ -258,7 +258,7 @@ constexpr std::size_t Cast128Lanes = 4;
 template <unsigned Rounds, bool Decrypt>
 void CryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, const std::uint32_t* km)
 {
-    vlm_interleave::InGroups<8, Cast128Lanes>(
+    vlm::interleave::InGroups<8, Cast128Lanes>(
         in, out, blocks,
         [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { Crypt<N, Rounds, Decrypt>(i, o, km, km + 16); });
 }
@@ -404,7 +404,7 @@ bool TVLM_cast128::RunSelfTest()
 {
     // RFC 2144, Appendix B.1: one key at 128, 80 and 40 bits.
     // clang-format off
-    static constexpr vlm_selftest::KnownAnswer<8> vectors[] = {
+    static constexpr vlm::selftest::KnownAnswer<8> vectors[] = {
         {{0x01, 0x23, 0x45, 0x67, 0x12, 0x34, 0x56, 0x78, 0x23, 0x45, 0x67, 0x89, 0x34, 0x56, 0x78, 0x9A},
          128,
          {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF},
@@ -419,5 +419,5 @@ bool TVLM_cast128::RunSelfTest()
          {0x7A, 0xC8, 0x16, 0xD1, 0x6E, 0x9B, 0x30, 0x2E}},
     };
     // clang-format on
-    return vlm_selftest::RunKnownAnswers<TVLM_cast128>(vectors);
+    return vlm::selftest::RunKnownAnswers<TVLM_cast128>(vectors);
 }

@@ -1,24 +1,21 @@
-#include "cipher/algorithms/des.h"
+#include "cipher/algorithms/des/des.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "cipher/algorithms/barrier.h"
-#include "cipher/algorithms/des/kernel.h"
-#include "cipher/algorithms/interleave.h"
-#include "cipher/algorithms/knownanswer.h"
+#include "cipher/algorithms/common/barrier.h"
+#include "cipher/algorithms/common/interleave.h"
+#include "cipher/algorithms/common/knownanswer.h"
+#include "cipher/algorithms/des/kernels.h"
+#include "cipher/algorithms/des/shared.h"
+#include "cipher/cpu.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 
-#if defined(VLM_DES_AVX512)
-#include "cipher/algorithms/des/simd.h"
-#include "cipher/cpu.h"
-#endif
-
 namespace {
 
-using vlm_des::DesSPTables;
+using vlm::des::DesSPTables;
 
 // FIPS 46-3 key schedule tables; bit positions count from 1, leftmost first.
 // clang-format off
@@ -83,18 +80,25 @@ inline void DesCrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint3
     for (std::size_t j = 0; j < N; ++j) {
         w0[j] = LoadLE32(in + 8 * j);
         w1[j] = LoadLE32(in + 8 * j + 4);
-        vlm_des::InitialPermutation(w0[j], w1[j]);
+        vlm::des::InitialPermutation(w0[j], w1[j]);
     }
     DesRounds<N>(w0, w1, k, step);
     for (std::size_t j = 0; j < N; ++j) {
-        vlm_des::FinalPermutation(w0[j], w1[j]);
+        vlm::des::FinalPermutation(w0[j], w1[j]);
         StoreLE32(out + 8 * j, w1[j]);
         StoreLE32(out + 8 * j + 4, w0[j]);
     }
 }
 
-// Blocks in flight in the portable multi-block operations.
+// Blocks in flight in the portable kernel.
 constexpr std::size_t DesLanes = 4;
+
+void PortableBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, const std::uint32_t* k,
+                    std::ptrdiff_t step)
+{
+    vlm::interleave::InGroups<8, DesLanes>(
+        in, out, blocks, [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { DesCrypt<N>(i, o, k, step); });
+}
 
 // Standard key bit p (1..64): byte 0 carries bits 1 to 8, most significant first.
 std::uint32_t KeyBit(const std::uint8_t* key, unsigned p) { return key[(p - 1) / 8] >> (7 - (p - 1) % 8) & 1; }
@@ -102,6 +106,28 @@ std::uint32_t KeyBit(const std::uint8_t* key, unsigned p) { return key[(p - 1) /
 std::uint32_t Rotate28(std::uint32_t x, unsigned n) { return ((x >> n) | (x << (28 - n))) & 0x0FFFFFFF; }
 
 } // namespace
+
+namespace vlm::des {
+
+const TKernel PortableKernel{"portable", &PortableBlocks};
+
+std::vector<const TKernel*> AvailableKernels()
+{
+    std::vector<const TKernel*> kernels{&PortableKernel};
+#ifdef VLM_DES_AVX512
+    if (cpu::HasAvx512())
+        kernels.push_back(&Avx512Kernel);
+#endif
+    return kernels;
+}
+
+const TKernel& ActiveKernel()
+{
+    static const TKernel& active = *AvailableKernels().back();
+    return active;
+}
+
+} // namespace vlm::des
 
 void TVLM_customdes::ComputeDesSubkeys(const std::uint8_t* key, std::uint32_t* schedule)
 {
@@ -141,21 +167,7 @@ void TVLM_customdes::DesDecryptWithSchedule(const std::uint8_t* in, std::uint8_t
 void TVLM_customdes::DesCryptBlocksWithSchedule(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
                                                 const std::uint32_t* schedule, bool decrypt)
 {
-    const std::uint32_t* k = decrypt ? schedule + 30 : schedule;
-    const std::ptrdiff_t step = decrypt ? -2 : 2;
-#if defined(VLM_DES_AVX512)
-    // Whole groups through AVX-512 where the processor has it, the rest
-    // through the portable rounds.
-    if (blocks >= vlm_des::Avx512Group && vlm::cpu::HasAvx512()) {
-        const std::size_t groups = blocks / vlm_des::Avx512Group, done = groups * vlm_des::Avx512Group;
-        vlm_des::CryptGroupsAvx512(in, out, groups, k, step);
-        in += 8 * done;
-        out += 8 * done;
-        blocks -= done;
-    }
-#endif
-    vlm_interleave::InGroups<8, DesLanes>(
-        in, out, blocks, [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { DesCrypt<N>(i, o, k, step); });
+    vlm::des::ActiveKernel().crypt(in, out, blocks, decrypt ? schedule + 30 : schedule, decrypt ? -2 : 2);
 }
 
 std::uint32_t TVLM_des::QueryId() { return VLM_ID_DES; }
@@ -206,7 +218,7 @@ void TVLM_des::Wipe()
 bool TVLM_des::RunSelfTest()
 {
     // clang-format off
-    static constexpr vlm_selftest::KnownAnswer<8> vectors[] = {
+    static constexpr vlm::selftest::KnownAnswer<8> vectors[] = {
         {{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}, 64,
          {0x4e, 0x6f, 0x77, 0x20, 0x69, 0x73, 0x20, 0x74},
          {0x3f, 0xa4, 0x0e, 0x8a, 0x98, 0x4d, 0x48, 0x15}},
@@ -214,5 +226,5 @@ bool TVLM_des::RunSelfTest()
          {0x05, 0x9b, 0x5e, 0x08, 0x51, 0xcf, 0x14, 0x3a},
          {0x86, 0xa5, 0x60, 0xf1, 0x0e, 0xc6, 0xd8, 0x5b}}};
     // clang-format on
-    return vlm_selftest::RunKnownAnswers<TVLM_des>(vectors);
+    return vlm::selftest::RunKnownAnswers<TVLM_des>(vectors);
 }

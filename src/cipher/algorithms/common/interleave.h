@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vlm_interleave {
+namespace vlm::interleave {
 
 // Feeds `blocks` blocks of B bytes to crypt.template operator()<N>(in, out)
 // in groups of N, and what is left over one block at a time. Each group reads
@@ -20,4 +20,4 @@ inline void InGroups(const std::uint8_t* in, std::uint8_t* out, std::size_t bloc
         crypt.template operator()<1>(in, out);
 }
 
-} // namespace vlm_interleave
+} // namespace vlm::interleave

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vlm_selftest {
+namespace vlm::selftest {
 
 template <std::size_t B>
 struct KnownAnswer {
@@ -34,4 +34,4 @@ bool RunKnownAnswers(const KnownAnswer<B> (&vectors)[N])
     return ok;
 }
 
-} // namespace vlm_selftest
+} // namespace vlm::selftest

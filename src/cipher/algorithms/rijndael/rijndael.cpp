@@ -1,10 +1,10 @@
-#include "cipher/algorithms/rijndael.h"
+#include "cipher/algorithms/rijndael/rijndael.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "cipher/algorithms/interleave.h"
-#include "cipher/algorithms/knownanswer.h"
+#include "cipher/algorithms/common/interleave.h"
+#include "cipher/algorithms/common/knownanswer.h"
 #include "cipher/algorithms/rijndael/kernels.h"
 #include "cipher/cpu.h"
 #include "cipher/endian.h"
@@ -204,12 +204,12 @@ std::array<TState, N> TableGroup(const TRoundKey* keys, unsigned rounds, const s
 template <bool Decrypt>
 void TableBlocks(const TRoundKey* keys, unsigned rounds, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
-    vlm_interleave::InGroups<16, TableLanes>(in, out, blocks,
-                                             [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
-                                                 const auto s = TableGroup<Decrypt, N>(keys, rounds, i);
-                                                 for (std::size_t j = 0; j < N; ++j)
-                                                     StoreState(o + 16 * j, s[j]);
-                                             });
+    vlm::interleave::InGroups<16, TableLanes>(in, out, blocks,
+                                              [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
+                                                  const auto s = TableGroup<Decrypt, N>(keys, rounds, i);
+                                                  for (std::size_t j = 0; j < N; ++j)
+                                                      StoreState(o + 16 * j, s[j]);
+                                              });
 }
 
 // The chain stays in registers from block to block.
@@ -343,7 +343,7 @@ bool TVLM_rijndael::RunSelfTest()
 {
     // FIPS 197, Appendix C: one key per size, a common plaintext.
     // clang-format off
-    static constexpr vlm_selftest::KnownAnswer<16> vectors[] = {
+    static constexpr vlm::selftest::KnownAnswer<16> vectors[] = {
         {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}, 128,
          {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
          {0x69, 0xC4, 0xE0, 0xD8, 0x6A, 0x7B, 0x04, 0x30, 0xD8, 0xCD, 0xB7, 0x80, 0x70, 0xB4, 0xC5, 0x5A}},
@@ -356,5 +356,5 @@ bool TVLM_rijndael::RunSelfTest()
          {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
          {0x8E, 0xA2, 0xB7, 0xCA, 0x51, 0x67, 0x45, 0xBF, 0xEA, 0xFC, 0x49, 0x90, 0x4B, 0x49, 0x60, 0x89}}};
     // clang-format on
-    return vlm_selftest::RunKnownAnswers<TVLM_rijndael>(vectors);
+    return vlm::selftest::RunKnownAnswers<TVLM_rijndael>(vectors);
 }

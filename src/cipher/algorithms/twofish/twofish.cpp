@@ -1,11 +1,11 @@
-#include "cipher/algorithms/twofish.h"
+#include "cipher/algorithms/twofish/twofish.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <mutex>
 
-#include "cipher/algorithms/interleave.h"
+#include "cipher/algorithms/common/interleave.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 
@@ -247,7 +247,7 @@ void TVLM_twofish::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std:
     if (blocks == 0)
         return;
     CheckKeyed();
-    vlm_interleave::InGroups<16, TwofishLanes>(
+    vlm::interleave::InGroups<16, TwofishLanes>(
         in, out, blocks,
         [K = keySchedule_.data(), sb = keyedSBoxes_.data()]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
             Encrypt<N>(i, o, K, sb);
@@ -259,7 +259,7 @@ void TVLM_twofish::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std:
     if (blocks == 0)
         return;
     CheckKeyed();
-    vlm_interleave::InGroups<16, TwofishLanes>(
+    vlm::interleave::InGroups<16, TwofishLanes>(
         in, out, blocks,
         [K = keySchedule_.data(), sb = keyedSBoxes_.data()]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
             Decrypt<N>(i, o, K, sb);

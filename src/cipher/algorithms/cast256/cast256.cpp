@@ -1,17 +1,17 @@
-#include "cipher/algorithms/cast256.h"
+#include "cipher/algorithms/cast256/cast256.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "cipher/algorithms/cast_common.h"
-#include "cipher/algorithms/interleave.h"
-#include "cipher/algorithms/knownanswer.h"
+#include "cipher/algorithms/common/cast.h"
+#include "cipher/algorithms/common/interleave.h"
+#include "cipher/algorithms/common/knownanswer.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 
-using vlm_cast::F1;
-using vlm_cast::F2;
-using vlm_cast::F3;
+using vlm::cast::F1;
+using vlm::cast::F2;
+using vlm::cast::F3;
 
 namespace {
 
@@ -77,7 +77,7 @@ constexpr std::size_t Cast256Lanes = 4;
 void CryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, const Quad* km, const Quad* kr,
                  bool decrypt)
 {
-    vlm_interleave::InGroups<16, Cast256Lanes>(
+    vlm::interleave::InGroups<16, Cast256Lanes>(
         in, out, blocks,
         [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { Crypt<N>(i, o, km, kr, decrypt); });
 }
@@ -172,7 +172,7 @@ bool TVLM_cast256::RunSelfTest()
 {
     // RFC 2612's test keys of 128, 192 and 256 bits.
     // clang-format off
-    static constexpr vlm_selftest::KnownAnswer<16> vectors[] = {
+    static constexpr vlm::selftest::KnownAnswer<16> vectors[] = {
         {{0x23, 0x42, 0xBB, 0x9E, 0xFA, 0x38, 0x54, 0x2C, 0x0A, 0xF7, 0x56, 0x47, 0xF2, 0x9F, 0x61, 0x5D},
          128,
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0C, 0x9B, 0x28, 0x07},
@@ -189,5 +189,5 @@ bool TVLM_cast256::RunSelfTest()
          {0xAA, 0xB3, 0x48, 0x85, 0x5C, 0xAC, 0x0D, 0xC7, 0xBD, 0xF2, 0xFA, 0x02, 0x75, 0x7A, 0x21, 0x54}},
     };
     // clang-format on
-    return vlm_selftest::RunKnownAnswers<TVLM_cast256>(vectors);
+    return vlm::selftest::RunKnownAnswers<TVLM_cast256>(vectors);
 }

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vlm_cast {
+namespace vlm::cast {
 
 // clang-format off
 inline constexpr std::uint32_t SBox[4][256] = {
@@ -188,4 +188,4 @@ inline std::uint32_t F1(std::uint32_t d, std::uint32_t km, std::uint32_t kr) { r
 inline std::uint32_t F2(std::uint32_t d, std::uint32_t km, std::uint32_t kr) { return Combine2(km ^ d, kr); }
 inline std::uint32_t F3(std::uint32_t d, std::uint32_t km, std::uint32_t kr) { return Combine3(km - d, kr); }
 
-} // namespace vlm_cast
+} // namespace vlm::cast

@@ -1,0 +1,1 @@
+target_sources(vlm_twofish PRIVATE ${CMAKE_CURRENT_LIST_DIR}/twofish.cpp)
