@@ -92,7 +92,7 @@ void WriteAll(const auto& name, const std::vector<char>& bytes)
 TModalScript::TStep TypePassphrase(const QString& text)
 {
     return [text](QWidget* w) {
-        auto* box = w->findChild<TVlmEdit*>("boxPass");
+        auto* box = w->findChild<TVlmEdit*>(PassControls::PassphraseBox);
         ASSERT_NE(box, nullptr) << "not the pass phrase dialog: " << w->windowTitle().toStdString();
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Return);
@@ -112,7 +112,7 @@ TEST_F(GuiTest, NormalStartShowsTheEditionTheThreeCiphersAndAScrollingBanner)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
     EXPECT_EQ(form.windowTitle(), "Vellumor Veva");
-    auto& list = Child<TVlmRadioGroup>(form, "AlgsRadioGroup");
+    auto& list = Child<TVlmRadioGroup>(form, MainControls::AlgorithmList);
     EXPECT_EQ(list.items(), QStringList({"ICE", "DES", "Cast-128"}));
     EXPECT_EQ(list.columns(), 1);
     EXPECT_EQ(list.ColumnOf(2), 0);
@@ -122,9 +122,9 @@ TEST_F(GuiTest, NormalStartShowsTheEditionTheThreeCiphersAndAScrollingBanner)
     EXPECT_EQ(form.CipherAt(2)->Algorithm(), "Cast128");
     for (int i = 3; i < 6; ++i)
         EXPECT_EQ(form.CipherAt(i), nullptr) << i;
-    EXPECT_EQ(Child<TVlmEdit>(form, "boxInputFile").text(), "");
+    EXPECT_EQ(Child<TVlmEdit>(form, MainControls::InputBox).text(), "");
 
-    auto& banner = Child<TVlmSecretPanel>(form, "VevaMsg");
+    auto& banner = Child<TVlmSecretPanel>(form, MainControls::Banner);
     EXPECT_TRUE(banner.active());
     const QImage before = banner.grab().toImage();
     QTest::qWait(150);
@@ -150,7 +150,7 @@ TEST_F(GuiTest, OnlyASingleArgumentBecomesTheInputFile)
     };
     for (const auto& c : cases) {
         TVellumorWindows app(c.arguments);
-        EXPECT_EQ(Child<TVlmEdit>(app.VellumorForm, "boxInputFile").text(), c.input)
+        EXPECT_EQ(Child<TVlmEdit>(app.VellumorForm, MainControls::InputBox).text(), c.input)
             << c.arguments.join('|').toStdString();
     }
 }
@@ -164,7 +164,7 @@ TEST_F(GuiTest, AFailingVerbWriteIsShownAndLeavesTheDesignedWindow)
 
     QString title, text, aboutTitle;
     script.ThenMessage(&title, &text).Then([&](QWidget* about) {
-        aboutTitle = about->findChild<QLabel*>("TitleLabel")->text();
+        aboutTitle = about->findChild<QLabel*>(AboutControls::Title)->text();
         about->close();
     });
     TVellumorWindows app({"/tmp/given.txt"});
@@ -173,17 +173,17 @@ TEST_F(GuiTest, AFailingVerbWriteIsShownAndLeavesTheDesignedWindow)
     EXPECT_EQ(title, "Vellumor");
     EXPECT_EQ(text, "Failed to set data for ''");
     EXPECT_EQ(form.windowTitle(), "Vellumor");
-    auto& list = Child<TVlmRadioGroup>(form, "AlgsRadioGroup");
+    auto& list = Child<TVlmRadioGroup>(form, MainControls::AlgorithmList);
     EXPECT_EQ(list.items(), QStringList({"ICE", "DES", "Cast-128", "Cast-256", "Rijndael ", "Two Fish"}));
     EXPECT_EQ(list.columns(), 2);
     EXPECT_EQ(list.ColumnOf(3), 1);
     EXPECT_EQ(list.itemIndex(), 0);
     for (int i = 0; i < 6; ++i)
         EXPECT_NE(form.CipherAt(i), nullptr) << i;
-    EXPECT_FALSE(Child<TVlmSecretPanel>(form, "VevaMsg").active());
-    EXPECT_EQ(Child<TVlmEdit>(form, "boxInputFile").text(), "");
+    EXPECT_FALSE(Child<TVlmSecretPanel>(form, MainControls::Banner).active());
+    EXPECT_EQ(Child<TVlmEdit>(form, MainControls::InputBox).text(), "");
 
-    Click(form, "JvSpeedButton3");
+    Click(form, MainControls::About);
     EXPECT_EQ(aboutTitle, "Vellumor");
 }
 
@@ -196,8 +196,8 @@ TEST_F(GuiTest, BrowseKeepsTheBoxOnCancelAndTakesTheFullNameOnConfirm)
         const char* box;
         QFileDialog::AcceptMode mode;
     } cases[] = {
-        {"JvSpeedButton4", "boxInputFile", QFileDialog::AcceptOpen},
-        {"JvSpeedButton5", "boxOutputFile", QFileDialog::AcceptSave},
+        {MainControls::InputBrowse, MainControls::InputBox, QFileDialog::AcceptOpen},
+        {MainControls::OutputBrowse, MainControls::OutputBox, QFileDialog::AcceptSave},
     };
     for (const auto& c : cases) {
         auto& box = Child<TVlmEdit>(form, c.box);
@@ -228,8 +228,8 @@ TEST_F(GuiTest, CommandsRefuseMissingNamesAndReportFileErrors)
 {
     TVellumorWindows app({});
     TVellumorForm& form = app.VellumorForm;
-    auto& input = Child<TVlmEdit>(form, "boxInputFile");
-    auto& output = Child<TVlmEdit>(form, "boxOutputFile");
+    auto& input = Child<TVlmEdit>(form, MainControls::InputBox);
+    auto& output = Child<TVlmEdit>(form, MainControls::OutputBox);
     const QString warning = "Enter filenames first.\nFilenames should be different.";
     const struct {
         QString input, output;
@@ -250,7 +250,7 @@ TEST_F(GuiTest, CommandsRefuseMissingNamesAndReportFileErrors)
         if (c.prompts)
             script.Then(TypePassphrase("pass")).Then(TypePassphrase("pass"));
         script.ThenMessage(&title, &text);
-        Click(form, "JvSpeedButton1");
+        Click(form, MainControls::Encrypt);
         EXPECT_EQ(title, c.title) << c.input.toStdString() << " -> " << c.output.toStdString();
         EXPECT_EQ(text, c.text) << c.input.toStdString() << " -> " << c.output.toStdString();
     }
@@ -262,11 +262,11 @@ TEST_F(GuiTest, FileErrorShowsTheFileAndTheReason)
 {
     TVellumorWindows app({});
     TVellumorForm& form = app.VellumorForm;
-    Child<TVlmEdit>(form, "boxInputFile").setText(Path("missing"));
-    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("out"));
+    Child<TVlmEdit>(form, MainControls::InputBox).setText(Path("missing"));
+    Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("out"));
     QString title, text, detail;
     script.Then(TypePassphrase("pass")).Then(TypePassphrase("pass")).ThenMessage(&title, &text, &detail);
-    Click(form, "JvSpeedButton1");
+    Click(form, MainControls::Encrypt);
     EXPECT_EQ(title, "Error");
     EXPECT_EQ(text, "File I/O error!");
     EXPECT_EQ(detail, Path("missing") + ": No such file or directory");
@@ -275,7 +275,7 @@ TEST_F(GuiTest, FileErrorShowsTheFileAndTheReason)
 TEST_F(GuiTest, PassphraseDialogResults)
 {
     TpassForm pass;
-    auto& box = Child<TVlmEdit>(pass, "boxPass");
+    auto& box = Child<TVlmEdit>(pass, PassControls::PassphraseBox);
     const struct {
         const char* how;
         TModalScript::TStep step;
@@ -286,19 +286,21 @@ TEST_F(GuiTest, PassphraseDialogResults)
         {"Enter after typing", TypePassphrase("pa ss"), true, "pa ss"},
         {"keypad Enter",
          [](QWidget* w) {
-             QTest::keyClicks(w->findChild<TVlmEdit*>("boxPass"), "k");
-             QTest::keyClick(w->findChild<TVlmEdit*>("boxPass"), Qt::Key_Enter, Qt::ShiftModifier);
+             QTest::keyClicks(w->findChild<TVlmEdit*>(PassControls::PassphraseBox), "k");
+             QTest::keyClick(w->findChild<TVlmEdit*>(PassControls::PassphraseBox), Qt::Key_Enter, Qt::ShiftModifier);
          },
          true, "k"},
         {"OK button",
          [](QWidget* w) {
-             QTest::keyClicks(w->findChild<TVlmEdit*>("boxPass"), "b");
-             Click(*w, "JvSpeedButton3");
+             QTest::keyClicks(w->findChild<TVlmEdit*>(PassControls::PassphraseBox), "b");
+             Click(*w, PassControls::Ok);
          },
          true, "b"},
-        {"Cancel button", [](QWidget* w) { Click(*w, "JvSpeedButton1"); }, false, ""},
+        {"Cancel button", [](QWidget* w) { Click(*w, PassControls::Cancel); }, false, ""},
         {"close box", [](QWidget* w) { w->close(); }, false, ""},
-        {"Escape", [](QWidget* w) { QTest::keyClick(w->findChild<TVlmEdit*>("boxPass"), Qt::Key_Escape); }, false, ""},
+        {"Escape",
+         [](QWidget* w) { QTest::keyClick(w->findChild<TVlmEdit*>(PassControls::PassphraseBox), Qt::Key_Escape); },
+         false, ""},
     };
     for (const auto& c : cases) {
         // What an earlier command left in the box is gone before it shows.
@@ -332,7 +334,7 @@ TEST_F(GuiTest, PassphraseTheSystemCannotEncodeIsAskedAgain)
     QString title, text;
     script
         .Then([](QWidget* w) {
-            auto* box = w->findChild<TVlmEdit*>("boxPass");
+            auto* box = w->findChild<TVlmEdit*>(PassControls::PassphraseBox);
             box->setText(QString("ab") + QChar(0xD800));
             QTest::keyClick(box, Qt::Key_Return);
         })
@@ -357,14 +359,14 @@ TEST_F(GuiTest, AboutShowsTheCaptionIconAndOpensTheAddress)
     QString title, windowTitle;
     bool logo = false, stillOpen = false;
     script.Then([&](QWidget* about) {
-        title = about->findChild<QLabel*>("TitleLabel")->text();
+        title = about->findChild<QLabel*>(AboutControls::Title)->text();
         windowTitle = about->windowTitle();
-        logo = !about->findChild<QLabel*>("LogoImage")->pixmap().isNull();
-        QTest::mouseClick(about->findChild<QLabel*>("URLLabel1"), Qt::LeftButton);
+        logo = !about->findChild<QLabel*>(AboutControls::Logo)->pixmap().isNull();
+        QTest::mouseClick(about->findChild<QLabel*>(AboutControls::Link), Qt::LeftButton);
         stillOpen = about->isVisible();
         about->close();
     });
-    Click(form, "JvSpeedButton3");
+    Click(form, MainControls::About);
     EXPECT_EQ(title, "Caption of the moment");
     EXPECT_EQ(windowTitle, "About");
     EXPECT_TRUE(logo);
@@ -383,9 +385,9 @@ TEST_F(GuiTest, WindowsAreCentredOnTheScreenWhenShown)
     EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 2);
 
     // The dialogs each time they are shown, wherever they were moved to.
-    Child<TVlmEdit>(form, "boxInputFile").setText(Path("a"));
-    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("b"));
-    for (const char* button : {"JvSpeedButton1", "JvSpeedButton3", "JvSpeedButton1"}) {
+    Child<TVlmEdit>(form, MainControls::InputBox).setText(Path("a"));
+    Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("b"));
+    for (const char* button : {MainControls::Encrypt, MainControls::About, MainControls::Encrypt}) {
         SCOPED_TRACE(button);
         QPoint shownAt;
         script.Then([&](QWidget* w) {
@@ -408,12 +410,12 @@ TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
 
     TVellumorWindows app({NativePath("plain.bin")});
     TVellumorForm& form = app.VellumorForm;
-    Child<TVlmRadioGroup>(form, "AlgsRadioGroup").setItemIndex(2);
-    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("sealed.bin"));
+    Child<TVlmRadioGroup>(form, MainControls::AlgorithmList).setItemIndex(2);
+    Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("sealed.bin"));
 
     QString title, text;
     script.Then(TypePassphrase("correct horse")).Then(TypePassphrase("correct horse")).ThenMessage(&title, &text);
-    Click(form, "JvSpeedButton1");
+    Click(form, MainControls::Encrypt);
     EXPECT_EQ(title, "Information");
     EXPECT_EQ(text, "File encrypted sucessfully.");
     const std::vector<char> sealed = ReadAll(Path("sealed.bin"));
@@ -421,10 +423,10 @@ TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
     EXPECT_NE(sealed, plain);
     EXPECT_FALSE(form.CipherAt(2)->IsKeyed());
 
-    Child<TVlmEdit>(form, "boxInputFile").setText(Path("sealed.bin"));
-    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("opened.bin"));
+    Child<TVlmEdit>(form, MainControls::InputBox).setText(Path("sealed.bin"));
+    Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("opened.bin"));
     script.Then(TypePassphrase("correct horse")).ThenMessage(&title, &text);
-    Click(form, "JvSpeedButton2");
+    Click(form, MainControls::Decrypt);
     EXPECT_EQ(title, "Information");
     EXPECT_EQ(text, "File decrypted sucessfully.");
     EXPECT_EQ(ReadAll(Path("opened.bin")), plain);
@@ -439,7 +441,7 @@ TEST_F(GuiTest, FailedRunKeepsTheExistingOutput)
     // Reports a size of 0 and yet has bytes: the run fails after writing.
     TVellumorWindows app({"/proc/version"});
     TVellumorForm& form = app.VellumorForm;
-    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("out.bin"));
+    Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("out.bin"));
     QString title, text, question;
     const auto replaceAndEncrypt = [&] {
         script.ThenQuestion(&question, true)
@@ -448,7 +450,7 @@ TEST_F(GuiTest, FailedRunKeepsTheExistingOutput)
             .ThenMessage(&title, &text);
     };
     replaceAndEncrypt();
-    Click(form, "JvSpeedButton1");
+    Click(form, MainControls::Encrypt);
     EXPECT_EQ(title, "Error");
     EXPECT_EQ(text, "File I/O error!");
     EXPECT_EQ(ReadAll(Path("out.bin")), old);
@@ -457,21 +459,21 @@ TEST_F(GuiTest, FailedRunKeepsTheExistingOutput)
     // Past the file size limit the write fails instead of the signal
     // ending the program.
     WriteAll(Path("plain.bin"), std::vector<char>(1000, 'p'));
-    Child<TVlmEdit>(form, "boxInputFile").setText(Path("plain.bin"));
+    Child<TVlmEdit>(form, MainControls::InputBox).setText(Path("plain.bin"));
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     replaceAndEncrypt();
-    Click(form, "JvSpeedButton1");
+    Click(form, MainControls::Encrypt);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(text, "File I/O error!");
     EXPECT_EQ(ReadAll(Path("out.bin")), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.bin", "plain.bin"}));
 
     replaceAndEncrypt();
-    Click(form, "JvSpeedButton1");
+    Click(form, MainControls::Encrypt);
     EXPECT_EQ(text, "File encrypted sucessfully.");
     EXPECT_EQ(ReadAll(Path("out.bin")).size(), 1000u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.bin", "plain.bin"}));
@@ -484,7 +486,7 @@ TEST_F(GuiTest, EncryptAsksForThePassphraseTwiceAndRefusesAMismatch)
     WriteAll(Path("plain.bin"), {'a', 'b', 'c'});
     TVellumorWindows app({NativePath("plain.bin")});
     TVellumorForm& form = app.VellumorForm;
-    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("sealed.bin"));
+    Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("sealed.bin"));
     QStringList titles;
     const auto typed = [&titles](const QString& text) -> TModalScript::TStep {
         return [&titles, step = TypePassphrase(text)](QWidget* w) {
@@ -494,7 +496,7 @@ TEST_F(GuiTest, EncryptAsksForThePassphraseTwiceAndRefusesAMismatch)
     };
     QString title, text;
     script.Then(typed("one")).Then(typed("One")).ThenMessage(&title, &text);
-    Click(form, "JvSpeedButton1");
+    Click(form, MainControls::Encrypt);
     EXPECT_EQ(titles, QStringList({"Enter password phrase", "Confirm pass phrase"}));
     EXPECT_EQ(title, "Warning");
     EXPECT_EQ(text, "The pass phrases do not match.");
@@ -502,7 +504,7 @@ TEST_F(GuiTest, EncryptAsksForThePassphraseTwiceAndRefusesAMismatch)
 
     titles.clear();
     script.Then(typed("one")).ThenMessage(&title, &text);
-    Click(form, "JvSpeedButton2");
+    Click(form, MainControls::Decrypt);
     EXPECT_EQ(titles, QStringList({"Enter password phrase"}));
     EXPECT_EQ(text, "File decrypted sucessfully.");
 }
@@ -514,11 +516,11 @@ TEST_F(GuiTest, ExistingOutputIsReplacedOnlyOnYes)
     WriteAll(Path("out.bin"), old);
     TVellumorWindows app({NativePath("plain.bin")});
     TVellumorForm& form = app.VellumorForm;
-    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("out.bin"));
+    Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("out.bin"));
 
     QString question, title, text;
     script.ThenQuestion(&question, false);
-    Click(form, "JvSpeedButton1");
+    Click(form, MainControls::Encrypt);
     EXPECT_EQ(question, "The file \"" + Path("out.bin") + "\" already exists.\nDo you want to replace it?");
     EXPECT_EQ(ReadAll(Path("out.bin")), old);
 
@@ -526,7 +528,7 @@ TEST_F(GuiTest, ExistingOutputIsReplacedOnlyOnYes)
         .Then(TypePassphrase("pw"))
         .Then(TypePassphrase("pw"))
         .ThenMessage(&title, &text);
-    Click(form, "JvSpeedButton1");
+    Click(form, MainControls::Encrypt);
     EXPECT_EQ(text, "File encrypted sucessfully.");
     EXPECT_EQ(ReadAll(Path("out.bin")).size(), 20u);
 }
@@ -564,8 +566,8 @@ TEST_F(GuiTest, HoldingEncryptDoesNotRepeatBehindThePassphraseDialog)
 {
     TVellumorWindows app({});
     TVellumorForm& form = app.VellumorForm;
-    Child<TVlmEdit>(form, "boxInputFile").setText(Path("a"));
-    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("b"));
+    Child<TVlmEdit>(form, MainControls::InputBox).setText(Path("a"));
+    Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("b"));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
@@ -577,7 +579,7 @@ TEST_F(GuiTest, HoldingEncryptDoesNotRepeatBehindThePassphraseDialog)
         QTest::qWait(400);
         w->close();
     });
-    auto* encrypt = form.findChild<TVlmSpeedButton*>("JvSpeedButton1");
+    auto* encrypt = form.findChild<TVlmSpeedButton*>(MainControls::Encrypt);
     QTest::mousePress(encrypt, Qt::LeftButton);
     QTest::qWait(1300);
     EXPECT_TRUE(shownWhileHeld) << "the held button clicked by itself";
@@ -588,7 +590,7 @@ TEST_F(GuiTest, HoldingEncryptDoesNotRepeatBehindThePassphraseDialog)
 TEST_F(GuiTest, EveryPartOfTheBannerTextScrollsThroughThePanel)
 {
     TVellumorWindows app({});
-    auto& banner = Child<TVlmSecretPanel>(app.VellumorForm, "VevaMsg");
+    auto& banner = Child<TVlmSecretPanel>(app.VellumorForm, MainControls::Banner);
     ASSERT_FALSE(banner.text().isEmpty());
     banner.setActive(false);
     const QImage empty = banner.grab().toImage();
@@ -627,7 +629,7 @@ TEST_F(GuiTest, HotTrackFollowsThePointerAcrossAModalWindow)
 {
     const QColor hot(Qt::yellow), normal(0, 0, 128);
     // The About box, and the message that empty file names bring up.
-    for (const char* button : {"JvSpeedButton3", "JvSpeedButton1"}) {
+    for (const char* button : {MainControls::About, MainControls::Encrypt}) {
         SCOPED_TRACE(button);
         TVellumorWindows app({});
         TVellumorForm& form = app.VellumorForm;
@@ -658,9 +660,9 @@ TEST_F(GuiTest, CommandsHaveKeysNamedInTheirTooltips)
     const struct {
         const char* button;
         QKeySequence keys;
-    } commands[] = {{"JvSpeedButton1", QKeySequence(Qt::CTRL | Qt::Key_E)},
-                    {"JvSpeedButton2", QKeySequence(Qt::CTRL | Qt::Key_D)},
-                    {"JvSpeedButton3", QKeySequence(Qt::Key_F1)}};
+    } commands[] = {{MainControls::Encrypt, QKeySequence(Qt::CTRL | Qt::Key_E)},
+                    {MainControls::Decrypt, QKeySequence(Qt::CTRL | Qt::Key_D)},
+                    {MainControls::About, QKeySequence(Qt::Key_F1)}};
     for (const auto& c : commands) {
         SCOPED_TRACE(c.button);
         auto& b = Child<TVlmSpeedButton>(form, c.button);
@@ -668,7 +670,7 @@ TEST_F(GuiTest, CommandsHaveKeysNamedInTheirTooltips)
         // Each key runs its command: with no names given, Encrypt and
         // Decrypt warn; About shows its box.
         QString title, text;
-        if (std::string(c.button) == "JvSpeedButton3")
+        if (std::string(c.button) == MainControls::About)
             script.Then([&](QWidget* w) {
                 title = w->windowTitle();
                 w->close();
@@ -681,7 +683,7 @@ TEST_F(GuiTest, CommandsHaveKeysNamedInTheirTooltips)
         for (int i = 0; i < 250 && !script.Finished(); ++i)
             QTest::qWait(20);
         EXPECT_TRUE(script.Finished());
-        EXPECT_EQ(title, std::string(c.button) == "JvSpeedButton3" ? "About" : "Warning");
+        EXPECT_EQ(title, std::string(c.button) == MainControls::About ? "About" : "Warning");
     }
 }
 
@@ -691,8 +693,8 @@ TEST_F(GuiTest, BrowseGlyphsStaySharpAtTwiceTheScale)
 {
     TVellumorWindows app({});
     TVellumorForm& form = app.VellumorForm;
-    for (const auto& [button, art] :
-         {std::pair{"JvSpeedButton4", ":/vellumor/open.xpm"}, std::pair{"JvSpeedButton5", ":/vellumor/save.xpm"}}) {
+    for (const auto& [button, art] : {std::pair{MainControls::InputBrowse, ":/vellumor/open.xpm"},
+                                      std::pair{MainControls::OutputBrowse, ":/vellumor/save.xpm"}}) {
         SCOPED_TRACE(button);
         auto& b = Child<TVlmSpeedButton>(form, button);
         QImage drawn(b.size() * 2, QImage::Format_ARGB32);
@@ -819,7 +821,7 @@ TEST_F(GuiTest, EveryTextIsReadableInLightAndDarkThemes)
         QApplication::setPalette(palette);
         TVellumorWindows app({});
         // Part of the banner's text in view.
-        auto& banner = Child<TVlmSecretPanel>(app.VellumorForm, "VevaMsg");
+        auto& banner = Child<TVlmSecretPanel>(app.VellumorForm, MainControls::Banner);
         for (int i = 0; i < banner.contentsRect().width() / 2; ++i)
             banner.Step();
         const auto texts = Texts(app);
@@ -859,8 +861,8 @@ TEST_F(GuiTest, ADroppedLocalFileNamesTheInputOrTheOutputAndNothingElseIsTaken)
     WriteAll(Path("dropped.txt"), {'x'});
     TVellumorWindows app({});
     TVellumorForm& form = app.VellumorForm;
-    auto& input = Child<TVlmEdit>(form, "boxInputFile");
-    auto& output = Child<TVlmEdit>(form, "boxOutputFile");
+    auto& input = Child<TVlmEdit>(form, MainControls::InputBox);
+    auto& output = Child<TVlmEdit>(form, MainControls::OutputBox);
     const std::unique_ptr<QMimeData> file(Urls({QUrl::fromLocalFile(Path("dropped.txt"))}));
 
     const struct {
@@ -912,13 +914,13 @@ TEST_F(GuiTest, NamesThatAreNotUtf8ReachTheFilesFromTheCommandLineAndDrops)
     WriteAll(NativePath("caf\xe9.txt"), plain);
     TVellumorWindows app({NativePath("caf\xe9.txt")});
     TVellumorForm& form = app.VellumorForm;
-    EXPECT_TRUE(Child<TVlmEdit>(form, "boxInputFile").text().endsWith("caf\uFFFD.txt"));
-    auto& output = Child<TVlmEdit>(form, "boxOutputFile");
+    EXPECT_TRUE(Child<TVlmEdit>(form, MainControls::InputBox).text().endsWith("caf\uFFFD.txt"));
+    auto& output = Child<TVlmEdit>(form, MainControls::OutputBox);
     EXPECT_TRUE(Drop(output, *std::unique_ptr<QMimeData>(Urls({FileUrl(NativePath("caf\xe9.vlm"))}))));
 
     QString title, text;
     script.Then(TypePassphrase("lait")).Then(TypePassphrase("lait")).ThenMessage(&title, &text);
-    Click(form, "JvSpeedButton1");
+    Click(form, MainControls::Encrypt);
     EXPECT_EQ(text, "File encrypted sucessfully.");
     const std::vector<char> sealed = ReadAll(NativePath("caf\xe9.vlm"));
     EXPECT_EQ(sealed.size(), plain.size());
@@ -927,7 +929,7 @@ TEST_F(GuiTest, NamesThatAreNotUtf8ReachTheFilesFromTheCommandLineAndDrops)
     EXPECT_TRUE(Drop(form, *std::unique_ptr<QMimeData>(Urls({FileUrl(NativePath("caf\xe9.vlm"))}))));
     EXPECT_TRUE(Drop(output, *std::unique_ptr<QMimeData>(Urls({FileUrl(NativePath("caf\xe9.back"))}))));
     script.Then(TypePassphrase("lait")).ThenMessage(&title, &text);
-    Click(form, "JvSpeedButton2");
+    Click(form, MainControls::Decrypt);
     EXPECT_EQ(text, "File decrypted sucessfully.");
     EXPECT_EQ(ReadAll(NativePath("caf\xe9.back")), plain);
 }
@@ -964,7 +966,7 @@ TEST_F(GuiTest, ALongRunShowsItsProgressAndCancelKeepsTheOldOutput)
     std::filesystem::resize_file(Native(Path("big.bin")), std::uintmax_t(1) << 30); // far more than a second's work
     TVellumorWindows app({NativePath("big.bin")});
     TVellumorForm& form = app.VellumorForm;
-    Child<TVlmEdit>(form, "boxOutputFile").setText(Path("old.bin"));
+    Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("old.bin"));
 
     QString question, title, label;
     int value = -1;
@@ -982,7 +984,7 @@ TEST_F(GuiTest, ALongRunShowsItsProgressAndCancelKeepsTheOldOutput)
             EXPECT_EQ(cancel->text(), "Cancel");
             cancel->click();
         });
-    Click(form, "JvSpeedButton1");
+    Click(form, MainControls::Encrypt);
     EXPECT_EQ(title, "Encrypting");
     EXPECT_TRUE(label.contains(" of 1.00 GiB") && label.contains("left")) << label.toStdString();
     EXPECT_GT(value, 0);

@@ -11,7 +11,17 @@
 #include <QList>
 #include <QUrl>
 
+#include "app/aboutform.h"
+#include "app/mainwindow.h"
+#include "app/passform.h"
+
 class QWidget;
+
+// The windows' controls by what they are; their design names are mapped
+// once, in each window's header.
+using MainControls = TVellumorForm::TControlNames;
+using PassControls = TpassForm::TControlNames;
+using AboutControls = TAboutForm::TControlNames;
 
 // The one application object, on the offscreen platform unless one is set.
 QApplication& App();
