@@ -21,7 +21,7 @@ SOURCES = git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h'
 FUZZ_SECONDS ?= 60
 FUZZERS ?= base64 text modes options
 
-.PHONY: all deps configure build run test test-slow test-noqt sanitize clang fuzz format format-check bench bench-files clean \
+.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files clean \
 	package test-packages windows
 
 all: build
@@ -50,6 +50,15 @@ test-noqt:
 
 sanitize:
 	@$(MAKE) --no-print-directory test BUILD=build-sanitize CMAKE_FLAGS="-DVELLUMOR_SANITIZE=ON"
+
+# What runs on threads (the batch's pool, and the file job it runs) under
+# ThreadSanitizer: the tests labelled threads, without Qt.
+TSAN_TESTS = job_test job_posix_test bufferedfile_test batch_test
+tsan:
+	@$(MAKE) --no-print-directory configure BUILD=build-tsan \
+		CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMOR_TSAN=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON"
+	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -L threads -LE slow
 
 # Everything built once with Clang.
 clang:
@@ -120,4 +129,4 @@ bench-files:
 	bench/wholefile.sh build-bench/bin/vellumor-cli
 
 clean:
-	rm -rf build build-sanitize build-bench build-clang build-noqt build-fuzz build-win
+	rm -rf build build-sanitize build-tsan build-bench build-clang build-noqt build-fuzz build-win

@@ -51,7 +51,7 @@ private:
 };
 
 struct TDescriptor {
-    explicit TDescriptor(int fd) : fd(fd) {}
+    explicit TDescriptor(int descriptor) : fd(descriptor) {}
     ~TDescriptor()
     {
         if (fd >= 0)

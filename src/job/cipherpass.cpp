@@ -31,7 +31,7 @@ private:
 };
 
 struct TWipeCipher {
-    explicit TWipeCipher(TVLM_cipher& cipher) : cipher(cipher) {}
+    explicit TWipeCipher(TVLM_cipher& wiped) : cipher(wiped) {}
     ~TWipeCipher() { cipher.Wipe(); }
     TWipeCipher(const TWipeCipher&) = delete;
     TWipeCipher& operator=(const TWipeCipher&) = delete;

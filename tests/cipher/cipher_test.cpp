@@ -101,7 +101,7 @@ TEST(CipherIdentity, ClassValueAnswersWithoutAnObjectAndIgnoresWrites)
 }
 
 struct Tracked : TComponent {
-    Tracked(TComponent* owner, int& alive) : TComponent(owner), alive(alive) { ++alive; }
+    Tracked(TComponent* owner, int& count) : TComponent(owner), alive(count) { ++alive; }
     ~Tracked() override { --alive; }
     int& alive;
 };
@@ -174,7 +174,7 @@ TEST(PassphraseKeying, FailuresAreReplacedAndLeaveTheObjectUnkeyed)
 // Records each request and serves bytes from a buffer that may run short.
 class RecordingStream final : public TVLM_stream {
 public:
-    explicit RecordingStream(Bytes data = {}) : data(std::move(data)) {}
+    explicit RecordingStream(Bytes served = {}) : data(std::move(served)) {}
     std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override
     {
         reads.push_back(count);

@@ -24,13 +24,13 @@ namespace {
 template <class Size>
 class ModesTest : public ::testing::Test {
 protected:
-    static constexpr std::size_t B = Size::value;
-    using Cipher = TestCipher<B>;
+    static constexpr std::size_t BlockBytes = Size::value;
+    using Cipher = TestCipher<BlockBytes>;
 
     void SetUp() override
     {
         key = RandomBytes(16, 1);
-        iv = RandomBytes(B, 2);
+        iv = RandomBytes(BlockBytes, 2);
         c.Setup(key.data(), Cipher::QueryMaxKeySize(), iv.data());
         ref.Setup(key.data(), Cipher::QueryMaxKeySize(), iv.data());
     }
@@ -43,7 +43,7 @@ protected:
 
     Bytes Chain()
     {
-        Bytes cv(B);
+        Bytes cv(BlockBytes);
         c.ReadChain(cv.data());
         return cv;
     }
@@ -59,7 +59,7 @@ TYPED_TEST_SUITE(ModesTest, BlockSizes);
 
 TYPED_TEST(ModesTest, EveryModeFollowsItsEquationsAndRoundTrips)
 {
-    constexpr std::size_t B = TestFixture::B;
+    constexpr std::size_t B = TestFixture::BlockBytes;
     for (const Mode& m : Modes) {
         for (std::size_t n : {std::size_t(0), std::size_t(1), B - 1, B, B + 3, 3 * B, 3 * B + 5, std::size_t(100)}) {
             SCOPED_TRACE(std::string(m.name) + " n=" + std::to_string(n));
@@ -79,7 +79,7 @@ TYPED_TEST(ModesTest, EveryModeFollowsItsEquationsAndRoundTrips)
 
 TYPED_TEST(ModesTest, InPlaceEqualsSeparateBuffersAndBufferDispatchEqualsDirectCall)
 {
-    const Bytes plain = RandomBytes(5 * TestFixture::B + 3, 11);
+    const Bytes plain = RandomBytes(5 * TestFixture::BlockBytes + 3, 11);
     for (const Mode& m : Modes) {
         SCOPED_TRACE(m.name);
         this->c.Rewind();
@@ -104,7 +104,7 @@ TYPED_TEST(ModesTest, InPlaceEqualsSeparateBuffersAndBufferDispatchEqualsDirectC
 
 TYPED_TEST(ModesTest, CallsChainThroughTheChainingValue)
 {
-    constexpr std::size_t B = TestFixture::B;
+    constexpr std::size_t B = TestFixture::BlockBytes;
     const Bytes plain = RandomBytes(8192 + 3, 5);
     for (const Mode& m : Modes) {
         SCOPED_TRACE(m.name);
@@ -132,7 +132,7 @@ TYPED_TEST(ModesTest, CallsChainThroughTheChainingValue)
 
 TYPED_TEST(ModesTest, ShortMessagesAgreeAcrossFeedbackModes)
 {
-    constexpr std::size_t B = TestFixture::B;
+    constexpr std::size_t B = TestFixture::BlockBytes;
     const Bytes plain = RandomBytes(B - 3, 3);
     const Bytes keystream = this->E(this->iv);
     Bytes expected = plain;
@@ -152,7 +152,7 @@ TYPED_TEST(ModesTest, ShortMessagesAgreeAcrossFeedbackModes)
 
 TYPED_TEST(ModesTest, CounterWrapsAroundTheWholeBlock)
 {
-    constexpr std::size_t B = TestFixture::B;
+    constexpr std::size_t B = TestFixture::BlockBytes;
     const Bytes ones(B, 0xFF), zeros(B, 0x00);
     this->c.LoadIV(ones.data());
     const Bytes keystream = Apply(this->c, &TVLM_blockcipher::EncryptModeCTR, Bytes(2 * B, 0));
@@ -169,7 +169,7 @@ TYPED_TEST(ModesTest, CbcSplitInsideABlockDiffersFromOneCall)
 {
     // 3 + 5 bytes: the first call's tail leaves E(IV), and the second call's
     // bytes are again a tail, keyed by E(E(IV)).
-    const Bytes plain = RandomBytes(TestFixture::B, 9);
+    const Bytes plain = RandomBytes(TestFixture::BlockBytes, 9);
     this->c.Rewind();
     Apply(this->c, &TVLM_blockcipher::EncryptModeCBC, Bytes(plain.begin(), plain.begin() + 3));
     EXPECT_EQ(this->Chain(), this->E(this->iv));
@@ -182,7 +182,7 @@ TYPED_TEST(ModesTest, CbcSplitInsideABlockDiffersFromOneCall)
 
 TYPED_TEST(ModesTest, KeyingSetsTheVectors)
 {
-    constexpr std::size_t B = TestFixture::B;
+    constexpr std::size_t B = TestFixture::BlockBytes;
     EXPECT_EQ(this->Chain(), this->iv);
 
     typename TestFixture::Cipher noIv;
@@ -200,7 +200,7 @@ TYPED_TEST(ModesTest, KeyingSetsTheVectors)
 
 TYPED_TEST(ModesTest, UnkeyedObjectsRaiseBeforeTouchingAnything)
 {
-    constexpr std::size_t B = TestFixture::B;
+    constexpr std::size_t B = TestFixture::BlockBytes;
     typename TestFixture::Cipher fresh;
     this->c.Wipe();
     for (auto* cipher : {&fresh, &this->c}) {
@@ -242,12 +242,12 @@ TYPED_TEST(ModesTest, ZeroBytesLeaveTheChainingValueAlone)
 
 TYPED_TEST(ModesTest, ModeChangesNeitherRewindNorTouchTheVectors)
 {
-    Apply(this->c, &TVLM_blockcipher::EncryptModeCBC, Bytes(TestFixture::B));
+    Apply(this->c, &TVLM_blockcipher::EncryptModeCBC, Bytes(TestFixture::BlockBytes));
     const Bytes before = this->Chain();
     this->c.CipherMode = cmOFB;
     EXPECT_EQ(this->Chain(), before);
     this->c.SetBlockSize(1024);
-    EXPECT_EQ(this->c.BlockSize(), int(TestFixture::B * 8));
+    EXPECT_EQ(this->c.BlockSize(), int(TestFixture::BlockBytes * 8));
 }
 
 } // namespace

@@ -87,12 +87,12 @@ Bytes CbcOracle(const Algorithm& a, const std::string& passphrase, const Bytes& 
 class CliTest : public ::testing::Test {
 protected:
     // A run with the pass phrase from the environment.
-    Outcome Cli(std::vector<std::string> args, const std::string& in = "", const std::string& passphrase = "pw")
+    Outcome Cli(std::vector<std::string> args, const std::string& stdinText = "", const std::string& passphrase = "pw")
     {
         args.push_back("--passphrase-env");
         args.push_back("VLM_PASS");
         Invocation call(args);
-        call.in = in;
+        call.in = stdinText;
         call.env = {{"VLM_PASS", passphrase}};
         return RunCli(call);
     }
