@@ -445,7 +445,8 @@ TEST_F(CliInputTest, EnvironmentVariableIsWipedOnceRead)
 // to open its output, a FIFO without a reader.
 TEST_F(CliInputTest, RunsHoldNoPassphraseWhileTheyWait)
 {
-    const std::string secret = "waiting-run-secret-0b6f42e8d3a1";
+    // Short enough for a string's inline buffer, where a copy once hid.
+    const std::string secret = "Vq7kP2zR9mWx";
     const std::string file = dir / "pass";
     WriteFile(file, Of(secret + "\n"));
     const std::string batchInput = dir / "batch";
