@@ -9,10 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include <csignal>
-
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -103,26 +100,6 @@ std::string RandomSuffix()
         suffix += Letters[b % (sizeof Letters - 1)];
     return suffix;
 }
-
-// Holds back the interrupts on this thread, so that none ends the process
-// between the creation of a temporary file and its watch.
-class THoldInterrupts final {
-public:
-    THoldInterrupts()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            sigaddset(&set, s);
-        ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
-    }
-    ~THoldInterrupts() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    THoldInterrupts(const THoldInterrupts&) = delete;
-    THoldInterrupts& operator=(const THoldInterrupts&) = delete;
-
-private:
-    sigset_t previous_{};
-};
 
 } // namespace
 
@@ -250,7 +227,7 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
         RaiseErrno(name, errno);
     // ".NAME.vellumor-XXXXXX", NAME shortened to fit in a file name.
     const std::string shown = base.substr(0, std::min<std::size_t>(base.size(), NAME_MAX - 17));
-    const THoldInterrupts hold;
+    const TInterruptsHeld held;
     for (int attempt = 0;; ++attempt) {
         const std::string candidate = "." + shown + ".vellumor-" + RandomSuffix();
         const int fd = ::openat(file->dirFd_, candidate.c_str(),

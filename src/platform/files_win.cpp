@@ -351,6 +351,7 @@ std::unique_ptr<TWinFile> TWinFile::Create(const std::string& name, const IFileS
     if (shown.size() < base.size() && !shown.empty() && IS_HIGH_SURROGATE(shown.back()))
         shown.pop_back();
     const std::wstring directory = full.substr(0, slash + 1);
+    const TInterruptsHeld held;
     for (int attempt = 0;; ++attempt) {
         const std::wstring candidate = directory + L"." + shown + L".vellumor-" + RandomSuffix();
         HANDLE h = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 enum class TInterruptMode {
     End,  // clean up and end the process
@@ -33,7 +34,22 @@ public:
 
 private:
     struct TSaved;
-    TSaved* saved_;
+    std::unique_ptr<TSaved> saved_;
+};
+
+// From construction to destruction an interrupt that would end the process
+// waits (on POSIX systems, is held back on this thread), so that none comes
+// between the creation of a temporary file and its watch.
+class TInterruptsHeld final {
+public:
+    TInterruptsHeld();
+    ~TInterruptsHeld();
+    TInterruptsHeld(const TInterruptsHeld&) = delete;
+    TInterruptsHeld& operator=(const TInterruptsHeld&) = delete;
+
+private:
+    struct TSaved;
+    std::unique_ptr<TSaved> saved_;
 };
 
 // Whether an interrupt came in a Stop scope. Safe from any thread.

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,7 +118,7 @@ struct TInterruptScope::TSaved {
     struct sigaction previousFileSize;
 };
 
-TInterruptScope::TInterruptScope(TInterruptMode mode) : saved_(new TSaved{})
+TInterruptScope::TInterruptScope(TInterruptMode mode) : saved_(std::make_unique<TSaved>())
 {
     saved_->mode = currentMode.exchange(int(mode));
     struct sigaction action {};
@@ -147,8 +148,22 @@ TInterruptScope::~TInterruptScope()
             ::sigaction(Signals[i], &saved_->previous[i], nullptr);
     ::sigaction(SIGXFSZ, &saved_->previousFileSize, nullptr);
     currentMode.store(saved_->mode);
-    delete saved_;
 }
+
+struct TInterruptsHeld::TSaved {
+    sigset_t previous;
+};
+
+TInterruptsHeld::TInterruptsHeld() : saved_(std::make_unique<TSaved>())
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : Signals)
+        sigaddset(&set, s);
+    ::pthread_sigmask(SIG_BLOCK, &set, &saved_->previous);
+}
+
+TInterruptsHeld::~TInterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_->previous, nullptr); }
 
 bool InterruptRequested() { return notedSignal.load() != 0; }
 

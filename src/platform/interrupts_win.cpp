@@ -19,8 +19,10 @@ std::atomic<bool> noted{false};
 std::atomic<bool> stopped{false};
 
 // The control handler runs on a thread of its own while the work goes on,
-// so what it cleans up is guarded by a lock.
+// so what it cleans up is guarded by a lock; and it waits for any thread
+// between creating a temporary file and watching it.
 std::mutex lock;
+std::mutex creating;
 struct TTemporarySlot {
     bool watched = false;
     TTemporary temporary{};
@@ -51,6 +53,7 @@ void Remove(const TTemporary& t)
 [[noreturn]] void End()
 {
     {
+        const std::lock_guard held(creating);
         const std::lock_guard guard(lock);
         for (TTemporarySlot& slot : temporaries)
             if (std::exchange(slot.watched, false))
@@ -106,7 +109,7 @@ struct TInterruptScope::TSaved {
     bool installed;
 };
 
-TInterruptScope::TInterruptScope(TInterruptMode mode) : saved_(new TSaved{})
+TInterruptScope::TInterruptScope(TInterruptMode mode) : saved_(std::make_unique<TSaved>())
 {
     saved_->mode = currentMode.exchange(int(mode));
     saved_->installed = ::SetConsoleCtrlHandler(OnControl, TRUE) != 0;
@@ -117,8 +120,15 @@ TInterruptScope::~TInterruptScope()
     if (saved_->installed)
         ::SetConsoleCtrlHandler(OnControl, FALSE);
     currentMode.store(saved_->mode);
-    delete saved_;
 }
+
+struct TInterruptsHeld::TSaved {
+    std::unique_lock<std::mutex> held{creating};
+};
+
+TInterruptsHeld::TInterruptsHeld() : saved_(std::make_unique<TSaved>()) {}
+
+TInterruptsHeld::~TInterruptsHeld() = default;
 
 bool InterruptRequested() { return noted.load(); }
 
