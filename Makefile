@@ -3,7 +3,8 @@
 # make bench  - build and run the cipher benchmark (not part of the tests)
 # make bench-files - time whole files, vellumor-cli beside openssl enc
 # make fuzz   - build the fuzz harnesses (Clang, ASan+UBSan) and run each for
-#               FUZZ_SECONDS on a copy of its seed corpus; FUZZERS picks some
+#               FUZZ_SECONDS on a copy of its seed corpus, FUZZ_JOBS at once;
+#               FUZZERS picks some
 # make package       - build the Debian packages vellumor and vellumor-cli in $(BUILD)
 # make test-packages - build, lintian, install, try and remove them (root or sudo)
 # make windows - cross-build for Windows and run the tests under Wine
@@ -19,6 +20,7 @@ CLANG_FORMAT ?= clang-format-14
 SOURCES = git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h'
 
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options
 
 .PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files clean \
@@ -60,43 +62,34 @@ tsan:
 	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
 	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -L threads -LE slow
 
-# Everything built once with Clang.
+# Built and tested with Clang, without Qt as on a server.
 clang:
-	@$(MAKE) --no-print-directory build BUILD=build-clang EXTRA_DEPS=clang-14 \
-		CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++-14"
+	@$(MAKE) --no-print-directory test BUILD=build-clang EXTRA_DEPS=clang-14 \
+		CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON"
 
 # For Windows: cross-built with MinGW-w64 and tested under wine64 in a Wine
-# prefix of its own (build-win/wine); the desktop program is not built. A
-# native vellumor-cli (build-win/native) is what the Windows one must match.
+# prefix of its own (build-win/wine); the desktop program is not built. The
+# native vellumor-cli of $(BUILD) (built if missing) is what the Windows one
+# must match.
 WIN_BUILD ?= build-win
 WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 windows:
 	@scripts/install-deps g++-mingw-w64-x86-64-posix wine64 googletest
-	@cmake -S . -B $(WIN_BUILD)/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUMOR_WERROR=$(WERROR) \
-		-DVELLUMOR_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON >/dev/null
-	@cmake --build $(WIN_BUILD)/native -j $(JOBS) --target vellumor-cli
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vellumor-cli
 	@cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 		-DCMAKE_BUILD_TYPE=Release -DVELLUMOR_WERROR=$(WERROR) \
-		-DVELLUMOR_NATIVE_CLI=$(CURDIR)/$(WIN_BUILD)/native/bin/vellumor-cli >/dev/null
+		-DVELLUMOR_NATIVE_CLI=$(CURDIR)/$(BUILD)/bin/vellumor-cli >/dev/null
 	@cmake --build $(WIN_BUILD) -j $(JOBS)
 	@$(WINE_ENV) /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 	@cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) -LE slow
 
-# Each harness runs on build-fuzz/corpus/NAME, a fresh copy of the seeds, so
-# the repository's corpus is never written; a crashing input is left as
-# build-fuzz/crash-NAME-*, and the run fails once every harness has had its turn.
+# Each harness runs on build-fuzz/corpus/NAME, a fresh copy of the seeds
+# (scripts/fuzz says more).
 fuzz:
 	@$(MAKE) --no-print-directory build BUILD=build-fuzz EXTRA_DEPS="clang-14 libclang-rt-14-dev" \
 		CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++-14 -DVELLUMOR_FUZZ=ON -DVELLUMOR_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON"
-	@failed=; for f in $(FUZZERS); do \
-		rm -rf build-fuzz/corpus/$$f && mkdir -p build-fuzz/corpus && cp -r tests/fuzz/corpus/$$f build-fuzz/corpus/$$f; \
-		echo "fuzz: $$f for $(FUZZ_SECONDS) s"; \
-		if ! build-fuzz/bin/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/crash-$$f- \
-			build-fuzz/corpus/$$f >build-fuzz/fuzz-$$f.log 2>&1; then \
-			tail -n 40 build-fuzz/fuzz-$$f.log; failed="$$failed $$f"; \
-		fi; \
-	done; \
-	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (logs in build-fuzz/fuzz-NAME.log)"; exit 1; fi
+	@scripts/fuzz build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZERS)
 
 # The tools that build the manual pages and check the packages.
 PACKAGE_DEPS = scdoc lintian appstream desktop-file-utils bash-completion man-db

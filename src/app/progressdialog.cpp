@@ -24,9 +24,20 @@ QString TimeLeft(qint64 ms)
     return QString("about %1 min %2 s left").arg(s / 60).arg(s % 60);
 }
 
+// ShowAfterMs, or VELLUMOR_PROGRESS_DELAY_MS where that is a number of milliseconds.
+qint64 ShowAfter()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VELLUMOR_PROGRESS_DELAY_MS", &ok);
+    return ok && ms >= 0 ? ms : ShowAfterMs;
+}
+
 } // namespace
 
-TJobProgressDialog::TJobProgressDialog(QWidget& owner, const QString& action) : owner_(owner), action_(action) {}
+TJobProgressDialog::TJobProgressDialog(QWidget& owner, const QString& action)
+    : owner_(owner), action_(action), showAfterMs_(ShowAfter())
+{
+}
 
 TJobProgressDialog::~TJobProgressDialog() = default;
 
@@ -42,7 +53,7 @@ bool TJobProgressDialog::Progress(std::uint64_t done, std::uint64_t total)
     if (elapsed - lastEvents_ < EventsEveryMs)
         return true;
     lastEvents_ = elapsed;
-    if (!dialog_ && elapsed < ShowAfterMs) {
+    if (!dialog_ && elapsed < showAfterMs_) {
         // Repaints only: the window takes no command during a run.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return true;

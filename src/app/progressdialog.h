@@ -1,5 +1,7 @@
-// The progress of a long run: nothing for the first second, then a modal
-// window with the share done, the bytes, the time left and a Cancel.
+// The progress of a long run: nothing for the first second (or for
+// VELLUMOR_PROGRESS_DELAY_MS milliseconds, which the tests set to show it
+// early), then a modal window with the share done, the bytes, the time left
+// and a Cancel.
 #pragma once
 
 #include <QElapsedTimer>
@@ -23,6 +25,7 @@ public:
 private:
     QWidget& owner_;
     QString action_;
+    qint64 showAfterMs_;
     QElapsedTimer clock_;
     qint64 lastEvents_ = 0;
     std::unique_ptr<QProgressDialog> dialog_;

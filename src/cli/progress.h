@@ -1,4 +1,6 @@
-// One updating line on stderr for runs longer than about a second.
+// One updating line on stderr for runs longer than about a second (or than
+// VELLUMOR_PROGRESS_DELAY_MS milliseconds, which the tests set to show it on
+// short runs).
 #pragma once
 
 #include <chrono>
@@ -23,6 +25,7 @@ private:
     bool enabled_;
     bool shown_ = false;
     std::optional<std::uint64_t> total_;
+    Clock::duration showAfter_;
     Clock::time_point start_ = Clock::now();
     Clock::time_point last_{};
 };

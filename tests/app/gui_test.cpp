@@ -957,13 +957,14 @@ TEST_F(GuiTest, EveryTextFitsItsPlaceWithTheSystemsFonts)
     }
 }
 
-// A run longer than a second shows its progress; Cancel stops it and leaves
-// the output that was there, with no temporary file beside it.
+// A run longer than a second (here at once) shows its progress; Cancel stops
+// it and leaves the output that was there, with no temporary file beside it.
 TEST_F(GuiTest, ALongRunShowsItsProgressAndCancelKeepsTheOldOutput)
 {
+    qputenv("VELLUMOR_PROGRESS_DELAY_MS", "0");
     WriteAll(Path("old.bin"), {'o', 'l', 'd'});
     WriteAll(Path("big.bin"), {});
-    std::filesystem::resize_file(Native(Path("big.bin")), std::uintmax_t(1) << 30); // far more than a second's work
+    std::filesystem::resize_file(Native(Path("big.bin")), std::uintmax_t(1) << 30); // cancelled long before its end
     TVellumorWindows app({NativePath("big.bin")});
     TVellumorForm& form = app.VellumorForm;
     Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("old.bin"));
@@ -990,6 +991,7 @@ TEST_F(GuiTest, ALongRunShowsItsProgressAndCancelKeepsTheOldOutput)
     EXPECT_GT(value, 0);
     EXPECT_EQ(ReadAll(Path("old.bin")), std::vector<char>({'o', 'l', 'd'}));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.bin", "old.bin"}));
+    qunsetenv("VELLUMOR_PROGRESS_DELAY_MS");
 }
 
 // How a child process that runs `body` ends: its exit status or signal, and

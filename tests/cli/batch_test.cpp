@@ -216,16 +216,19 @@ TEST_F(BatchTest, UsageErrors)
 }
 
 // On a terminal the pass phrase is asked once for all files (and confirmed
-// when encrypting), and a progress line shows the count of files.
+// when encrypting), and a progress line (after a second, here at once) shows
+// the count of files.
 TEST_F(BatchTest, AsksOnceOnATerminal)
 {
     std::vector<std::string> args{"encrypt-files"};
     for (int i = 0; i < 4; ++i) {
         WriteFile(dir / std::to_string(i), {});
-        fs::resize_file(dir / std::to_string(i), 60'000'000); // together well over a second
+        fs::resize_file(dir / std::to_string(i), 4'000'000);
         args.push_back(dir / std::to_string(i));
     }
+    ::setenv("VELLUMOR_PROGRESS_DELAY_MS", "0", 1);
     const Outcome r = RunOnTerminal(args, {"pw", "pw"});
+    ::unsetenv("VELLUMOR_PROGRESS_DELAY_MS");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Repeat pass phrase: "), std::string::npos);
     EXPECT_NE(r.out.find("/4 files  "), std::string::npos) << r.out;

@@ -633,12 +633,13 @@ TEST_F(CliTest, IgnoredHangupDuringThePromptIsIgnored)
     EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], "typed secret", plain));
 }
 
-// A run of a few seconds on a terminal shows one updating line, cleared at
-// the end; -q shows nothing.
+// A run on a terminal shows one updating line (after a second, here at
+// once), cleared at the end; -q shows nothing.
 TEST_F(CliTest, ProgressOnATerminalUnlessQuiet)
 {
+    ::setenv("VELLUMOR_PROGRESS_DELAY_MS", "0", 1);
     WriteFile(in, {});
-    std::filesystem::resize_file(in, 100'000'000); // ICE takes over a second
+    std::filesystem::resize_file(in, 1'000'000);
     WriteFile(dir / "pass", Of("pw\n"));
     for (const bool quiet : {false, true}) {
         SCOPED_TRACE(quiet);
@@ -655,6 +656,7 @@ TEST_F(CliTest, ProgressOnATerminalUnlessQuiet)
             EXPECT_TRUE(r.out.ends_with("\r\033[K")) << r.out;
         }
     }
+    ::unsetenv("VELLUMOR_PROGRESS_DELAY_MS");
 }
 
 } // namespace
