@@ -220,12 +220,16 @@ void RunAll(TBatch& b, unsigned jobs, std::uint64_t total)
                 --running;
                 changed.notify_one();
             });
+        // Shown at least once, at the end, however quickly the runs went.
         std::unique_lock lock(m);
-        while (running > 0) {
-            changed.wait_for(lock, std::chrono::milliseconds(200));
+        for (;;) {
+            const bool over = running == 0;
             const std::string label =
                 std::to_string(b.finished.load()) + "/" + std::to_string(b.work.size()) + " files  ";
             progress.Update(b.bytes, label);
+            if (over)
+                break;
+            changed.wait_for(lock, std::chrono::milliseconds(200));
         }
     }
 }
