@@ -14,12 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "cipher/wipe.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/usage.h"
-#include "job/filerun.h"
-#include "job/key.h"
 #include "platform/interrupts.h"
 #include "platform/walk.h"
 
@@ -165,12 +162,7 @@ struct TBatch {
 
 void RunItem(TBatch& b, TItem& item)
 {
-    std::optional<TFileRun> run;
-    try {
-        run.emplace(b.files, item.input, item.output, b.o.force);
-    } catch (const EOutputExists& e) {
-        throw EFileError(std::string(e.what()) + " (use --force to replace it)");
-    }
+    TFileRun run = StartFileRun(b.files, item.input, item.output, b.o.force);
     std::unique_ptr<TVLM_cipher> cipher = b.o.algorithm->Create();
     std::uint64_t counted = 0;
     const auto progress = [&](std::uint64_t done) {
@@ -179,9 +171,9 @@ void RunItem(TBatch& b, TItem& item)
         if (InterruptRequested())
             throw std::runtime_error("interrupted");
     };
-    const bool synced = run->Run(b.direction, *cipher, b.key, progress);
+    const bool synced = run.Run(b.direction, *cipher, b.key, progress);
     if (b.o.removeInput)
-        RemoveCommitted(item.input, run->InputId(), synced);
+        RemoveCommitted(item.input, run.InputId(), synced);
 }
 
 void Work(TBatch& b)
@@ -263,18 +255,11 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
             work.push_back(&item);
             total += item.size;
         }
-    // Nothing to do asks for nothing: the key of an empty batch is never used.
-    std::optional<TPassphraseKey> key;
-    if (work.empty()) {
-        key.emplace("");
-    } else {
-        const TSecret passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
-        key.emplace(passphrase.View());
-    }
-    WipeStackBelow();
-    const std::unique_ptr<IFileSystem> files = CreateFileSystem(o.force);
-    TBatch batch{o, direction, *key, *files, std::move(work)};
-    {
+    // Nothing to do asks for nothing.
+    if (!work.empty()) {
+        const TPassphraseKey key = ReadPassphraseKey(o.passphrase, direction == TFileJobDirection::Encrypt);
+        const std::unique_ptr<IFileSystem> files = CreateFileSystem(o.force);
+        TBatch batch{o, direction, key, *files, std::move(work)};
         // The first interrupt stops every run at its next slice, and each
         // removes its own temporary file; a second one ends the process.
         const TInterruptScope interrupts(TInterruptMode::Stop);

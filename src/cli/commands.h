@@ -2,9 +2,15 @@
 // files, or a short text through the text encryption.
 #pragma once
 
+#include <string>
+
 #include "cli/options.h"
 #include "job/direction.h"
+#include "job/filerun.h"
 
+// A run of one file as the file commands start it: an OUTPUT already there
+// is refused, naming the option that replaces it, unless `force`.
+TFileRun StartFileRun(IFileSystem& files, const std::string& input, const std::string& output, bool force);
 // INPUT to OUTPUT; '-' is standard input or output.
 int RunFileCommand(const TOptions& o, TFileJobDirection direction);
 // Each FILE (with -r, each regular file below a directory) to FILE.vlm, or

@@ -3,12 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "cipher/wipe.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/usage.h"
-#include "job/filerun.h"
-#include "job/key.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 
@@ -43,6 +40,15 @@ private:
 
 } // namespace
 
+TFileRun StartFileRun(IFileSystem& files, const std::string& input, const std::string& output, bool force)
+{
+    try {
+        return TFileRun(files, input, output, force);
+    } catch (const EOutputExists& e) {
+        throw EFileError(std::string(e.what()) + " (use --force to replace it)");
+    }
+}
+
 int RunFileCommand(const TOptions& o, TFileJobDirection direction)
 {
     if (o.operands.size() != 2)
@@ -56,25 +62,14 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     // The input is known good, and a refused output refused, before the
     // pass phrase is asked for and before anything is created.
     TFilesAndStandardStreams files(o.force);
-    std::optional<TFileRun> run;
-    try {
-        run.emplace(files, inName, outName, o.force);
-    } catch (const EOutputExists& e) {
-        throw EFileError(std::string(e.what()) + " (use --force to replace it)");
-    }
-    std::optional<TPassphraseKey> key;
-    {
-        const TSecret passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
-        key.emplace(passphrase.View());
-    }
-    // Reading and hashing it left copies in returned-from frames below this one.
-    WipeStackBelow();
+    TFileRun run = StartFileRun(files, inName, outName, o.force);
+    const TPassphraseKey key = ReadPassphraseKey(o.passphrase, direction == TFileJobDirection::Encrypt);
     std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
-    TProgressLine progress(!o.quiet, run->Length());
+    TProgressLine progress(!o.quiet, run.Length());
     // An interrupt from here removes the temporary output and ends the run.
     const TInterruptScope interrupts(TInterruptMode::End);
     try {
-        run->Run(direction, *cipher, *key, [&](std::uint64_t done) { progress.Update(done); });
+        run.Run(direction, *cipher, key, [&](std::uint64_t done) { progress.Update(done); });
     } catch (const EFileRunError& e) {
         throw EFileError(std::string(e.what()) + (e.PartialRemoved ? " (partial output removed)" : ""));
     }

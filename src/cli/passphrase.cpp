@@ -140,3 +140,8 @@ TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm)
     WipeStackBelow();
     return passphrase;
 }
+
+TPassphraseKey ReadPassphraseKey(const TPassphraseSource& source, bool confirm)
+{
+    return TPassphraseKey(ReadPassphrase(source, confirm).View());
+}

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cipher/secret.h"
+#include "job/key.h"
 
 struct TPassphraseSource {
     enum class TKind { Terminal, File, Descriptor, Environment } kind = TKind::Terminal;
@@ -23,3 +24,7 @@ struct TPassphraseSource {
 // converted to it (see EncodePassphrase); without, a typed pass phrase or
 // one from the environment is converted to SystemPassphraseEncoding().
 TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm);
+
+// The key the pass phrase from `source` gives, read as ReadPassphrase does;
+// the pass phrase is wiped before this returns.
+TPassphraseKey ReadPassphraseKey(const TPassphraseSource& source, bool confirm);

@@ -61,11 +61,7 @@ int RunTextCommand(const TOptions& o, TFileJobDirection direction)
     // input. It keys the cipher at once and is wiped, so that only the key
     // schedule is left while the input is read.
     std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
-    {
-        const TSecret passphrase = ReadPassphrase(o.passphrase, direction == TFileJobDirection::Encrypt);
-        TPassphraseKey(passphrase.View()).Key(*cipher);
-    }
-    WipeStackBelow();
+    ReadPassphraseKey(o.passphrase, direction == TFileJobDirection::Encrypt).Key(*cipher);
     auto input = AdoptStandard(TStandardStream::Input);
     TSecret text;
     ReadAll(*input, text);

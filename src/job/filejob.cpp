@@ -101,7 +101,7 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
     if (!done)
         ioError(detail);
     else
-        // "sucessfully": the design's own spelling, kept as users have seen it.
+        // "sucessfully": spelled as the program has always shown it.
         messages.ShowMessage(TMessageKind::Information, direction == TFileJobDirection::Encrypt
                                                             ? "File encrypted sucessfully."
                                                             : "File decrypted sucessfully.");

@@ -2,12 +2,25 @@
 
 #include "cipher/md5.h"
 
-TPassphraseKey::TPassphraseKey(std::string_view passphrase)
+namespace {
+
+// A frame of its own, which the constructor wipes once it has returned.
+[[gnu::noinline]] void Md5Of(std::string_view text, std::uint8_t* digest)
 {
     TVLM_md5 md5(nullptr);
     md5.Start();
-    md5.AbsorbText(passphrase);
-    md5.Finish(digest_.data());
+    md5.AbsorbText(text);
+    md5.Finish(digest);
+}
+
+} // namespace
+
+TPassphraseKey::TPassphraseKey(std::string_view passphrase)
+{
+    Md5Of(passphrase, digest_.data());
+    // Hashing leaves the pass phrase's last block behind: on the stack it
+    // used, and in the vector registers.
+    WipeStackBelow();
     WipeVectorRegisters();
 }
 

@@ -1,6 +1,7 @@
 // The key material a pass phrase gives: the MD5 digest of its bytes, taken
 // once and kept in wiped storage, so that the pass phrase itself can go at
-// once and many files can be keyed from it.
+// once and many files can be keyed from it. Taking it leaves no trace of the
+// pass phrase on the stack or in the registers.
 #pragma once
 
 #include <cstdint>
