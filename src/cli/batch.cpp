@@ -28,6 +28,8 @@ struct TItem {
     TOutcome outcome = TOutcome::Pending;
     std::string reason;
     std::uint64_t size = 0;
+    // Told once the runs are over: what -a auto chose, an output that looks like noise.
+    std::string chosen{}, warning{};
 };
 using TOutcome = TItem::TOutcome;
 using TKind = TNameInfo::TKind;
@@ -152,7 +154,7 @@ struct TBatch {
     const TOptions& o;
     TFileJobDirection direction;
     // Taken once; no run needs the pass phrase itself.
-    const TPassphraseKey& key;
+    const TKeyCandidates& keys;
     IFileSystem& files;
     std::vector<TItem*> work;
     std::atomic<std::size_t> next{0};
@@ -163,7 +165,8 @@ struct TBatch {
 void RunItem(TBatch& b, TItem& item)
 {
     TFileRun run = StartFileRun(b.files, item.input, item.output, b.o.force);
-    std::unique_ptr<TVLM_cipher> cipher = b.o.algorithm->Create();
+    const TRunCipher chosen = ChooseRunCipher(b.o, b.direction, run, b.keys, item.input);
+    item.chosen = chosen.chosen;
     std::uint64_t counted = 0;
     const auto progress = [&](std::uint64_t done) {
         b.bytes += done - counted;
@@ -171,7 +174,9 @@ void RunItem(TBatch& b, TItem& item)
         if (InterruptRequested())
             throw std::runtime_error("interrupted");
     };
-    const bool synced = run.Run(b.direction, *cipher, b.key, progress);
+    const bool synced = run.Run(b.direction, *chosen.cipher, *chosen.key, progress);
+    if (chosen.judgement.plausibility == TPlausibility::Noise)
+        item.warning = NoiseWarning(item.output);
     if (b.o.removeInput)
         RemoveCommitted(item.input, run.InputId(), synced);
 }
@@ -257,9 +262,9 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
         }
     // Nothing to do asks for nothing.
     if (!work.empty()) {
-        const TPassphraseKey key = ReadPassphraseKey(o.passphrase, direction == TFileJobDirection::Encrypt);
+        const TKeyCandidates keys = ReadRunKeys(o, direction);
         const std::unique_ptr<IFileSystem> files = CreateFileSystem(o.force);
-        TBatch batch{o, direction, key, *files, std::move(work)};
+        TBatch batch{o, direction, keys, *files, std::move(work)};
         // The first interrupt stops every run at its next slice, and each
         // removes its own temporary file; a second one ends the process.
         const TInterruptScope interrupts(TInterruptMode::Stop);
@@ -269,6 +274,10 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
     std::size_t counts[4]{};
     for (const TItem& item : items) {
         ++counts[static_cast<int>(item.outcome)];
+        if (!item.chosen.empty() && !o.quiet)
+            std::fprintf(stderr, "vellumor-cli: %s: decrypted with %s\n", item.input.c_str(), item.chosen.c_str());
+        if (!item.warning.empty())
+            std::fprintf(stderr, "vellumor-cli: warning: %s\n", item.warning.c_str());
         if (item.outcome == TOutcome::Failed)
             Report(item, "");
         else if (item.outcome == TOutcome::Skipped)

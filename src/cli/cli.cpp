@@ -10,6 +10,7 @@
 #include "cipher/textcase.h"
 #include "cli/commands.h"
 #include "cli/usage.h"
+#include "job/filetype.h"
 
 namespace {
 
@@ -49,13 +50,16 @@ constexpr auto Encrypt = TFileJobDirection::Encrypt, Decrypt = TFileJobDirection
 // clang-format off
 const TCommandRow Commands[] = {
     {"encrypt",       Encrypt, RunFileCommand,  CommonOptions, "[options] INPUT OUTPUT", ""},
-    {"decrypt",       Decrypt, RunFileCommand,  CommonOptions, "[options] INPUT OUTPUT", ""},
+    {"decrypt",       Decrypt, RunFileCommand,  CommonOptions | DecryptOptions, "[options] INPUT OUTPUT", ""},
     {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | BatchOptions, "[options] FILE...",
      "each FILE to FILE.vlm"},
-    {"decrypt-files", Decrypt, RunBatchCommand, CommonOptions | BatchOptions, "[options] FILE.vlm...",
+    {"decrypt-files", Decrypt, RunBatchCommand, CommonOptions | BatchOptions | DecryptOptions, "[options] FILE.vlm...",
      "each FILE.vlm to FILE"},
     {"encrypt-text",  Encrypt, RunTextCommand,  CommonOptions, "[options]", "standard input -> one Base64 line"},
-    {"decrypt-text",  Decrypt, RunTextCommand,  CommonOptions, "[options]", "Base64 on standard input -> bytes"},
+    {"decrypt-text",  Decrypt, RunTextCommand,  CommonOptions | DecryptOptions, "[options]",
+     "Base64 on standard input -> bytes"},
+    {"identify",      Decrypt, RunIdentifyCommand, CommonOptions, "[options] FILE...",
+     "which algorithm and pass phrase bytes fit"},
     // It takes the common options, though it uses none of them.
     {"selftest",      Encrypt, RunSelfTest,     CommonOptions, "", "run every algorithm's self test"},
     {"--help",        Encrypt, RunHelp,         IgnoresOptions, "", ""},
@@ -66,7 +70,11 @@ const TCommandRow Commands[] = {
 
 const char* const About = R"(An INPUT or OUTPUT of '-' is standard input or output. The encrypted file is
 exactly as long as the input and has no header: the algorithm and the pass
-phrase must be given again to decrypt, and a wrong one is not detected.
+phrase must be given again to decrypt. Nothing in the file tells a wrong one,
+but decrypting warns where the output looks like random noise, not data, and
+identify (or -a auto) tries every algorithm, and for a pass phrase beyond
+ASCII its bytes in UTF-8 and the Windows code pages, on the file's first
+64 KiB. Files under 16 bytes cannot be told.
 )";
 
 const char* const Closing = R"(Without a pass phrase option it is read from the terminal, twice when
@@ -91,7 +99,8 @@ std::string AlgorithmHelp()
     for (const TVLM_cipherclass* c : CipherClasses())
         words.push_back(AsciiLowerText(c->QueryAlgorithm()) + (words.empty() ? " (default)," : ","));
     words.back().back() = ';';
-    for (const char* w : {"case", "and", "'-'", "ignored;", "aes", "=", "rijndael"})
+    for (const char* w : {"case", "and", "'-'", "ignored;", "aes", "=", "rijndael;", "auto", "(decrypt,",
+                          "decrypt-files)", "=", "the", "one", "whose", "output", "looks", "like", "data"})
         words.emplace_back(w);
     std::string text, line;
     for (const std::string& w : words) {
@@ -171,8 +180,10 @@ std::string Usage()
         else
             text += CommandUsage(c);
     }
-    text += "  vellumor-cli " + ignoring + "\n\n" + About;
-    for (const TOptionGroup group : {CommonOptions, BatchOptions}) {
+    text +=
+        "  vellumor-cli " + ignoring + "\n\n" + About +
+        (HaveFileTypeLibrary() ? "" : "This build names file types from a short list of its own, without libmagic.\n");
+    for (const TOptionGroup group : {CommonOptions, DecryptOptions, BatchOptions}) {
         text += group == CommonOptions ? "\nOptions:\n" : "\nOptions of " + CommandsTaking(group) + ":\n";
         for (const TOptionRow& row : OptionRows())
             if (row.group == group)

@@ -2,20 +2,48 @@
 // files, or a short text through the text encryption.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "cli/options.h"
 #include "job/direction.h"
 #include "job/filerun.h"
+#include "job/identify.h"
 
 // A run of one file as the file commands start it: an OUTPUT already there
 // is refused, naming the option that replaces it, unless `force`.
 TFileRun StartFileRun(IFileSystem& files, const std::string& input, const std::string& output, bool force);
+// The keys a run of `direction` tries: the pass phrase's, asked twice when
+// encrypting; with -a auto when decrypting, its variants too (see
+// ReadKeyCandidates).
+TKeyCandidates ReadRunKeys(const TOptions& o, TFileJobDirection direction);
+
+// The cipher and key a file run uses and, when decrypting, what its output
+// will look like.
+struct TRunCipher {
+    std::unique_ptr<TVLM_cipher> cipher;
+    const TPassphraseKey* key = nullptr;
+    TJudgement judgement; // decrypting only
+    std::string chosen;   // what -a auto chose, as the user is told it
+};
+// Encrypting: -a's algorithm with the first key. Decrypting, the output's
+// start is judged first: with -a auto the one plausible candidate is taken
+// and anything else raises EFileError naming the candidates; with --strict
+// an output that looks like noise raises EFileError. Nothing is written by
+// then.
+TRunCipher ChooseRunCipher(const TOptions& o, TFileJobDirection direction, TFileRun& run, const TKeyCandidates& keys,
+                           const std::string& inputName);
+// The warning for an output that looks like noise: "OUTPUT looks like ...".
+std::string NoiseWarning(const std::string& outputName);
+
 // INPUT to OUTPUT; '-' is standard input or output.
 int RunFileCommand(const TOptions& o, TFileJobDirection direction);
 // Each FILE (with -r, each regular file below a directory) to FILE.vlm, or
 // FILE.vlm to FILE, on a pool of threads; a failing file does not stop the
 // others. Exit status 1 when any failed.
 int RunBatchCommand(const TOptions& o, TFileJobDirection direction);
+// Each FILE's start decrypted with every algorithm and key candidate; the
+// plausible candidates listed. Exit status 0 when each file has exactly one.
+int RunIdentifyCommand(const TOptions& o, TFileJobDirection direction);
 // Standard input to standard output: bytes to one Base64 line, or back.
 int RunTextCommand(const TOptions& o, TFileJobDirection direction);

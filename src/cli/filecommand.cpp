@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -63,15 +64,20 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     // pass phrase is asked for and before anything is created.
     TFilesAndStandardStreams files(o.force);
     TFileRun run = StartFileRun(files, inName, outName, o.force);
-    const TPassphraseKey key = ReadPassphraseKey(o.passphrase, direction == TFileJobDirection::Encrypt);
-    std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
+    const TKeyCandidates keys = ReadRunKeys(o, direction);
+    const TRunCipher chosen = ChooseRunCipher(o, direction, run, keys, inName);
+    if (!chosen.chosen.empty() && !o.quiet)
+        std::fprintf(stderr, "vellumor-cli: %s: decrypting with %s\n", inName.c_str(), chosen.chosen.c_str());
     TProgressLine progress(!o.quiet, run.Length());
     // An interrupt from here removes the temporary output and ends the run.
     const TInterruptScope interrupts(TInterruptMode::End);
     try {
-        run.Run(direction, *cipher, key, [&](std::uint64_t done) { progress.Update(done); });
+        run.Run(direction, *chosen.cipher, *chosen.key, [&](std::uint64_t done) { progress.Update(done); });
     } catch (const EFileRunError& e) {
         throw EFileError(std::string(e.what()) + (e.PartialRemoved ? " (partial output removed)" : ""));
     }
+    if (chosen.judgement.plausibility == TPlausibility::Noise)
+        std::fprintf(stderr, "vellumor-cli: warning: %s\n",
+                     NoiseWarning(outName == "-" ? "the output" : outName).c_str());
     return 0;
 }

@@ -76,7 +76,7 @@ using TKind = TPassphraseSource::TKind;
 // clang-format off
 const TOptionRow Rows[] = {
     {"algorithm", 'a', "NAME", CommonOptions,
-     [](TOptions& o, const char* v) { o.algorithm = &AlgorithmByName(v); },
+     [](TOptions& o, const char* v) { o.algorithm = SameTextIgnoringCase(v, "auto") ? nullptr : &AlgorithmByName(v); },
      nullptr},
     {"passphrase-file", 0, "FILE", CommonOptions,
      [](TOptions& o, const char* v) { SetPassphrase(o, TKind::File, v); },
@@ -104,6 +104,11 @@ const TOptionRow Rows[] = {
     {"quiet", 'q', nullptr, CommonOptions,
      [](TOptions& o, const char*) { o.quiet = true; },
      "no progress display"},
+    {"strict", 0, nullptr, DecryptOptions,
+     [](TOptions& o, const char*) { o.strict = true; },
+     "fail, writing nothing, where the output would\n"
+     "look like random noise (a wrong pass phrase or\n"
+     "algorithm) instead of only warning"},
     {"help", 'h', nullptr, CommonOptions,
      [](TOptions& o, const char*) { o.command = "--help"; },
      "show this help"},
@@ -216,6 +221,13 @@ std::string OffendingOption(char** argv, int optindBefore)
 } // namespace
 
 std::span<const TOptionRow> OptionRows() { return Rows; }
+
+const TVLM_cipherclass& FixedAlgorithm(const TOptions& o)
+{
+    if (!o.algorithm)
+        throw EUsage("-a auto is for decrypt, decrypt-files and identify only");
+    return *o.algorithm;
+}
 
 std::string OptionName(const TOptionRow& row)
 {

@@ -13,11 +13,13 @@ struct TOptionRow;
 struct TOptions {
     // The command as given: "encrypt", "--help", ...
     std::string command;
+    // nullptr: -a auto, the one that gives plausible data
     const TVLM_cipherclass* algorithm = nullptr;
     TPassphraseSource passphrase;
     bool passphraseGiven = false;
     bool force = false;
     bool quiet = false;
+    bool strict = false; // decrypt, decrypt-files and decrypt-text only
     // encrypt-files and decrypt-files only
     bool recursive = false;
     bool followLinks = false;
@@ -31,7 +33,7 @@ struct TOptions {
 
 // The sets of options a command may take (see TCommandRow): every command
 // that runs a cipher takes the common ones.
-enum TOptionGroup : unsigned { CommonOptions = 1, BatchOptions = 2 };
+enum TOptionGroup : unsigned { CommonOptions = 1, BatchOptions = 2, DecryptOptions = 4 };
 
 // One option: its names, its value, the commands that take it, where it goes
 // and its line in --help.
@@ -51,6 +53,9 @@ struct TOptionRow {
 // In the order of --help, which is also the order of the candidates an
 // ambiguous prefix lists.
 std::span<const TOptionRow> OptionRows();
+
+// The algorithm -a names (ICE by default); raises EUsage for -a auto.
+const TVLM_cipherclass& FixedAlgorithm(const TOptions& o);
 
 // "-r" for an option with a short name, "--suffix" otherwise, as messages name it.
 std::string OptionName(const TOptionRow& row);

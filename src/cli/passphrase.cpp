@@ -1,5 +1,6 @@
 #include "cli/passphrase.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -112,7 +113,10 @@ void EncodePassphrase(TSecret& passphrase, const std::string& encoding)
     }
 }
 
-TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm)
+namespace {
+
+// The pass phrase as its source gives it, before any encoding.
+TSecret ReadPassphraseText(const TPassphraseSource& source, bool confirm)
 {
     using TKind = TPassphraseSource::TKind;
     // Each way returns its string itself, so that no moved-from copy is left.
@@ -131,11 +135,35 @@ TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm)
         RefuseEmpty(source.kind == TKind::Environment ? "environment variable " + source.value
                     : source.kind == TKind::File      ? source.value
                                                       : "descriptor " + source.value);
-    // A file or descriptor gives bytes, taken as they are unless an encoding
-    // is named; typed text and the environment's are text in the system's.
+    return passphrase;
+}
+
+// A file or descriptor gives bytes, taken as they are unless an encoding is
+// named; typed text and the environment's are text in the system's.
+std::string KeyEncoding(const TPassphraseSource& source)
+{
+    using TKind = TPassphraseSource::TKind;
     const bool text = source.kind == TKind::Terminal || source.kind == TKind::Environment;
-    const std::string encoding = source.encoding.empty() && text ? SystemPassphraseEncoding() : source.encoding;
-    if (!encoding.empty())
+    return source.encoding.empty() && text ? SystemPassphraseEncoding() : source.encoding;
+}
+
+// The character sets tried beside the pass phrase's own bytes: UTF-8, for
+// files keyed on systems that use it, and the Windows ANSI code pages, most
+// used first. Only those that have every character of the pass phrase and
+// give bytes not tried before cost a try, so a pass phrase in one script
+// costs two or three.
+constexpr const char* KeyVariantEncodings[] = {
+    "utf-8",        "windows-1252", "windows-1250", "windows-1251", "cp936",
+    "cp932",        "cp949",        "cp950",        "windows-1253", "windows-1254",
+    "windows-1257", "windows-1255", "windows-1256", "windows-1258", "windows-874",
+};
+
+} // namespace
+
+TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm)
+{
+    TSecret passphrase = ReadPassphraseText(source, confirm);
+    if (const std::string encoding = KeyEncoding(source); !encoding.empty())
         EncodePassphrase(passphrase, encoding);
     WipeStackBelow();
     return passphrase;
@@ -144,4 +172,34 @@ TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm)
 TPassphraseKey ReadPassphraseKey(const TPassphraseSource& source, bool confirm)
 {
     return TPassphraseKey(ReadPassphrase(source, confirm).View());
+}
+
+TKeyCandidates ReadKeyCandidates(const TPassphraseSource& source, bool confirm, bool variants)
+{
+    const TSecret text = ReadPassphraseText(source, confirm);
+    TKeyCandidates keys;
+    const auto add = [&](const std::string& encoding) {
+        TSecret bytes(text.View());
+        if (!encoding.empty())
+            EncodePassphrase(bytes, encoding);
+        keys.emplace_back(encoding, bytes.View());
+        for (std::size_t i = 0; i + 1 < keys.size(); ++i)
+            if (keys[i].key == keys.back().key) {
+                keys.pop_back();
+                break;
+            }
+    };
+    add(KeyEncoding(source));
+    const bool ascii = std::all_of(text.data(), text.data() + text.size(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (variants && source.encoding.empty() && !ascii)
+        for (const char* encoding : KeyVariantEncodings) {
+            try {
+                add(encoding);
+            } catch (const EUsage&) {
+                // A character the set lacks, or a system that lacks the set.
+            }
+        }
+    WipeStackBelow();
+    return keys;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cipher/secret.h"
+#include "job/identify.h"
 #include "job/key.h"
 
 struct TPassphraseSource {
@@ -28,3 +29,10 @@ TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm);
 // The key the pass phrase from `source` gives, read as ReadPassphrase does;
 // the pass phrase is wiped before this returns.
 TPassphraseKey ReadPassphraseKey(const TPassphraseSource& source, bool confirm);
+
+// The keys to try for a file whose algorithm is unknown: the one
+// ReadPassphraseKey gives and, with `variants`, for a
+// pass phrase with characters beyond ASCII and no encoding named, those of
+// its bytes in UTF-8 and in the Windows ANSI code pages that have all its
+// characters, each distinct key once, labelled with its encoding.
+TKeyCandidates ReadKeyCandidates(const TPassphraseSource& source, bool confirm, bool variants);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include "cli/passphrase.h"
 #include "cli/usage.h"
 #include "job/key.h"
+#include "job/plausibility.h"
 #include "platform/console.h"
 
 namespace {
@@ -60,7 +62,7 @@ int RunTextCommand(const TOptions& o, TFileJobDirection direction)
     // The pass phrase first: without a source for it, stop before waiting on
     // input. It keys the cipher at once and is wiped, so that only the key
     // schedule is left while the input is read.
-    std::unique_ptr<TVLM_cipher> cipher = o.algorithm->Create();
+    std::unique_ptr<TVLM_cipher> cipher = FixedAlgorithm(o).Create();
     ReadPassphraseKey(o.passphrase, direction == TFileJobDirection::Encrypt).Key(*cipher);
     auto input = AdoptStandard(TStandardStream::Input);
     TSecret text;
@@ -85,6 +87,14 @@ int RunTextCommand(const TOptions& o, TFileJobDirection direction)
         result = cipher->DecryptText(base64);
     }
     cipher->Wipe();
+    const bool noise = direction == TFileJobDirection::Decrypt &&
+                       JudgeStart({reinterpret_cast<const std::uint8_t*>(result.data()), result.size()}).plausibility ==
+                           TPlausibility::Noise;
+    if (noise && o.strict)
+        throw std::runtime_error(std::string("decrypted, the text ") + NoiseExplanation +
+                                 "; nothing written (--strict)");
     WriteAll(result);
+    if (noise)
+        std::fprintf(stderr, "vellumor-cli: warning: %s\n", NoiseWarning("the decrypted text").c_str());
     return 0;
 }

@@ -1,12 +1,53 @@
 #include "job/filerun.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <stdexcept>
+
+#include "job/plausibility.h"
+
+namespace {
+
+// The input with the bytes already read from it put back in front.
+class TReplayedInput final : public TVLM_stream {
+public:
+    TReplayedInput(std::span<const std::uint8_t> start, TVLM_stream& rest) : start_(start), rest_(rest) {}
+
+    std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override
+    {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, start_.size()));
+        if (n > 0)
+            std::memcpy(buffer, start_.data(), n);
+        start_ = start_.subspan(n);
+        return n == count ? n : n + rest_.Read(buffer + n, count - n);
+    }
+    std::uint32_t Write(const std::uint8_t*, std::uint32_t) override { throw std::logic_error("an input written to"); }
+    std::uint64_t Size() override { return rest_.Size(); }
+
+private:
+    std::span<const std::uint8_t> start_;
+    TVLM_stream& rest_;
+};
+
+} // namespace
 
 TFileRun::TFileRun(IFileSystem& files, const std::string& input, const std::string& output, bool replaceExisting)
     : files_(files), outputName_(output), input_(files.OpenRead(input)), length_(input_->Length())
 {
     if (!replaceExisting && files.Exists(output, false))
         throw EOutputExists(output + ": already exists");
+}
+
+std::span<const std::uint8_t> TFileRun::Start()
+{
+    if (!startRead_) {
+        // A read is short only at the input's end.
+        start_.resize(PlausibilitySampleSize);
+        start_.resize(input_->Read(start_.data(), static_cast<std::uint32_t>(start_.size())));
+        startRead_ = true;
+    }
+    return start_;
 }
 
 bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
@@ -20,7 +61,8 @@ bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPass
     try {
         if (progress)
             progress(0);
-        CipherPass(direction, cipher, key, *input_, *output, length_, progress);
+        TReplayedInput input(start_, *input_);
+        CipherPass(direction, cipher, key, input, *output, length_, progress);
         input_->Close();
         const bool regular = output->Id().has_value();
         output->Commit();

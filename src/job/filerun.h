@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "cipher/cipher.h"
 #include "job/cipherpass.h"
@@ -50,6 +52,10 @@ public:
     bool Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
              const TFileJobProgress& progress = {});
 
+    // The input's first bytes, up to PlausibilitySampleSize (all of a
+    // shorter input): read once, from a pipe too, and given again to Run.
+    std::span<const std::uint8_t> Start();
+
     // The input's length, where it is known (see IFileStream::Length).
     std::optional<std::uint64_t> Length() const { return length_; }
     // The input's identity, for its removal once the output is in place.
@@ -60,4 +66,6 @@ private:
     std::string outputName_;
     std::unique_ptr<IFileStream> input_;
     std::optional<std::uint64_t> length_;
+    std::vector<std::uint8_t> start_;
+    bool startRead_ = false;
 };

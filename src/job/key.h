@@ -18,6 +18,9 @@ public:
     TPassphraseKey(const TPassphraseKey&) = delete;
     TPassphraseKey& operator=(const TPassphraseKey&) = delete;
 
+    // Whether both came from the same bytes.
+    bool operator==(const TPassphraseKey& other) const { return digest_ == other.digest_; }
+
     // Keys `cipher` exactly as SetupFromPassphrase with MD5 does.
     void Key(TVLM_cipher& cipher) const;
 

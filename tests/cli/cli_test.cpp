@@ -182,7 +182,7 @@ TEST_F(CliTest, EveryAlgorithmMatchesTheFormatAndRoundTrips)
     for (const auto& a : Algorithms) {
         for (std::size_t size : {0u, 5u, 8193u, 20007u}) {
             SCOPED_TRACE(a.spelling + ":" + std::to_string(size));
-            const Bytes plain = RandomBytes(size, static_cast<std::uint32_t>(size + a.keyBytes));
+            const Bytes plain = RandomText(size, static_cast<std::uint32_t>(size + a.keyBytes));
             WriteFile(in, plain);
             ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", a.spelling, in, out}));
             EXPECT_EQ(ReadFile(out), CbcOracle(a, "pw", plain));
@@ -250,7 +250,7 @@ TEST_F(CliTest, PassphraseSourcesGiveTheSameKey)
 
 TEST_F(CliTest, DashStreamsGiveTheFileModesResult)
 {
-    const Bytes plain = RandomBytes(70001, 3);
+    const Bytes plain = RandomText(70001, 3);
     WriteFile(in, plain);
     ExpectSilentSuccess(Cli({"encrypt", "-a", "cast128", in, out}));
     const Bytes expected = ReadFile(out);
@@ -507,7 +507,7 @@ TEST_F(CliTest, OutputKeepsTheInputPrivate)
         EXPECT_EQ(::stat(path.c_str(), &st), 0);
         return st.st_mode & 07777;
     };
-    WriteFile(in, RandomBytes(100, 73));
+    WriteFile(in, RandomText(100, 73));
     ASSERT_EQ(::chmod(in.c_str(), 0600), 0);
     ExpectSilentSuccess(Cli({"encrypt", in, out}));
     EXPECT_EQ(mode(out), 0600u & ~mask);

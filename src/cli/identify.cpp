@@ -1,0 +1,132 @@
+// Finding the algorithm and the pass phrase's bytes: identify, -a auto, and
+// the judgement of every decryption.
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cipher/textcase.h"
+#include "cli/commands.h"
+#include "cli/passphrase.h"
+#include "cli/usage.h"
+#include "platform/files.h"
+
+namespace {
+
+// "twofish", or "twofish, pass phrase in windows-1252" for a key from bytes
+// other than those given.
+std::string CandidateName(const TCandidate& c, const TKeyCandidates& keys)
+{
+    std::string name = AsciiLowerText(c.algorithm->QueryAlgorithm());
+    if (c.key != &keys.front() && !c.key->encoding.empty())
+        name += ", pass phrase in " + c.key->encoding;
+    return name;
+}
+
+// "twofish (JPEG image data)"
+std::string Described(const TCandidate& c, const TKeyCandidates& keys)
+{
+    return CandidateName(c, keys) + " (" + c.judgement.type + ")";
+}
+
+// Why no single candidate could be taken, for a start with `plausible`
+// among its candidates.
+std::string NoSingleCandidate(std::span<const std::uint8_t> start, const std::vector<TCandidate>& plausible,
+                              const TKeyCandidates& keys)
+{
+    if (start.size() < PlausibilityMinimumSize)
+        return "too short to tell (" + std::to_string(start.size()) + " bytes, " +
+               std::to_string(PlausibilityMinimumSize) + " needed)";
+    if (plausible.empty())
+        return "no algorithm gives plausible data with this pass phrase; the pass phrase may be wrong, or the file "
+               "not encrypted by this program";
+    std::string list;
+    for (const TCandidate& c : plausible)
+        list += (list.empty() ? "" : "; ") + Described(c, keys);
+    return std::to_string(plausible.size()) + " candidates give plausible data: " + list;
+}
+
+} // namespace
+
+TKeyCandidates ReadRunKeys(const TOptions& o, TFileJobDirection direction)
+{
+    const bool decrypt = direction == TFileJobDirection::Decrypt;
+    return ReadKeyCandidates(o.passphrase, !decrypt, decrypt && !o.algorithm);
+}
+
+TRunCipher ChooseRunCipher(const TOptions& o, TFileJobDirection direction, TFileRun& run, const TKeyCandidates& keys,
+                           const std::string& inputName)
+{
+    TRunCipher r;
+    if (direction == TFileJobDirection::Encrypt || o.algorithm) {
+        r.cipher = FixedAlgorithm(o).Create();
+        r.key = &keys.front().key;
+        if (direction == TFileJobDirection::Decrypt)
+            r.judgement = JudgeDecryption(run.Start(), *r.cipher, *r.key);
+    } else {
+        const std::vector<TCandidate> plausible = PlausibleCandidates(run.Start(), keys);
+        if (plausible.size() != 1)
+            throw EFileError(inputName + ": -a auto: " + NoSingleCandidate(run.Start(), plausible, keys) +
+                             "; nothing written");
+        r.cipher = plausible.front().algorithm->Create();
+        r.key = &plausible.front().key->key;
+        r.judgement = plausible.front().judgement;
+        r.chosen = Described(plausible.front(), keys);
+    }
+    if (o.strict && r.judgement.plausibility == TPlausibility::Noise)
+        throw EFileError(inputName + ": decrypted, it " + NoiseExplanation + "; nothing written (--strict)");
+    return r;
+}
+
+std::string NoiseWarning(const std::string& outputName)
+{
+    return outputName + " " + NoiseExplanation + " (see 'vellumor-cli identify')";
+}
+
+int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
+{
+    if (o.operands.empty())
+        throw EUsage(o.command + " needs at least one FILE");
+    // Every file is read before the pass phrase is asked for, so that a
+    // wrong name costs no typing; one that cannot be read is reported.
+    const std::unique_ptr<IFileSystem> files = CreateFileSystem(false);
+    std::vector<std::optional<std::vector<std::uint8_t>>> starts;
+    for (const std::string& name : o.operands) {
+        std::vector<std::uint8_t> start(PlausibilitySampleSize);
+        try {
+            start.resize(files->OpenRead(name)->Read(start.data(), static_cast<std::uint32_t>(start.size())));
+            starts.emplace_back(std::move(start));
+        } catch (const EFileError& e) {
+            std::fprintf(stderr, "vellumor-cli: %s\n", e.what());
+            starts.emplace_back();
+        }
+    }
+    if (std::ranges::none_of(starts, [](const auto& s) { return s.has_value(); }))
+        return 1;
+
+    // -a names the one algorithm to try; by default, and with -a auto, all.
+    const bool oneAlgorithm = o.algorithm && std::ranges::any_of(o.given, [](const TOptionRow* row) {
+                                  return std::string_view(row->name) == "algorithm";
+                              });
+    const TKeyCandidates keys = ReadKeyCandidates(o.passphrase, false, true);
+    bool allSingle = true;
+    for (std::size_t f = 0; f < starts.size(); ++f) {
+        if (!starts[f]) {
+            allSingle = false;
+            continue;
+        }
+        const std::vector<std::uint8_t>& start = *starts[f];
+        std::vector<TCandidate> plausible = PlausibleCandidates(start, keys);
+        if (oneAlgorithm)
+            std::erase_if(plausible, [&o](const TCandidate& c) { return c.algorithm != o.algorithm; });
+        const char* name = o.operands[f].c_str();
+        for (const TCandidate& c : plausible)
+            std::printf("%s: %s: %s\n", name, CandidateName(c, keys).c_str(), c.judgement.type.c_str());
+        if (plausible.empty())
+            std::printf("%s: %s\n", name, NoSingleCandidate(start, plausible, keys).c_str());
+        allSingle = allSingle && plausible.size() == 1;
+    }
+    return allSingle ? 0 : 1;
+}
