@@ -245,6 +245,8 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
 {
     if (o.operands.empty())
         throw EUsage(o.command + " needs at least one FILE");
+    if (direction == TFileJobDirection::Encrypt)
+        FixedAlgorithm(o); // -a auto has nothing to choose by
     for (const std::string& name : o.operands)
         if (name == "-")
             throw EUsage(o.command + " takes files, not standard input ('-'); use ./- for a file of that name");

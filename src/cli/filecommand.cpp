@@ -54,6 +54,8 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
 {
     if (o.operands.size() != 2)
         throw EUsage(o.command + " needs INPUT and OUTPUT");
+    if (direction == TFileJobDirection::Encrypt)
+        FixedAlgorithm(o); // -a auto has nothing to choose by
     const std::string& inName = o.operands[0];
     const std::string& outName = o.operands[1];
     // Cipher text is binary: on a terminal it is useless and can drive it.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "job/filerun.h"
+#include "job/identify.h"
 #include "job/key.h"
 
 namespace {
@@ -75,11 +76,13 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
     // Any failure, an entry without a cipher included (it would otherwise
     // leave an empty output behind a success message), ends in one error.
     struct TCancelled {};
-    bool done = false, cancelled = false;
+    bool done = false, cancelled = false, noise = false;
     std::string detail; // stays empty where nothing was raised: an entry without a cipher
     try {
         if (TVLM_cipher* cipher = source.CipherAt(source.AlgorithmIndex())) {
             TFileRun run(files, inputName, outputName, true);
+            noise = direction == TFileJobDirection::Decrypt &&
+                    JudgeDecryption(run.Start(), *cipher, *key).plausibility == TPlausibility::Noise;
             TFileJobProgress report;
             if (progress)
                 report = [progress, size = run.Length().value_or(0)](std::uint64_t bytes) {
@@ -101,8 +104,11 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
     if (!done)
         ioError(detail);
     else
-        // "sucessfully": spelled as the program has always shown it.
-        messages.ShowMessage(TMessageKind::Information, direction == TFileJobDirection::Encrypt
-                                                            ? "File encrypted sucessfully."
-                                                            : "File decrypted sucessfully.");
+        // "sucessfully": spelled as the program has always shown it. Nothing
+        // in the file tells a wrong pass phrase or algorithm; what came out
+        // may.
+        messages.ShowMessage(TMessageKind::Information,
+                             direction == TFileJobDirection::Encrypt ? "File encrypted sucessfully."
+                                                                     : "File decrypted sucessfully.",
+                             noise ? std::string("The result ") + NoiseExplanation + "." : std::string());
 }

@@ -405,7 +405,7 @@ TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
     std::mt19937 random(5);
     std::vector<char> plain(8193);
     for (char& b : plain)
-        b = char(random());
+        b = random() % 8 == 0 ? ' ' : char('a' + random() % 26); // text, which decrypted looks like data
     WriteAll(Path("plain.bin"), plain);
 
     TVellumorWindows app({NativePath("plain.bin")});
@@ -425,11 +425,20 @@ TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
 
     Child<TVlmEdit>(form, MainControls::InputBox).setText(Path("sealed.bin"));
     Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("opened.bin"));
-    script.Then(TypePassphrase("correct horse")).ThenMessage(&title, &text);
+    QString detail;
+    script.Then(TypePassphrase("correct horse")).ThenMessage(&title, &text, &detail);
     Click(form, MainControls::Decrypt);
     EXPECT_EQ(title, "Information");
     EXPECT_EQ(text, "File decrypted sucessfully.");
+    EXPECT_EQ(detail, "");
     EXPECT_EQ(ReadAll(Path("opened.bin")), plain);
+
+    // A mistyped pass phrase: the design's message, and below it a warning.
+    QString question;
+    script.ThenQuestion(&question, true).Then(TypePassphrase("correct hrose")).ThenMessage(&title, &text, &detail);
+    Click(form, MainControls::Decrypt);
+    EXPECT_EQ(text, "File decrypted sucessfully.");
+    EXPECT_EQ(detail, "The result looks like random noise, not data: the pass phrase or the algorithm may be wrong.");
 }
 
 // A failed run of the window leaves the existing output as it was, with no

@@ -1,0 +1,175 @@
+// identify, -a auto and the warning after a decryption that looks like noise,
+// vellumor-cli run as a process on files it encrypted itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/process.h"
+#include "support/random.h"
+
+using namespace vlm::test;
+
+namespace {
+
+const char* const Algorithms[] = {"ice", "des", "cast128", "cast256", "rijndael", "twofish"};
+const std::string Noise = "looks like random noise, not data: the pass phrase or the algorithm may be wrong";
+
+class IdentifyTest : public ::testing::Test {
+protected:
+    // A run with the pass phrase from the environment.
+    static Outcome Cli(std::vector<std::string> args, const std::string& passphrase = "pw")
+    {
+        args.insert(args.end(), {"--passphrase-env", "VLM_PASS"});
+        Invocation call(args);
+        call.env = {{"VLM_PASS", passphrase}};
+        return RunCli(call);
+    }
+
+    // `plain` encrypted with `algorithm` into dir/name.
+    std::string Encrypted(const std::string& name, const Bytes& plain, const std::string& algorithm,
+                          const std::string& passphrase = "pw")
+    {
+        WriteFile(dir / "plain", plain);
+        const Outcome r = Cli({"encrypt", "-q", "-f", "-a", algorithm, dir / "plain", dir / name}, passphrase);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return dir / name;
+    }
+
+    TempDir dir;
+    const Bytes text = RandomText(5000, 1);
+};
+
+TEST_F(IdentifyTest, FindsEachAlgorithmAndNothingUnderAWrongPassphrase)
+{
+    std::vector<std::string> args{"identify"};
+    std::string expected;
+    for (const std::string a : Algorithms) {
+        args.push_back(Encrypted(a + ".vlm", text, a));
+        expected += args.back() + ": " + a + ": ASCII text\n";
+    }
+    Outcome r = Cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+
+    r = Cli({"identify", dir / "des.vlm"}, "wrong");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, dir / "des.vlm" + ": no algorithm gives plausible data with this pass phrase; the pass phrase may "
+                                       "be wrong, or the file not encrypted by this program\n");
+
+    // -a narrows the search; a file that cannot be read or told fails alone.
+    WriteFile(dir / "tiny", Bytes(5, 1));
+    r = Cli({"identify", "-a", "des", dir / "des.vlm", dir / "ice.vlm", dir / "missing", dir / "tiny"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, dir / "des.vlm" + ": des: ASCII text\n" + dir / "ice.vlm" +
+                         ": no algorithm gives plausible data with this pass phrase; the pass phrase may be wrong, "
+                         "or the file not encrypted by this program\n" +
+                         dir / "tiny" + ": too short to tell (5 bytes, 16 needed)\n");
+    EXPECT_NE(r.err.find(dir / "missing" + ": "), std::string::npos) << r.err;
+}
+
+// A file keyed on Windows from the windows-1252 bytes of "pässwörd", found
+// and opened with the pass phrase typed here in UTF-8.
+TEST_F(IdentifyTest, FindsThePassphraseInAWindowsCodePage)
+{
+    WriteFile(dir / "ansi-pass", Of("p\xE4ssw\xF6rd\n"));
+    WriteFile(dir / "plain", text);
+    Outcome r = RunCli({"encrypt", "-q", "-a", "twofish", "--passphrase-file", dir / "ansi-pass", dir / "plain",
+                        dir / "made-on-windows.vlm"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    r = Cli({"identify", dir / "made-on-windows.vlm"}, "pässwörd");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir / "made-on-windows.vlm" + ": twofish, pass phrase in windows-1252: ASCII text\n");
+
+    r = Cli({"decrypt", "-a", "auto", dir / "made-on-windows.vlm", dir / "back"}, "pässwörd");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "vellumor-cli: " + dir / "made-on-windows.vlm" +
+                         ": decrypting with twofish, pass phrase in windows-1252 (ASCII text)\n");
+    EXPECT_EQ(ReadFile(dir / "back"), text);
+}
+
+TEST_F(IdentifyTest, AutoTakesTheOneCandidateOrWritesNothing)
+{
+    const std::string encrypted = Encrypted("cast.vlm", text, "cast256");
+    Outcome r = Cli({"decrypt", "-q", "-a", "auto", encrypted, dir / "back"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir / "back"), text);
+
+    // A wrong pass phrase: refused, the existing output untouched, no temporary left.
+    WriteFile(dir / "old", Of("old contents"));
+    r = Cli({"decrypt", "-f", "-a", "auto", encrypted, dir / "old"}, "wrong");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(encrypted + ": -a auto: no algorithm gives plausible data"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir / "old"), Of("old contents"));
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+
+    // Batches choose for each file; one that fails does not stop the others.
+    const std::string des = Encrypted("a.vlm", text, "des");
+    const std::string other = Encrypted("b.vlm", text, "rijndael", "other");
+    r = Cli({"decrypt-files", "-a", "auto", des, other});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir / "a"), text);
+    EXPECT_FALSE(std::filesystem::exists(dir / "b"));
+    EXPECT_NE(r.err.find(des + ": decrypted with des (ASCII text)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(other + ": -a auto: no algorithm"), std::string::npos) << r.err;
+
+    r = RunCli({"encrypt", "-a", "auto", "--passphrase-env", "X", dir / "plain", dir / "x"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("-a auto is for decrypt, decrypt-files and identify only"), std::string::npos) << r.err;
+}
+
+// Warned of after any decryption that looks like noise (the exit status as
+// before), refused with --strict before anything is written; never for
+// data or a recognised compressed type.
+TEST_F(IdentifyTest, NoiseIsWarnedOfAndRefusedWhenStrict)
+{
+    const std::string encrypted = Encrypted("t.vlm", text, "ice");
+    Outcome r = Cli({"decrypt", "-q", "-a", "des", encrypted, dir / "back"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "vellumor-cli: warning: " + dir / "back" + " " + Noise + " (see 'vellumor-cli identify')\n");
+
+    WriteFile(dir / "kept", Of("kept"));
+    r = Cli({"decrypt", "-f", "--strict", encrypted, dir / "kept"}, "wrong");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vellumor-cli: " + encrypted + ": decrypted, it " + Noise + "; nothing written (--strict)\n");
+    EXPECT_EQ(ReadFile(dir / "kept"), Of("kept"));
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+
+    r = Cli({"decrypt-files", "-q", "--strict", "-a", "des", encrypted});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "t"));
+
+    // From a pipe the start is read before anything is written, and then given again.
+    Invocation piped({"decrypt", "-q", "--strict", "-", "-", "--passphrase-env", "P"});
+    piped.env = {{"P", "pw"}};
+    piped.stdinPath = encrypted;
+    r = RunCli(piped);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(text.begin(), text.end()));
+
+    Bytes gzip = Of("\x1F\x8B\x08");
+    const Bytes compressed = RandomBytes(3000, 2);
+    gzip.insert(gzip.end(), compressed.begin(), compressed.end());
+    for (const auto& [name, plain] : {std::pair{"text", text}, std::pair{"gzip", gzip}}) {
+        SCOPED_TRACE(name);
+        r = Cli({"decrypt", "-q", "-f", "--strict", Encrypted(std::string(name) + ".vlm", plain, "ice"), dir / name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFile(dir / name), plain);
+    }
+
+    Invocation textMode({"decrypt-text", "-a", "des", "--passphrase-env", "P"});
+    textMode.env = {{"P", "pw"}};
+    textMode.in = "grcO7n8aUDm+8H7CNH8GbtCPXcdRJEfjQEMAAmtuVFWUoGVoXWTEmAu41FRKhyGp\n"; // 48 random bytes
+    r = RunCli(textMode);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "vellumor-cli: warning: the decrypted text " + Noise + " (see 'vellumor-cli identify')\n");
+}
+
+} // namespace
