@@ -5,7 +5,7 @@
 # refusals (a second spelling or a hard link of the input as OUTPUT, an
 # existing OUTPUT without --force, OUTPUT in a missing folder) with the
 # native tool's exit code, the input intact and nothing left behind; Ctrl+C
-# in the middle of a run.
+# in the middle of a run; identify and -a auto on a file keyed elsewhere.
 # Usage: cli_windows_test.sh WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI
 set -eu
 . "$(dirname "$0")/wine_common.sh"
@@ -119,6 +119,21 @@ usage_error "an unknown encoding" "unknown pass phrase encoding 'klingon'" \
 usage_error "a code page converted a character at a time" "unknown pass phrase encoding 'cp50220'" \
     --passphrase-file utf8 --passphrase-encoding cp50220
 usage_error "bytes that are not UTF-8" "byte 3 is not UTF-8 text" --passphrase-file notutf8 --passphrase-encoding cp1252
+
+# A file keyed on Linux from the UTF-8 bytes of the pass phrase: identify and
+# -a auto find it among the candidates from the environment's text, and a
+# wrong algorithm is warned of; types are named without libmagic.
+for i in $(seq 200); do echo "line $i of a text file"; done >text.txt
+"$native" encrypt -q -a twofish --passphrase-file utf8 text.txt made-on-linux.vlm
+win identify --passphrase-env VELLUMOR_ACCENTED made-on-linux.vlm >identified 2>err || fail "identify: $? $(cat err)"
+[ "$(tr -d '\r' <identified)" = "made-on-linux.vlm: twofish, pass phrase in utf-8: ASCII text" ] ||
+    fail "identify: $(cat identified)"
+win decrypt -q -a auto --passphrase-env VELLUMOR_ACCENTED made-on-linux.vlm text.back 2>err ||
+    fail "-a auto: $? $(cat err)"
+cmp -s text.txt text.back || fail "-a auto: does not decrypt back"
+win decrypt -q -a des --passphrase-file utf8 made-on-linux.vlm noise.out 2>err || fail "wrong -a: exited $?"
+grep -qF "noise.out looks like random noise" err || fail "wrong -a: no warning: $(cat err)"
+win --help | grep -qF "without libmagic" || fail "--help does not say how types are named"
 
 # No console to ask on (setsid: not even the terminal this runs in):
 # refused as a usage error, not waited for.

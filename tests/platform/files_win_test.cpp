@@ -29,6 +29,7 @@ using Bytes = std::vector<std::uint8_t>;
 using jobtest::Decrypted;
 using jobtest::Encrypted;
 using vlm::test::RandomBytes;
+using vlm::test::RandomText;
 using vlm::test::TempDir;
 
 fs::path PathOf(const std::string& utf8) { return fs::path(WideFromUtf8(utf8, utf8)); }
@@ -103,7 +104,7 @@ protected:
     TempDir temp;
     const fs::path& path_ = temp.path();
     std::string dir, in, out;
-    const Bytes original = RandomBytes(100003, 1);
+    const Bytes original = RandomText(100003, 1);
 };
 
 // One run of the job on the Windows file system: what it showed, each
