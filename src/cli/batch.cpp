@@ -48,8 +48,9 @@ public:
             // Whatever is wrong with it, the run reports.
         }
         if (info.kind == TKind::Directory) {
+            // Named, yet not processed: the run has not done what it was asked.
             if (!o_.recursive)
-                return Note(name, TOutcome::Skipped, "is a directory (use -r to walk it)");
+                return Note(name, TOutcome::Failed, "is a directory (use -r to walk it)");
             std::vector<TFileId> path{info.id};
             return Walk(name, path);
         }
@@ -175,7 +176,19 @@ void RunItem(TBatch& b, TItem& item)
             throw std::runtime_error("interrupted");
     };
     const bool synced = run.Run(b.direction, *chosen.cipher, *chosen.key, progress);
-    if (chosen.judgement.plausibility == TPlausibility::Noise)
+    const TPlausibility plausibility = chosen.judgement.plausibility;
+    // An encrypted file is often the only copy: it goes only where its
+    // decryption looks like data, not the noise of a mistyped pass phrase
+    // (an empty one decrypts the same under any).
+    const bool doubtful =
+        b.direction == TFileJobDirection::Decrypt &&
+        (plausibility == TPlausibility::Noise || (plausibility == TPlausibility::CannotTell && !run.Start().empty()));
+    if (b.o.removeInput && doubtful)
+        throw EFileError(item.input + ": output written, input kept: " +
+                         (plausibility == TPlausibility::Noise ? "the output " + std::string(NoiseExplanation)
+                                                               : "too short to tell a wrong pass phrase (" +
+                                                                     std::to_string(run.Start().size()) + " bytes)"));
+    if (plausibility == TPlausibility::Noise)
         item.warning = NoiseWarning(item.output);
     if (b.o.removeInput)
         RemoveCommitted(item.input, run.InputId(), synced);

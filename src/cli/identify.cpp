@@ -53,7 +53,9 @@ std::string NoSingleCandidate(std::span<const std::uint8_t> start, const std::ve
 TKeyCandidates ReadRunKeys(const TOptions& o, TFileJobDirection direction)
 {
     const bool decrypt = direction == TFileJobDirection::Decrypt;
-    return ReadKeyCandidates(o.passphrase, !decrypt, decrypt && !o.algorithm);
+    // Asked twice where a typo would cost files: encrypting, and decrypting
+    // with the encrypted files removed.
+    return ReadKeyCandidates(o.passphrase, !decrypt || o.removeInput, decrypt && !o.algorithm);
 }
 
 TRunCipher ChooseRunCipher(const TOptions& o, TFileJobDirection direction, TFileRun& run, const TKeyCandidates& keys,

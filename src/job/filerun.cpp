@@ -61,6 +61,7 @@ bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPass
     try {
         if (progress)
             progress(0);
+        startRead_ = true; // the input is read from here on, and then closed
         TReplayedInput input(start_, *input_);
         CipherPass(direction, cipher, key, input, *output, length_, progress);
         input_->Close();

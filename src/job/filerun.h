@@ -54,6 +54,7 @@ public:
 
     // The input's first bytes, up to PlausibilitySampleSize (all of a
     // shorter input): read once, from a pipe too, and given again to Run.
+    // Once Run has started, only what was read before it.
     std::span<const std::uint8_t> Start();
 
     // The input's length, where it is known (see IFileStream::Length).

@@ -12,6 +12,7 @@
 
 #include "support/files.h"
 #include "support/process.h"
+#include "support/random.h"
 
 using namespace vlm::test;
 namespace fs = std::filesystem;
@@ -57,10 +58,11 @@ TEST_F(BatchTest, WalksATreeAndSaysWhatItLeftOut)
 {
     const fs::path t = dir.path() / "t";
     fs::create_directories(t / "a" / "b");
-    WriteFile(t / "top", RandomBytes(1000, 1));
-    WriteFile(t / "a" / "one", RandomBytes(8 * 1024 + 3, 2));
+    // Text: decrypted with --remove-input below, it must look like data.
+    WriteFile(t / "top", RandomText(1000, 1));
+    WriteFile(t / "a" / "one", RandomText(8 * 1024 + 3, 2));
     WriteFile(t / "a" / "b" / "two", {});
-    WriteFile(t / "a" / "b" / "three", RandomBytes(17, 3));
+    WriteFile(t / "a" / "b" / "three", RandomText(17, 3));
     fs::create_symlink("../top", t / "a" / "filelink");
     fs::create_directory_symlink("b", t / "a" / "dirlink");
     fs::create_symlink("nowhere", t / "a" / "dangling");
@@ -109,7 +111,7 @@ TEST_F(BatchTest, AFailureInTheMiddleStopsOnlyItsFile)
     std::vector<std::string> names;
     for (int i = 0; i < 9; ++i) {
         const std::string name = dir / (std::to_string(i) + "f");
-        WriteFile(name, RandomBytes(5000 + i, 10 + i));
+        WriteFile(name, RandomText(5000 + i, 10 + i));
         names.push_back(name);
     }
     std::vector<std::string> args{"encrypt-files", "-j", "2"};
@@ -154,6 +156,42 @@ TEST_F(BatchTest, RemoveInputKeepsASymbolicLinkAndItsFile)
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadFile(file), RandomBytes(3000, 71));
     EXPECT_EQ(ReadFile(link + ".vlm"), Single(file));
+}
+
+// Decrypting, an encrypted file is often the only copy: --remove-input keeps
+// every input whose output looks like noise (a mistyped pass phrase) or is
+// too short to tell, and counts it as failed; the pass phrase is then asked
+// twice on a terminal. Derived names are files, never standard output.
+TEST_F(BatchTest, RemoveInputKeepsWhatAWrongPassphraseDecrypted)
+{
+    WriteFile(dir / "letter", RandomText(3000, 1));
+    WriteFile(dir / "tiny", Of("short"));
+    WriteFile(dir / "-", RandomText(100, 2));
+    ASSERT_EQ(Run({"encrypt-files", "-q", "--remove-input", dir / "letter", dir / "tiny", dir / "-"}).status, 0);
+
+    WriteFile(dir / "wrong", Of("wrong\n"));
+    Outcome r = RunCli({"decrypt-files", "-q", "--remove-input", "--passphrase-file", dir / "wrong", dir / "letter.vlm",
+                        dir / "tiny.vlm"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir / "letter.vlm: output written, input kept: the output looks like random noise"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(dir / "tiny.vlm: output written, input kept: too short to tell a wrong pass phrase (5 bytes)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(dir / "letter.vlm"));
+    EXPECT_TRUE(fs::exists(dir / "tiny.vlm"));
+
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.path());
+    r = RunOnTerminal({"decrypt-files", "-f", "--remove-input", "--", "-.vlm", "letter.vlm"}, {"pw", "pw"});
+    fs::current_path(cwd);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Repeat pass phrase: "), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir / "-"), RandomText(100, 2));
+    EXPECT_EQ(ReadFile(dir / "letter"), RandomText(3000, 1));
+    EXPECT_FALSE(fs::exists(dir / "-.vlm"));
+    EXPECT_FALSE(fs::exists(dir / "letter.vlm"));
 }
 
 // One worker or two, and the single-file command: the same bytes.
@@ -207,8 +245,16 @@ TEST_F(BatchTest, UsageErrors)
     EXPECT_FALSE(fs::exists(dir / "f.vlm"));
     EXPECT_FALSE(fs::exists(dir / "g"));
 
-    // A name without the suffix fails on its own; the others still run.
-    const Outcome r = Run({"decrypt-files", dir / "f", dir / "missing.vlm"});
+    // A name without the suffix, or a folder without -r, fails on its own;
+    // the others still run.
+    fs::create_directory(dir / "folder");
+    Outcome r = Run({"encrypt-files", "-q", dir / "folder", dir / "f"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir / "folder: is a directory (use -r to walk it)"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "f.vlm"));
+    fs::remove(dir / "f.vlm");
+
+    r = Run({"decrypt-files", dir / "f", dir / "missing.vlm"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(dir / "f: name does not end in .vlm"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(dir / "missing.vlm: No such file or directory"), std::string::npos) << r.err;
