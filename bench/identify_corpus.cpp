@@ -8,7 +8,9 @@
 //       taken for noise;
 //   (c) all candidates are judged with a wrong pass phrase: a miss when any
 //       is plausible.
-// Prints a Markdown table by kind and the files misjudged.
+// Prints a Markdown table by kind and the files misjudged, and how often
+// uniform noise of a few lengths, which is what a wrong key gives, is judged
+// plausible.
 //
 //   vellumor-identify-bench CORPUS
 //   vellumor-identify-bench --encrypt ALGORITHM FILE > OUT
@@ -20,10 +22,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -193,6 +197,28 @@ std::vector<std::pair<std::string, fs::path>> CorpusFiles(const fs::path& corpus
     return files;
 }
 
+// Noise of each length judged, many times: how often a wrong candidate
+// passes, below the sizes the corpus has enough of to tell.
+void PrintNoiseRates()
+{
+    constexpr int Tries = 1000000;
+    std::mt19937_64 random(20240101);
+    std::printf("\nUniform noise judged plausible, by length (%d tries each):\n\n", Tries);
+    std::printf("| bytes | judged plausible | per try |\n|---:|---:|---:|\n");
+    for (const std::size_t length : {16, 18, 24, 32, 64, 256, 1024}) {
+        TBytes noise(length + 8);
+        int plausible = 0;
+        for (int t = 0; t < Tries; ++t) {
+            for (std::size_t at = 0; at < length; at += 8) {
+                const std::uint64_t r = random();
+                std::memcpy(noise.data() + at, &r, 8);
+            }
+            plausible += JudgeStart(std::span(noise).first(length)).plausibility == TPlausibility::Plausible ? 1 : 0;
+        }
+        std::printf("| %zu | %d | %.1e |\n", length, plausible, static_cast<double>(plausible) / Tries);
+    }
+}
+
 int RunCorpus(const fs::path& corpus)
 {
     const auto files = CorpusFiles(corpus);
@@ -265,6 +291,7 @@ int RunCorpus(const fs::path& corpus)
                         problems.c_str());
         }
     }
+    PrintNoiseRates();
     return 0;
 }
 
