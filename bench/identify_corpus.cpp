@@ -98,7 +98,7 @@ struct TFileResult {
     std::string kind, name, type;
     std::uintmax_t size = 0;
     bool recognised = false; // the plain start itself is judged plausible
-    bool signature = false;  // and has one of the known signatures
+    bool signature = false;  // it starts with one of the known signatures
     int encryptions = 0, correct = 0, falseAlarms = 0, misses = 0;
     std::vector<double> milliseconds; // (b) + (a), per algorithm
     std::set<std::string> problems;
