@@ -2,6 +2,8 @@
 # make test   - install what is missing, build and run every test
 # make bench  - build and run the cipher benchmark (not part of the tests)
 # make bench-files - time whole files, vellumor-cli beside openssl enc
+# make bench-identify - how often identify judges right, on a corpus of real
+#               files made from what the system has installed
 # make fuzz   - build the fuzz harnesses (Clang, ASan+UBSan) and run each for
 #               FUZZ_SECONDS on a copy of its seed corpus, FUZZ_JOBS at once;
 #               FUZZERS picks some
@@ -23,7 +25,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options
 
-.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files clean \
+.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify clean \
 	package test-packages windows
 
 all: build
@@ -120,6 +122,14 @@ bench-files:
 	@scripts/install-deps time
 	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
 	bench/wholefile.sh build-bench/bin/vellumor-cli
+
+# The identification's error rates on a corpus of real files of many kinds
+# (bench/identify.sh); libmagic names the types, the rest makes the files.
+bench-identify:
+	@scripts/install-deps libmagic-dev python3 groff-base ghostscript xz-utils zstd bzip2 lz4 file
+	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
+	@cmake --build build-bench -j $(JOBS) --target vellumor-cli vellumor-identify-bench
+	bench/identify.sh build-bench/bin
 
 clean:
 	rm -rf build build-sanitize build-tsan build-bench build-clang build-noqt build-fuzz build-win
