@@ -28,6 +28,7 @@ const TSignature KnownSignatures[] = {
     {"RAR archive", 0, "Rar!\x1A\x07"sv},
     {"Microsoft Cabinet archive", 0, "MSCF\0\0\0\0"sv},
     {"ar archive (Debian package)", 0, "!<arch>\n"sv},
+    {"Git pack", 0, "PACK\0\0\0"sv},
     {"RPM package", 0, "\xED\xAB\xEE\xDB"sv},
     {"Squashfs file system", 0, "hsqs"sv},
     {"PNG image", 0, "\x89PNG\r\n\x1A\n"sv},

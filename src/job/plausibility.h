@@ -40,8 +40,9 @@ TJudgement JudgeStart(std::span<const std::uint8_t> start);
 double ByteDistributionChiSquare(std::span<const std::uint8_t> bytes);
 // Above this the distribution is taken as not uniform. For 255 degrees of
 // freedom it lies about 6.4 standard deviations above the mean: noise of
-// 1 KiB or more exceeds it about once in 10^8 tries, the shortest noise
-// about once in 10^5 (measured in the tests).
+// 1 KiB or more exceeds it about once in 10^8 tries. Short noise is
+// lumpier: measured over 10^6 tries each, 1.2 in 10^4 at 16 bytes, 4 in
+// 10^6 at 64, none from 256.
 constexpr double ChiSquareThreshold = 400.0;
 
 enum class TTextKind { None, Ascii, Utf8, EightBit };

@@ -57,7 +57,11 @@ grep -qF "t/a/deeper/loop: skipped: leads back to a directory being walked" got.
 for name in top a/one a/deeper/two 'Grüße/日本/ñ €.bin' Grüße/Z Grüße/ｚ Grüße/😀 a/empty; do
     cmp -s "original/$name" "win/t/$name" || fail "$name does not come back"
 done
-if find win -name '*.vlm' | grep -q .; then fail "decrypt-files --remove-input: inputs left"; fi
+# The one-byte files that only look encrypted are too short to tell: kept.
+left=$(cd win/t && find . -name '*.vlm' | LC_ALL=C sort | tr '\n' '|')
+[ "$left" = "./Grüße/é.vlm|./Grüße/ｚ old.vlm|./Grüße/😀 old.vlm|./a/B.vlm|./a/a.vlm|" ] ||
+    fail "decrypt-files --remove-input: inputs left or removed: $left"
+grep -qF "a/B.vlm: output written, input kept: too short to tell" got.err || fail "decrypt-files: $(cat got.err)"
 
 # An existing output without --force fails its file only: exit 1, that input
 # kept, the others encrypted and removed.
