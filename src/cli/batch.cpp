@@ -138,14 +138,14 @@ private:
 };
 
 // The input goes only once its output is on the disk, and only when its
-// name still leads to the very file that was read.
-void RemoveCommitted(const std::string& name, const std::optional<TFileId>& input, bool synced)
+// name still leads to the very file that was read, as it was read.
+void RemoveCommitted(const std::string& name, const TFileRun& run, bool synced)
 {
     const std::string kept = name + ": output written, input kept: ";
-    if (!synced || !input)
+    if (!synced || !run.InputId() || !run.InputState())
         throw EFileError(kept + "the output is not a regular file");
     try {
-        RemoveInput(name, *input);
+        RemoveInput(name, *run.InputId(), *run.InputState());
     } catch (const ENameError& e) {
         throw EFileError(kept + e.what());
     }
@@ -191,7 +191,7 @@ void RunItem(TBatch& b, TItem& item)
     if (plausibility == TPlausibility::Noise)
         item.warning = NoiseWarning(item.output);
     if (b.o.removeInput)
-        RemoveCommitted(item.input, run.InputId(), synced);
+        RemoveCommitted(item.input, run, synced);
 }
 
 void Work(TBatch& b)

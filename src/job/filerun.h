@@ -61,6 +61,7 @@ public:
     std::optional<std::uint64_t> Length() const { return length_; }
     // The input's identity, for its removal once the output is in place.
     std::optional<TFileId> InputId() const { return input_->Id(); }
+    std::optional<TFileState> InputState() const { return input_->State(); }
 
 private:
     IFileSystem& files_;

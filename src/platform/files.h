@@ -23,6 +23,14 @@ struct TFileId {
     bool operator==(const TFileId&) const = default;
 };
 
+// What changes when a file's contents do: its size, and its modification
+// and change times (in the platform's units).
+struct TFileState {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0, changed = 0;
+    bool operator==(const TFileState&) const = default;
+};
+
 // An open file, released when destroyed. Close reports a failing close.
 class IFileStream : public TVLM_stream {
 public:
@@ -32,6 +40,9 @@ public:
     // The identity of a regular file as opened, whatever its name designates
     // now (kept after Close); none for a device, a pipe or a terminal.
     virtual std::optional<TFileId> Id() const = 0;
+    // The state of a regular file when it was opened (kept after Close);
+    // none for anything else.
+    virtual std::optional<TFileState> State() const = 0;
     // How many bytes reading from the start gives, where that is known: a
     // regular file opened by name. None for a stream (a pipe, a device, an
     // inherited descriptor, whose position may not be its start).

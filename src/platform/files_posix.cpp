@@ -103,6 +103,13 @@ std::string RandomSuffix()
 
 } // namespace
 
+TFileState StateOf(const struct stat& st)
+{
+    constexpr std::int64_t Ns = 1'000'000'000;
+    return {std::uint64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * Ns + st.st_mtim.tv_nsec,
+            std::int64_t(st.st_ctim.tv_sec) * Ns + st.st_ctim.tv_nsec};
+}
+
 std::unique_ptr<TPosixFile> TPosixFile::Wrap(int fd, const std::string& name)
 {
     if (fd < 0)
@@ -126,6 +133,7 @@ void TPosixFile::Identify()
     device_ = st.st_dev;
     inode_ = st.st_ino;
     mode_ = st.st_mode;
+    opened_ = StateOf(st);
 }
 
 std::unique_ptr<TPosixFile> TPosixFile::OpenRead(const std::string& name)
@@ -285,6 +293,13 @@ std::optional<TFileId> TPosixFile::Id() const
     if (!IsRegular())
         return std::nullopt;
     return TFileId{std::uint64_t(device_), std::uint64_t(inode_)};
+}
+
+std::optional<TFileState> TPosixFile::State() const
+{
+    if (!IsRegular())
+        return std::nullopt;
+    return opened_;
 }
 
 std::uint32_t TPosixFile::ReadOnce(std::uint8_t* buffer, std::uint32_t count)

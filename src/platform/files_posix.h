@@ -23,6 +23,10 @@
 
 #include "platform/bufferedfile.h"
 
+struct stat;
+// A file's state as stat(2) gives it.
+TFileState StateOf(const struct stat& st);
+
 class TPosixFile final : public TBufferedFile {
 public:
     // An existing regular file, locked for exclusive use.
@@ -60,6 +64,7 @@ public:
 
     const std::string& Name() const override { return name_; }
     std::optional<TFileId> Id() const override;
+    std::optional<TFileState> State() const override;
     bool IsRegular() const;
 
 private:
@@ -79,6 +84,7 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     mode_t mode_ = 0;
+    TFileState opened_;
     bool adopted_ = false;
     // An output through a temporary file.
     int dirFd_ = -1;         // the directory of the target and of the temporary file

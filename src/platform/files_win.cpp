@@ -265,6 +265,23 @@ void TWinFile::Identify()
     }
     volume_ = info.dwVolumeSerialNumber;
     index_ = FileIndexOf(info);
+    opened_ = StateOfHandle(handle_, name_);
+}
+
+std::optional<TFileState> TWinFile::State() const
+{
+    if (!disk_)
+        return std::nullopt;
+    return opened_;
+}
+
+TFileState StateOfHandle(void* handle, const std::string& name)
+{
+    FILE_BASIC_INFO basic{};
+    LARGE_INTEGER size{};
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) || !::GetFileSizeEx(handle, &size))
+        RaiseError(name, ::GetLastError());
+    return {std::uint64_t(size.QuadPart), basic.LastWriteTime.QuadPart, basic.ChangeTime.QuadPart};
 }
 
 std::unique_ptr<TWinFile> TWinFile::OpenRead(const std::string& name)

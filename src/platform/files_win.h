@@ -62,6 +62,7 @@ public:
     const std::string& Name() const override { return name_; }
     // Volume serial number and file index of a disk file, kept after Close.
     std::optional<TFileId> Id() const override;
+    std::optional<TFileState> State() const override;
     // A file on disk, as against a device or a pipe.
     bool IsRegular() const { return disk_; }
     // The temporary file's full name while there is one, else empty.
@@ -90,6 +91,7 @@ private:
     bool adopted_ = false;
     unsigned long volume_ = 0;
     unsigned long long index_ = 0;
+    TFileState opened_;
     // An output through a temporary file.
     void* lockHandle_ = nullptr; // the replaced file, held until Commit
     std::wstring tempName_;
@@ -119,6 +121,10 @@ private:
 // deletion when its last handle closes, so that it is that very file, not
 // whatever bears its name by now, that goes. True when it did.
 bool DeleteWhenClosed(void* handle) noexcept;
+
+// The state of the file a handle with the right to read attributes holds:
+// its size, last write time and change time. Raises EFileError naming `name`.
+TFileState StateOfHandle(void* handle, const std::string& name);
 
 // The system's text for a GetLastError code, as one line.
 std::string SystemMessage(unsigned long error);

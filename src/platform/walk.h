@@ -45,6 +45,7 @@ TNameInfo LookAt(const std::string& name, bool follow);
 unsigned Processors();
 
 // Removes the input `name`, read as the file `input` identifies and released
-// since, when the name still leads to that very file and is not a link;
-// raises ENameError with the reason otherwise.
-void RemoveInput(const std::string& name, const TFileId& input);
+// since, when the name still leads to that very file, is not a link, and the
+// file is in the `state` it was opened in; raises ENameError with the reason
+// otherwise. A file that takes the name meanwhile is never removed.
+void RemoveInput(const std::string& name, const TFileId& input, const TFileState& state);

@@ -1,7 +1,9 @@
 #include "platform/walk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +11,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <thread>
+
+#include "platform/files_posix.h"
 
 namespace {
 
@@ -61,7 +66,7 @@ unsigned Processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void RemoveInput(const std::string& name, const TFileId& input)
+void RemoveInput(const std::string& name, const TFileId& input, const TFileState& state)
 {
     struct stat st {};
     if (::lstat(name.c_str(), &st) != 0)
@@ -70,6 +75,37 @@ void RemoveInput(const std::string& name, const TFileId& input)
         throw ENameError("it is a symbolic link");
     if (TFileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)} != input)
         throw ENameError("the name now leads to another file");
-    if (::unlink(name.c_str()) != 0)
-        RaiseErrno();
+    if (StateOf(st) != state)
+        throw ENameError("it changed after it was read");
+
+    // The name is moved aside first, and what was moved checked again: a
+    // file saved under the name meanwhile (an editor's save by rename) is
+    // then either moved and put back, or arrives after and stays.
+    const std::size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    std::random_device random;
+    std::string aside;
+    for (int attempt = 0;; ++attempt) {
+        aside = dir + "." + base + ".vellumor-remove-" + std::to_string(random() % 1'000'000'000);
+        if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            break;
+        // A file system without RENAME_NOREPLACE: the name as checked above.
+        if ((errno == EINVAL || errno == ENOSYS) && ::unlink(name.c_str()) == 0)
+            return;
+        if (errno != EEXIST || attempt == 100)
+            RaiseErrno();
+    }
+    // Renaming changed its change time, not its size or modification time.
+    const bool same = ::lstat(aside.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+                      TFileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)} == input &&
+                      StateOf(st).size == state.size && StateOf(st).modified == state.modified;
+    if (same) {
+        if (::unlink(aside.c_str()) != 0)
+            RaiseErrno();
+        return;
+    }
+    if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0)
+        throw ENameError("the name now leads to another file; the file that was there is kept as " + aside);
+    throw ENameError("the name now leads to another file");
 }

@@ -93,7 +93,7 @@ unsigned Processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void RemoveInput(const std::string& name, const TFileId& input)
+void RemoveInput(const std::string& name, const TFileId& input, const TFileState& state)
 {
     // Shared with nobody, so that nothing else opens it between the check
     // and the removal, and the name itself rather than what a link or
@@ -109,6 +109,16 @@ void RemoveInput(const std::string& name, const TFileId& input)
         throw ENameError("it is a symbolic link");
     if (IdOf(data) != input)
         throw ENameError("the name now leads to another file");
+    // Nothing could write to it while it was read, shared with nobody; this
+    // is for what happened between then and now.
+    TFileState now;
+    try {
+        now = StateOfHandle(h.Get(), name);
+    } catch (const EFileError& e) {
+        throw ENameError(e.what());
+    }
+    if (now != state)
+        throw ENameError("it changed after it was read");
     if (!DeleteWhenClosed(h.Get()))
         RaiseLastError();
 }

@@ -168,6 +168,7 @@ struct FaultyFile final : IOutputFile {
     std::optional<std::uint64_t> Length() override { return claimedSize; }
     const std::string& Name() const override { return name; }
     std::optional<TFileId> Id() const override { return std::nullopt; }
+    std::optional<TFileState> State() const override { return std::nullopt; }
     void Close() override
     {
         if (failClose)
@@ -215,6 +216,7 @@ struct HookedFiles final : IFileSystem {
         std::optional<std::uint64_t> Length() override { return inner->Length(); }
         const std::string& Name() const override { return inner->Name(); }
         std::optional<TFileId> Id() const override { return inner->Id(); }
+        std::optional<TFileState> State() const override { return inner->State(); }
         void Close() override { inner->Close(); }
         void Commit() override { inner->Commit(); }
         bool Discard() noexcept override { return inner->Discard(); }

@@ -20,6 +20,7 @@
 #include "job/filejob.h"
 #include "job/jobtest.h"
 #include "platform/files_win.h"
+#include "platform/walk.h"
 
 namespace {
 
@@ -192,6 +193,35 @@ TEST_F(WinFilesTest, InputIsSharedWithNobody)
     EXPECT_EQ(Failure([&] { TWinFile::OpenRead(in); }), in + ": in use by another program");
     input.reset();
     EXPECT_NO_THROW(TWinFile::OpenRead(in));
+}
+
+// An input goes only as it was read: not with what was written to it
+// after it was released.
+TEST_F(WinFilesTest, RemovedInputIsTheFileAsItWasRead)
+{
+    std::optional<TFileId> id;
+    std::optional<TFileState> state;
+    {
+        auto input = TWinFile::OpenRead(in);
+        id = input->Id();
+        state = input->State();
+    }
+    ASSERT_TRUE(id && state);
+    std::ofstream(fs::u8path(in), std::ios::binary | std::ios::app) << "more";
+    try {
+        RemoveInput(in, *id, *state);
+        ADD_FAILURE() << "removed";
+    } catch (const ENameError& e) {
+        EXPECT_STREQ(e.what(), "it changed after it was read");
+    }
+    EXPECT_TRUE(fs::exists(fs::u8path(in)));
+    {
+        auto input = TWinFile::OpenRead(in);
+        id = input->Id();
+        state = input->State();
+    }
+    RemoveInput(in, *id, *state);
+    EXPECT_FALSE(fs::exists(fs::u8path(in)));
 }
 
 TEST_F(WinFilesTest, OutputHeldByAnotherProgramIsRefused)
