@@ -150,6 +150,8 @@ int Run(int argc, char** argv)
         for (const TOptionRow* option : o.given)
             if (!(command->options & option->group))
                 throw EUsage("option " + OptionName(*option) + " is for " + CommandsTaking(option->group) + " only");
+    if (command->options != IgnoresOptions)
+        CheckPassphraseSource(o.passphrase);
     return command->run(o, command->direction);
 }
 

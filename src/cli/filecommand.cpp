@@ -66,6 +66,7 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     // pass phrase is asked for and before anything is created.
     TFilesAndStandardStreams files(o.force);
     TFileRun run = StartFileRun(files, inName, outName, o.force);
+    CheckPassphraseSourceIsNotInput(o.passphrase, run.InputId());
     const TKeyCandidates keys = ReadRunKeys(o, direction);
     const TRunCipher chosen = ChooseRunCipher(o, direction, run, keys, inName);
     if (!chosen.chosen.empty() && !o.quiet)

@@ -9,6 +9,7 @@
 #include "cli/encoding.h"
 #include "cli/passphrase_platform.h"
 #include "cli/usage.h"
+#include "platform/walk.h"
 
 namespace {
 
@@ -159,6 +160,26 @@ constexpr const char* KeyVariantEncodings[] = {
 };
 
 } // namespace
+
+void CheckPassphraseSource(const TPassphraseSource& source)
+{
+    if (source.kind == TPassphraseSource::TKind::Descriptor)
+        CheckPassphraseDescriptor(source.value);
+}
+
+void CheckPassphraseSourceIsNotInput(const TPassphraseSource& source, const std::optional<TFileId>& input)
+{
+    if (source.kind != TPassphraseSource::TKind::File || !input)
+        return;
+    TNameInfo info;
+    try {
+        info = LookAt(source.value, true);
+    } catch (const ENameError&) {
+        return; // reading it will say what is wrong
+    }
+    if (info.kind == TNameInfo::TKind::Regular && info.id == *input)
+        throw EUsage(source.value + ": the pass phrase file is the input; give the pass phrase another way");
+}
 
 TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm)
 {

@@ -2,11 +2,13 @@
 // the terminal. It is never echoed, printed or logged.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cipher/secret.h"
 #include "job/identify.h"
 #include "job/key.h"
+#include "platform/files.h"
 
 struct TPassphraseSource {
     enum class TKind { Terminal, File, Descriptor, Environment } kind = TKind::Terminal;
@@ -25,6 +27,14 @@ struct TPassphraseSource {
 // converted to it (see EncodePassphrase); without, a typed pass phrase or
 // one from the environment is converted to SystemPassphraseEncoding().
 TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm);
+
+// Raises EUsage where the source cannot be what the user meant, checked
+// before the command opens any file: a descriptor that is not open (the
+// command's own files would take its number), a pass phrase file that is
+// the regular file `input` (read for the pass phrase, it would be read as
+// data from its start too).
+void CheckPassphraseSource(const TPassphraseSource& source);
+void CheckPassphraseSourceIsNotInput(const TPassphraseSource& source, const std::optional<TFileId>& input);
 
 // The key the pass phrase from `source` gives, read as ReadPassphrase does;
 // the pass phrase is wiped before this returns.

@@ -40,6 +40,8 @@ std::unique_ptr<ITerminal> OpenTerminal();
 // The sources of TPassphraseSource other than the terminal.
 TSecret ReadPassphraseFile(const std::string& name);
 TSecret ReadPassphraseDescriptor(const std::string& number);
+// Raises EUsage unless descriptor `number` is open and can give a pass phrase.
+void CheckPassphraseDescriptor(const std::string& number);
 // The variable's value, then every copy of it in the environment that the
 // platform lets us reach overwritten and the name removed, so that neither a
 // long run nor a program it starts still holds it.

@@ -119,6 +119,12 @@ TSecret ReadPassphraseFile(const std::string& name)
     return ReadFirstLine(FromDescriptor(file.fd, name), name, regular);
 }
 
+void CheckPassphraseDescriptor(const std::string& number)
+{
+    if (::fcntl(std::stoi(number), F_GETFD) == -1)
+        throw EUsage("--passphrase-fd " + number + ": descriptor not open");
+}
+
 TSecret ReadPassphraseDescriptor(const std::string& number)
 {
     const std::string name = "descriptor " + number;

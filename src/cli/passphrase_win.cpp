@@ -127,9 +127,15 @@ TSecret ReadPassphraseFile(const std::string& name)
     return ReadFirstLine(FromHandle(file.Get(), name), name, ::GetFileType(file.Get()) == FILE_TYPE_DISK);
 }
 
-TSecret ReadPassphraseDescriptor(const std::string&)
+void CheckPassphraseDescriptor(const std::string&)
 {
     throw EUsage("--passphrase-fd is not available on Windows; use --passphrase-file or --passphrase-env");
+}
+
+TSecret ReadPassphraseDescriptor(const std::string& number)
+{
+    CheckPassphraseDescriptor(number); // raises here
+    return {};
 }
 
 // The C runtime's copy is overwritten; the system's environment block is

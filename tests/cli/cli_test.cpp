@@ -158,6 +158,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
         {{"encrypt", "--passphrase-file", "/dev/null", in, out}, "/dev/null: empty"},
         {{"encrypt", "--passphrase-file", dir / "empty", in, out}, "empty, no pass phrase"},
         {{"encrypt", "--passphrase-fd", "0", in, out}, "descriptor 0: empty"},
+        // Not open: the tool's own first file would take the number.
+        {{"encrypt", "--passphrase-fd", "9", in, out}, "--passphrase-fd 9: descriptor not open"},
+        {{"encrypt", "--passphrase-file", in, in, out}, "the pass phrase file is the input"},
         {{"encrypt", "--passphrase-env", "A", "--passphrase-file", "B", in, out}, "at most one"},
         {{"encrypt-text", in}, "takes no file names"},
         {{"selftest", "x"}, "takes no operands"},
@@ -175,6 +178,19 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+// The pass phrase from the very file that is the input (here standard
+// input, named /dev/stdin) would also be read as data: refused.
+TEST_F(CliTest, PassphraseFileThatIsTheInputIsRefused)
+{
+    WriteFile(in, Of("pw\nsecret data\n"));
+    Invocation call({"encrypt", "--passphrase-file", "/dev/stdin", "-", out});
+    call.stdinPath = in;
+    const Outcome r = RunCli(call);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("/dev/stdin: the pass phrase file is the input"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(CliTest, EveryAlgorithmMatchesTheFormatAndRoundTrips)
