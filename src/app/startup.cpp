@@ -5,6 +5,7 @@
 
 #include "app/termination.h"
 #include "app/widgets/vlmwindow.h"
+#include "platform/process.h"
 
 void SetUpApplication()
 {
@@ -13,6 +14,7 @@ void SetUpApplication()
     QApplication::setWindowIcon(QIcon(":/vellumor/vellumor.png"));
     InstallFontSubstitutes();
     InstallTerminationHandlers();
+    ProtectProcessMemory();
 }
 
 TVellumorWindows::TVellumorWindows(const QByteArrayList& arguments) : VellumorForm(arguments)

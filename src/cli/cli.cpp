@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/usage.h"
 #include "job/filetype.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -196,6 +197,7 @@ std::string Usage()
 
 int RunCli(int argc, char** argv)
 {
+    ProtectProcessMemory();
     try {
         return Run(argc, argv);
     } catch (const EUsage& e) {

@@ -433,10 +433,29 @@ TEST_F(CliInputTest, EnvironmentVariableIsWipedOnceRead)
         TPausedCli cli(args, {{"VLM_SECRET", secret}, {"VLM_OTHER", "kept"}});
         ASSERT_TRUE(cli.WaitUntilReadingStandardInput());
         const std::string environ = Slurp(cli.Proc("environ"));
+        // Only a process that may trace any (root) reads it: the run is not dumpable.
+        if (environ.empty())
+            GTEST_SKIP() << "the run's environment cannot be read from here";
         ASSERT_NE(environ.find("VLM_OTHER=kept"), std::string::npos) << "environ unreadable";
         EXPECT_EQ(environ.find(secret), std::string::npos);
         EXPECT_EQ(cli.Finish(), 0);
     }
+}
+
+// A run holds pass phrases and keys: no core dump of it is ever written
+// (a crash or Ctrl-\ at the prompt), whatever the shell's limit.
+TEST_F(CliInputTest, RunsLeaveNoCoreDump)
+{
+    TPausedCli cli({"encrypt-text", "--passphrase-env", "VLM_SECRET"}, {{"VLM_SECRET", "x"}});
+    ASSERT_TRUE(cli.WaitUntilReadingStandardInput());
+    std::istringstream limits(Slurp(cli.Proc("limits")));
+    std::string line, soft, hard;
+    while (std::getline(limits, line))
+        if (line.starts_with("Max core file size"))
+            std::istringstream(line.substr(18)) >> soft >> hard;
+    EXPECT_EQ(soft, "0");
+    EXPECT_EQ(hard, "0");
+    EXPECT_EQ(cli.Finish(), 0);
 }
 
 // Every run takes the key and wipes the pass phrase before it touches its
