@@ -9,11 +9,11 @@
 // off gets its echo back. A POSIX process ends by the signal itself (status
 // 128 + signal), a Windows one with 130, the status SIGINT gives elsewhere.
 //
-// SIGQUIT cleans up the same way and then takes its own course (a core
-// dump); it is never merely noted. Signals the caller set to be ignored (nohup, a shell's background job)
-// stay ignored; SIGXFSZ is ignored within a scope, so that a write past the
-// file size limit fails like any other write instead of ending the process
-// with its temporary file left behind.
+// Every other signal whose default ends the process (SIGQUIT, SIGABRT,
+// SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU, a crash, ...) cleans up the same way
+// and then takes its own course; it is never merely noted. Signals the caller set to be ignored (nohup, a shell's
+// background job) stay ignored; SIGXFSZ is ignored within a scope, so that a write past the file size limit fails like
+// any other write instead of ending the process with its temporary file left behind.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,14 @@ namespace {
 
 using vlm::platform::TTemporary;
 
-constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process (SIGKILL and SIGSTOP
+// aside, which cannot be caught): all clean up before they take their
+// course. Only the first three, the user's ways to stop a run, may be noted
+// instead; SIGXFSZ is ignored (see the header).
+constexpr int Signals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,
+                           SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,  SIGTRAP, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV};
+
+bool MayBeNoted(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
 
 std::atomic<int> currentMode{-1}; // no scope
 std::atomic<int> notedSignal{0};
@@ -103,7 +110,7 @@ void CleanUp()
 extern "C" void OnInterrupt(int signal)
 {
     int none = 0;
-    if (signal != SIGQUIT && currentMode.load() == int(TInterruptMode::Stop) &&
+    if (MayBeNoted(signal) && currentMode.load() == int(TInterruptMode::Stop) &&
         notedSignal.compare_exchange_strong(none, signal))
         return;
     EndBy(signal);

@@ -284,10 +284,11 @@ TEST_F(BatchTest, AsksOnceOnATerminal)
 
 // Interrupted, a batch removes every temporary file in flight, keeps every
 // input and ends by the signal; so does a second interrupt that ends it at
-// once, and SIGQUIT, which ends it at once too.
+// once, and every other signal that ends a process, at once too.
 TEST_F(BatchTest, InterruptedBatchLeavesNoTemporaryFiles)
 {
-    const std::vector<int> cases[] = {{SIGINT}, {SIGTERM}, {SIGINT, SIGINT}, {SIGQUIT}};
+    const std::vector<int> cases[] = {{SIGINT},  {SIGTERM}, {SIGINT, SIGINT}, {SIGQUIT}, {SIGABRT},
+                                      {SIGUSR1}, {SIGALRM}, {SIGPIPE},        {SIGXCPU}};
     for (const auto& signals : cases) {
         const int signal = signals.back();
         SCOPED_TRACE(std::to_string(signal) + " x" + std::to_string(signals.size()));

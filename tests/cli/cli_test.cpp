@@ -649,6 +649,20 @@ TEST_F(CliTest, IgnoredHangupDuringThePromptIsIgnored)
     EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], "typed secret", plain));
 }
 
+// A signal that ends the run at the prompt gives the terminal its echo back,
+// whichever it is.
+TEST_F(CliTest, SignalsAtThePromptRestoreTheEcho)
+{
+    WriteFile(in, Of("text to encrypt"));
+    for (const int signal : {SIGINT, SIGTERM, SIGQUIT, SIGABRT, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(signal);
+        const Outcome r = RunOnTerminal({"encrypt", "-f", in, out}, {"typed"}, {}, signal);
+        EXPECT_EQ(r.status, 128 + signal) << r.out;
+        EXPECT_TRUE(r.echo);
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
 // A run on a terminal shows one updating line (after a second, here at
 // once), cleared at the end; -q shows nothing.
 TEST_F(CliTest, ProgressOnATerminalUnlessQuiet)

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
 
@@ -34,6 +35,7 @@ struct Invocation {
 struct Outcome {
     int status = -1; // exit status, or 128 + signal
     std::string out, err;
+    bool echo = true; // RunOnTerminal: the terminal echoes input at the end
 };
 
 [[noreturn]] inline void ExecCli(const std::vector<std::string>& args)
@@ -228,6 +230,9 @@ inline Outcome RunOnTerminal(const std::vector<std::string>& args, const std::ve
                 break;
         }
     }
+    termios mode{};
+    if (::tcgetattr(slave, &mode) == 0)
+        result.echo = (mode.c_lflag & ECHO) != 0;
     ::close(master);
     ::close(slave);
     result.status = ended ? ShellStatus(status) : ExitStatus(pid);
