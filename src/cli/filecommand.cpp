@@ -61,6 +61,8 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     // Cipher text is binary: on a terminal it is useless and can drive it.
     if (direction == TFileJobDirection::Encrypt && outName == "-" && IsTerminal(TStandardStream::Output))
         throw EUsage("standard output is a terminal; redirect it to a file or a pipe, or name an OUTPUT file");
+    if (direction == TFileJobDirection::Encrypt && outName != "-" && IsTerminal(outName))
+        throw EUsage(outName + " is a terminal; name an OUTPUT file");
 
     // The input is known good, and a refused output refused, before the
     // pass phrase is asked for and before anything is created.

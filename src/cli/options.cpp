@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cipher/registry.h"
@@ -51,6 +52,17 @@ void SetPassphraseFd(TOptions& o, const char* value)
     SetPassphrase(o, TPassphraseSource::TKind::Descriptor, value);
 }
 
+void SetPassphraseEncoding(TOptions& o, const char* value)
+{
+    // iconv's //TRANSLIT and //IGNORE would change or drop characters it
+    // cannot convert, and so the key, without a word.
+    if (std::string_view(value).find('/') != std::string_view::npos)
+        throw EUsage("--passphrase-encoding takes a character set name, without suffixes such as //TRANSLIT, not '" +
+                     std::string(value) + "'");
+    CheckPassphraseEncoding(value);
+    o.passphrase.encoding = value;
+}
+
 void SetSuffix(TOptions& o, const char* value)
 {
     o.suffix = value;
@@ -94,7 +106,7 @@ const TOptionRow Rows[] = {
      "take an empty pass phrase (the fixed key\n"
      "MD5(\"\")), refused otherwise"},
     {"passphrase-encoding", 0, "NAME", CommonOptions,
-     [](TOptions& o, const char* v) { CheckPassphraseEncoding(v); o.passphrase.encoding = v; },
+     [](TOptions& o, const char* v) { SetPassphraseEncoding(o, v); },
      "use the pass phrase's bytes in character set\n"
      "NAME (an iconv name such as windows-1252), for\n"
      "files made where that was the system's set"},

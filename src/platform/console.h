@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/files.h"
 
@@ -13,3 +14,7 @@ enum class TStandardStream { Input, Output, Error };
 // nor truncated.
 std::unique_ptr<IOutputFile> AdoptStandard(TStandardStream stream);
 bool IsTerminal(TStandardStream stream);
+// Whether the file `name` designates is a terminal (a console on Windows),
+// whatever the name: /dev/tty, /dev/stdout, CON. False where it cannot be
+// opened to tell.
+bool IsTerminal(const std::string& name);

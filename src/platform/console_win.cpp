@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include "platform/files_win.h"
+#include "platform/handle_win.h"
 
 #include <cstdio>
 
@@ -27,6 +28,20 @@ std::unique_ptr<IOutputFile> AdoptStandard(TStandardStream stream)
     ::_setmode(::_fileno(c), _O_BINARY);
     return TWinFile::Adopt(::GetStdHandle(StandardHandle(stream)),
                            stream == TStandardStream::Input ? "standard input" : "standard output");
+}
+
+bool IsTerminal(const std::string& name)
+{
+    std::wstring path;
+    try {
+        path = WideFromUtf8(name, name);
+    } catch (const EFileError&) {
+        return false;
+    }
+    const TWinHandle h{::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr)};
+    DWORD mode = 0;
+    return h.Valid() && ::GetFileType(h.Get()) == FILE_TYPE_CHAR && ::GetConsoleMode(h.Get(), &mode) != 0;
 }
 
 bool IsTerminal(TStandardStream stream)

@@ -158,6 +158,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
         {{"encrypt", "--passphrase-file", "/dev/null", in, out}, "/dev/null: empty"},
         {{"encrypt", "--passphrase-file", dir / "empty", in, out}, "empty, no pass phrase"},
         {{"encrypt", "--passphrase-fd", "0", in, out}, "descriptor 0: empty"},
+        {{"encrypt", "--passphrase-encoding", "windows-1252//TRANSLIT", in, out},
+         "without suffixes such as //TRANSLIT"},
         // Not open: the tool's own first file would take the number.
         {{"encrypt", "--passphrase-fd", "9", in, out}, "--passphrase-fd 9: descriptor not open"},
         {{"encrypt", "--passphrase-file", in, in, out}, "the pass phrase file is the input"},
@@ -576,6 +578,14 @@ TEST_F(CliTest, EncryptToATerminalIsRefused)
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("vellumor-cli: standard output is a terminal; redirect it"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("ass phrase"), std::string::npos) << "asked before refusing: " << r.out;
+    // Whatever its name.
+    for (const std::string terminal : {"/dev/tty", "/dev/stdout"}) {
+        const Outcome named = RunOnTerminal({"encrypt", "-f", in, terminal}, {"pw", "pw"});
+        EXPECT_EQ(named.status, 2) << named.out;
+        EXPECT_NE(named.out.find("vellumor-cli: " + terminal + " is a terminal; name an OUTPUT file"),
+                  std::string::npos)
+            << named.out;
+    }
 
     ExpectSilentSuccess(Cli({"encrypt", in, out}));
     const Outcome dec = RunOnTerminal({"decrypt", "--passphrase-file", dir / "pass", out, "-"}, {});
