@@ -16,6 +16,7 @@
 
 #include "cli/passphrase.h"
 #include "cli/progress.h"
+#include "cli/say.h"
 #include "cli/usage.h"
 #include "platform/interrupts.h"
 #include "platform/walk.h"
@@ -248,8 +249,7 @@ void RunAll(TBatch& b, unsigned jobs, std::uint64_t total)
 void Report(const TItem& item, const char* prefix)
 {
     const bool named = item.reason.starts_with(item.input + ": ");
-    std::fprintf(stderr, "vellumor-cli: %s%s%s%s\n", named ? "" : item.input.c_str(), named ? "" : ": ", prefix,
-                 item.reason.c_str());
+    Say((named ? "" : item.input + ": ") + prefix + item.reason);
 }
 
 } // namespace
@@ -290,9 +290,9 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
     for (const TItem& item : items) {
         ++counts[static_cast<int>(item.outcome)];
         if (!item.chosen.empty() && !o.quiet)
-            std::fprintf(stderr, "vellumor-cli: %s: decrypted with %s\n", item.input.c_str(), item.chosen.c_str());
+            Say(item.input + ": decrypted with " + item.chosen);
         if (!item.warning.empty())
-            std::fprintf(stderr, "vellumor-cli: warning: %s\n", item.warning.c_str());
+            Say("warning: " + item.warning);
         if (item.outcome == TOutcome::Failed)
             Report(item, "");
         else if (item.outcome == TOutcome::Skipped)
@@ -300,8 +300,8 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
     }
     const std::size_t failed = counts[static_cast<int>(TOutcome::Failed)];
     if (!o.quiet || failed > 0)
-        std::fprintf(stderr, "vellumor-cli: %zu done, %zu failed, %zu skipped\n",
-                     counts[static_cast<int>(TOutcome::Done)], failed, counts[static_cast<int>(TOutcome::Skipped)]);
+        Say(std::to_string(counts[static_cast<int>(TOutcome::Done)]) + " done, " + std::to_string(failed) +
+            " failed, " + std::to_string(counts[static_cast<int>(TOutcome::Skipped)]) + " skipped");
     if (const int status = EndIfInterrupted())
         return status;
     return failed > 0 ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "cipher/registry.h"
 #include "cipher/textcase.h"
 #include "cli/commands.h"
+#include "cli/say.h"
 #include "cli/usage.h"
 #include "job/filetype.h"
 #include "platform/process.h"
@@ -201,10 +202,11 @@ int RunCli(int argc, char** argv)
     try {
         return Run(argc, argv);
     } catch (const EUsage& e) {
-        std::fprintf(stderr, "vellumor-cli: %s\nTry 'vellumor-cli --help' for more information.\n", e.what());
+        Say(e.what());
+        std::fputs("Try 'vellumor-cli --help' for more information.\n", stderr);
         return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vellumor-cli: %s\n", e.what());
+        Say(e.what());
         return 1;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "cli/passphrase.h"
 #include "cli/progress.h"
+#include "cli/say.h"
 #include "cli/usage.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
@@ -72,7 +73,7 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     const TKeyCandidates keys = ReadRunKeys(o, direction);
     const TRunCipher chosen = ChooseRunCipher(o, direction, run, keys, inName);
     if (!chosen.chosen.empty() && !o.quiet)
-        std::fprintf(stderr, "vellumor-cli: %s: decrypting with %s\n", inName.c_str(), chosen.chosen.c_str());
+        Say(inName + ": decrypting with " + chosen.chosen);
     TProgressLine progress(!o.quiet, run.Length());
     // An interrupt from here removes the temporary output and ends the run.
     const TInterruptScope interrupts(TInterruptMode::End);
@@ -82,7 +83,6 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
         throw EFileError(std::string(e.what()) + (e.PartialRemoved ? " (partial output removed)" : ""));
     }
     if (chosen.judgement.plausibility == TPlausibility::Noise)
-        std::fprintf(stderr, "vellumor-cli: warning: %s\n",
-                     NoiseWarning(outName == "-" ? "the output" : outName).c_str());
+        Say("warning: " + NoiseWarning(outName == "-" ? "the output" : outName));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "cipher/textcase.h"
 #include "cli/commands.h"
 #include "cli/passphrase.h"
+#include "cli/say.h"
 #include "cli/usage.h"
 #include "platform/files.h"
 
@@ -101,7 +102,7 @@ int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
             start.resize(files->OpenRead(name)->Read(start.data(), static_cast<std::uint32_t>(start.size())));
             starts.emplace_back(std::move(start));
         } catch (const EFileError& e) {
-            std::fprintf(stderr, "vellumor-cli: %s\n", e.what());
+            Say(e.what());
             starts.emplace_back();
         }
     }
@@ -123,11 +124,11 @@ int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
         std::vector<TCandidate> plausible = PlausibleCandidates(start, keys);
         if (oneAlgorithm)
             std::erase_if(plausible, [&o](const TCandidate& c) { return c.algorithm != o.algorithm; });
-        const char* name = o.operands[f].c_str();
+        const std::string& name = o.operands[f];
         for (const TCandidate& c : plausible)
-            std::printf("%s: %s: %s\n", name, CandidateName(c, keys).c_str(), c.judgement.type.c_str());
+            SayOut(name + ": " + CandidateName(c, keys) + ": " + c.judgement.type);
         if (plausible.empty())
-            std::printf("%s: %s\n", name, NoSingleCandidate(start, plausible, keys).c_str());
+            SayOut(name + ": " + NoSingleCandidate(start, plausible, keys));
         allSingle = allSingle && plausible.size() == 1;
     }
     return allSingle ? 0 : 1;

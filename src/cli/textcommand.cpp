@@ -10,6 +10,7 @@
 #include "cipher/secret.h"
 #include "cipher/wipe.h"
 #include "cli/passphrase.h"
+#include "cli/say.h"
 #include "cli/usage.h"
 #include "job/key.h"
 #include "job/plausibility.h"
@@ -95,6 +96,6 @@ int RunTextCommand(const TOptions& o, TFileJobDirection direction)
                                  "; nothing written (--strict)");
     WriteAll(result);
     if (noise)
-        std::fprintf(stderr, "vellumor-cli: warning: %s\n", NoiseWarning("the decrypted text").c_str());
+        Say("warning: " + NoiseWarning("the decrypted text"));
     return 0;
 }

@@ -82,28 +82,6 @@ bool PartMatches(std::span<const std::uint8_t> bytes, std::size_t offset, std::s
 
 bool IsAsciiText(std::uint8_t b) { return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
 
-// The length of the well-formed UTF-8 character at `p` (2 to 4), 0 for
-// none; one cut short by the end counts as well-formed when its start is.
-std::size_t Utf8Length(std::span<const std::uint8_t> bytes, std::size_t p)
-{
-    const std::uint8_t b = bytes[p];
-    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (n == 0)
-        return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if (p + i >= bytes.size())
-            return n;
-        const std::uint8_t c = bytes[p + i];
-        // The second byte's range excludes overlong forms, surrogates and
-        // code points beyond U+10FFFF.
-        const std::uint8_t low = i > 1 ? 0x80 : b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-        const std::uint8_t high = i > 1 ? 0xBF : b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-        if (c < low || c > high)
-            return 0;
-    }
-    return n;
-}
-
 const char* TextName(TTextKind kind)
 {
     switch (kind) {
@@ -116,6 +94,26 @@ const char* TextName(TTextKind kind)
 }
 
 } // namespace
+
+std::size_t Utf8Length(std::span<const std::uint8_t> bytes, std::size_t p, bool cutCounts)
+{
+    const std::uint8_t b = bytes[p];
+    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0)
+        return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (p + i >= bytes.size())
+            return cutCounts ? n : 0;
+        const std::uint8_t c = bytes[p + i];
+        // The second byte's range excludes overlong forms, surrogates and
+        // code points beyond U+10FFFF.
+        const std::uint8_t low = i > 1 ? 0x80 : b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        const std::uint8_t high = i > 1 ? 0xBF : b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+        if (c < low || c > high)
+            return 0;
+    }
+    return n;
+}
 
 const TSignature* FindSignature(std::span<const std::uint8_t> bytes)
 {
@@ -136,7 +134,7 @@ TTextKind TextKindOf(std::span<const std::uint8_t> bytes)
             ++p;
         } else if (b < 0x80) {
             return TTextKind::None;
-        } else if (const std::size_t n = kind != TTextKind::EightBit ? Utf8Length(bytes, p) : 0) {
+        } else if (const std::size_t n = kind != TTextKind::EightBit ? Utf8Length(bytes, p, true) : 0) {
             kind = TTextKind::Utf8;
             p += n;
         } else {

@@ -45,6 +45,11 @@ double ByteDistributionChiSquare(std::span<const std::uint8_t> bytes);
 // 10^6 at 64, none from 256.
 constexpr double ChiSquareThreshold = 400.0;
 
+// The length of the well-formed UTF-8 character at `p` (2 to 4 bytes), 0
+// for none; with `cutCounts`, one cut short by the end counts when its
+// start is well-formed.
+std::size_t Utf8Length(std::span<const std::uint8_t> bytes, std::size_t p, bool cutCounts);
+
 enum class TTextKind { None, Ascii, Utf8, EightBit };
 // ASCII: printable characters, tab, line and page ends only. UTF-8: the same
 // with well-formed multi-byte characters (one cut at the end of the sample

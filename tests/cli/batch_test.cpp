@@ -254,6 +254,12 @@ TEST_F(BatchTest, UsageErrors)
     EXPECT_TRUE(fs::exists(dir / "f.vlm"));
     fs::remove(dir / "f.vlm");
 
+    // A name is shown as printable text, never as what drives a terminal.
+    r = Run({"encrypt-files", dir / "clear\x1b[2Jscreen\xff\xc2\x9b"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir / "clear\\x1b[2Jscreen\\xff\\xc2\\x9b: No such file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+
     r = Run({"decrypt-files", dir / "f", dir / "missing.vlm"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(dir / "f: name does not end in .vlm"), std::string::npos) << r.err;
