@@ -258,6 +258,11 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
 {
     if (o.operands.empty())
         throw EUsage(o.command + " needs at least one FILE");
+    // What a glob expands to are files, whatever their names: a file named
+    // --remove-input among them must not become an option.
+    if (o.optionAfterOperand)
+        throw EUsage("option " + OptionName(*o.optionAfterOperand) + " after a FILE: " + o.command +
+                     " takes its options before the files (and -- before files named like options)");
     if (direction == TFileJobDirection::Encrypt)
         FixedAlgorithm(o); // -a auto has nothing to choose by
     for (const std::string& name : o.operands)

@@ -81,7 +81,9 @@ ASCII its bytes in UTF-8 and the Windows code pages, on the file's first
 
 const char* const Closing = R"(Without a pass phrase option it is read from the terminal, twice when
 encrypting; encrypt-files and decrypt-files ask once for all files. In
-their runs a failing file does not stop the others (exit status 1).
+their runs a failing file does not stop the others (exit status 1). They
+take their options before the files: end them with -- before a glob, so
+that no file name is taken for an option.
 
 OUTPUT is replaced only once the new file is complete: a run that fails or
 is interrupted leaves it as it was.

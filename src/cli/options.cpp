@@ -147,7 +147,9 @@ const TOptionRow Rows[] = {
 constexpr int FirstLong = 256;
 
 struct TGetoptTables {
-    std::string shortOptions = ":"; // ':' for a missing value rather than '?'
+    // '-': operands come back in order (as 1), so that what stands after the
+    // first is known; ':' for a missing value rather than '?'.
+    std::string shortOptions = "-:";
     std::vector<option> longOptions;
 
     TGetoptTables()
@@ -261,6 +263,10 @@ TOptions ParseOptions(int argc, char** argv)
         const int c = getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions.data(), nullptr);
         if (c == -1)
             break;
+        if (c == 1) {
+            o.operands.emplace_back(optarg);
+            continue;
+        }
         if (c == ':')
             throw EUsage("option '" + OffendingOption(argv, before) + "' needs a value");
         const TOptionRow* row = RowOfGetoptResult(c);
@@ -273,7 +279,9 @@ TOptions ParseOptions(int argc, char** argv)
         }
         row->apply(o, row->value ? optarg : nullptr);
         o.given.push_back(row);
+        if (!o.operands.empty() && !o.optionAfterOperand)
+            o.optionAfterOperand = row;
     }
-    o.operands.assign(argv + optind, argv + argc);
+    o.operands.insert(o.operands.end(), argv + optind, argv + argc); // those after "--"
     return o;
 }

@@ -28,6 +28,8 @@ struct TOptions {
     std::string suffix = ".vlm";
     // The options given, in order, so that a command can refuse those it does not take.
     std::vector<const TOptionRow*> given;
+    // The first option given after an operand, if any.
+    const TOptionRow* optionAfterOperand = nullptr;
     std::vector<std::string> operands;
 };
 

@@ -236,6 +236,9 @@ TEST_F(BatchTest, UsageErrors)
         {{"encrypt-files", "--suffix", "a/b", dir / "f"}, "--suffix needs a suffix without '/'"},
         {{"encrypt", "-r", dir / "f", dir / "g"}, "option -r is for encrypt-files and decrypt-files only"},
         {{"decrypt-text", "--remove-input"}, "option --remove-input is for encrypt-files and decrypt-files only"},
+        // A file a glob gave, named like an option, is not taken for one.
+        {{"encrypt-files", dir / "f", "--remove-input"},
+         "option --remove-input after a FILE: encrypt-files takes its options before the files"},
     };
     for (const auto& c : cases) {
         const Outcome r = Run(c.args);

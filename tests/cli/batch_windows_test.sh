@@ -15,9 +15,11 @@ printf 'pass phrase\n' >pass
 # (the Windows names with '\' and CRLF line ends).
 both() {
     set +e
-    (cd native && "$native" "$@" --passphrase-file ../pass 2>../native.err)
+    command=$1
+    shift
+    (cd native && "$native" "$command" --passphrase-file ../pass "$@" 2>../native.err)
     nativeCode=$?
-    (cd win && "$wine" "$exe" "$@" --passphrase-file ../pass 2>../win.err)
+    (cd win && "$wine" "$exe" "$command" --passphrase-file ../pass "$@" 2>../win.err)
     winCode=$?
     set -e
     tr '\\' / <win.err | tr -d '\r' >got.err

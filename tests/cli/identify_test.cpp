@@ -19,10 +19,11 @@ const std::string Noise = "looks like random noise, not data: the pass phrase or
 
 class IdentifyTest : public ::testing::Test {
 protected:
-    // A run with the pass phrase from the environment.
+    // A run with the pass phrase from the environment (the option before
+    // the operands, where the batch commands take options).
     static Outcome Cli(std::vector<std::string> args, const std::string& passphrase = "pw")
     {
-        args.insert(args.end(), {"--passphrase-env", "VLM_PASS"});
+        args.insert(args.begin() + 1, {"--passphrase-env", "VLM_PASS"});
         Invocation call(args);
         call.env = {{"VLM_PASS", passphrase}};
         return RunCli(call);
