@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -220,17 +221,32 @@ void RunAll(TBatch& b, unsigned jobs, std::uint64_t total)
     const std::size_t threads = std::min<std::size_t>(jobs, b.work.size());
     std::mutex m;
     std::condition_variable changed;
-    std::size_t running = threads;
+    std::size_t running = 0;
     TProgressLine progress(!b.o.quiet, total);
     {
         std::vector<std::jthread> pool;
-        for (std::size_t t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                Work(b);
+        for (std::size_t t = 0; t < threads; ++t) {
+            {
+                const std::lock_guard lock(m);
+                ++running;
+            }
+            try {
+                pool.emplace_back([&] {
+                    Work(b);
+                    const std::lock_guard lock(m);
+                    --running;
+                    changed.notify_one();
+                });
+            } catch (const std::system_error&) {
+                // No more threads to be had (a process or memory limit): the
+                // ones started share the work, or this one does it alone.
                 const std::lock_guard lock(m);
                 --running;
-                changed.notify_one();
-            });
+                break;
+            }
+        }
+        if (pool.empty())
+            Work(b);
         // Shown at least once, at the end, however quickly the runs went.
         std::unique_lock lock(m);
         for (;;) {

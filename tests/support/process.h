@@ -30,6 +30,7 @@ struct Invocation {
     bool appendStdout = false;                            // ...opened for appending
     std::string fd3;                                      // piped to descriptor 3 when not empty
     rlim_t fileSizeLimit = RLIM_INFINITY;                 // writes beyond it fail with EFBIG
+    rlim_t addressSpaceLimit = RLIM_INFINITY;             // mappings beyond it fail (threads' stacks too)
 };
 
 struct Outcome {
@@ -87,6 +88,10 @@ inline Outcome RunCli(const Invocation& call)
             ::signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{call.fileSizeLimit, call.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (call.addressSpaceLimit != RLIM_INFINITY) {
+            const rlimit limit{call.addressSpaceLimit, call.addressSpaceLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         ExecCli(call.args);
     }
