@@ -60,8 +60,20 @@ std::string BaseOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A link the kernel's protected_symlinks rule (on by default) would not
+// follow: in a sticky folder anyone may write to (/tmp), owned neither by us
+// nor by the folder's owner. Applied whatever the system's setting: an
+// output is never written through a stranger's link planted there.
+bool StrangersLink(const std::string& path, const struct stat& link)
+{
+    struct stat dir {};
+    return ::stat(DirectoryOf(path).c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) &&
+           link.st_uid != ::geteuid() && link.st_uid != dir.st_uid;
+}
+
 // Follows symbolic links from `path` to what is not one (or to nothing);
-// false when nothing is there.
+// false when nothing is there. As the kernel does, it refuses a stranger's
+// link in a sticky world-writable folder.
 bool Resolve(const std::string& name, std::string& path, struct stat& st)
 {
     for (int hops = 0;; ++hops) {
@@ -74,6 +86,9 @@ bool Resolve(const std::string& name, std::string& path, struct stat& st)
             return true;
         if (hops == 40)
             RaiseErrno(name, ELOOP);
+        if (StrangersLink(path, st))
+            Raise(name,
+                  "symbolic link of another user in a shared sticky folder, not followed (fs.protected_symlinks)");
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
         if (n < 0)

@@ -516,6 +516,30 @@ TEST_F(CliTest, SymbolicLinkOutputStaysALink)
 
 // The output has the input's permission bits less the umask; from
 // standard input, 0666 less the umask.
+// In a sticky folder anyone may write to (/tmp), a link of another user is
+// not followed, as the kernel follows none such: -f does not replace the
+// file a stranger's link leads to.
+TEST_F(CliTest, StrangersLinkInAStickyFolderIsNotFollowed)
+{
+    const std::string shared = dir / "shared", target = dir / "victim", link = shared + "/out";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    WriteFile(target, Of("precious"));
+    std::filesystem::create_symlink(target, link);
+    if (::lchown(link.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot give the link to another user (not root)";
+    WriteFile(in, Of("text"));
+    ExpectFailure(Cli({"encrypt", "-f", in, link}), 1,
+                  link + ": symbolic link of another user in a shared sticky folder");
+    EXPECT_EQ(ReadFile(target), Of("precious"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    // One's own link there is followed, as before.
+    ASSERT_EQ(::lchown(link.c_str(), ::geteuid(), ::getegid()), 0);
+    ExpectSilentSuccess(Cli({"encrypt", "-f", in, link}));
+    EXPECT_EQ(ReadFile(target).size(), 4u);
+}
+
 TEST_F(CliTest, OutputKeepsTheInputPrivate)
 {
     const mode_t mask = ::umask(022);
