@@ -396,19 +396,25 @@ void TPosixFile::Commit()
     if (::fstatat(dirFd_, targetName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && inputRegular_ && S_ISREG(st.st_mode) &&
         st.st_dev == inputDevice_ && st.st_ino == inputInode_)
         Raise(name_, "is the input file");
-    if (replaceExisting_) {
-        if (::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) != 0)
-            Fail(errno);
-    } else if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS)
-            Fail(errno);
-        // A file system without RENAME_NOREPLACE: a link is never made over a file.
-        if (::linkat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str(), 0) != 0)
-            Fail(errno);
-        ::unlinkat(dirFd_, tempName_.c_str(), 0);
+    {
+        // An interrupt from here waits until the output is in place and the
+        // run is let finish: it then flushes the folder and succeeds.
+        const TInterruptsHeld held;
+        if (replaceExisting_) {
+            if (::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) != 0)
+                Fail(errno);
+        } else if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS)
+                Fail(errno);
+            // A file system without RENAME_NOREPLACE: a link is never made over a file.
+            if (::linkat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str(), 0) != 0)
+                Fail(errno);
+            ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        }
+        committed_ = true;
+        vlm::platform::UnwatchTemporary(std::exchange(watch_, -1));
+        FinishWithoutInterrupts();
     }
-    committed_ = true;
-    vlm::platform::UnwatchTemporary(std::exchange(watch_, -1));
     if (::fsync(dirFd_) != 0 && errno != EINVAL)
         Fail(errno);
 }

@@ -530,6 +530,8 @@ void TWinFile::Commit()
         Fail(::GetLastError());
     committed_ = true;
     Unwatch();
+    // In place and written through: an interrupt now lets the run succeed.
+    FinishWithoutInterrupts();
 }
 
 bool TWinFile::Discard() noexcept

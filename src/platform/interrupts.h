@@ -37,6 +37,12 @@ private:
     std::unique_ptr<TSaved> saved_;
 };
 
+// Once the work is done but for steps that must finish (an output just put
+// in place, its folder not yet flushed): until the scope ends, an interrupt
+// is noted instead of ending the process, as in a Stop scope, so that the
+// steps complete and the work counts as done.
+void FinishWithoutInterrupts();
+
 // From construction to destruction an interrupt that would end the process
 // waits (on POSIX systems, is held back on this thread), so that none comes
 // between the creation of a temporary file and its watch.

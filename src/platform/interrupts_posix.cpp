@@ -172,6 +172,12 @@ TInterruptsHeld::TInterruptsHeld() : saved_(std::make_unique<TSaved>())
 
 TInterruptsHeld::~TInterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_->previous, nullptr); }
 
+void FinishWithoutInterrupts()
+{
+    int end = int(TInterruptMode::End);
+    currentMode.compare_exchange_strong(end, int(TInterruptMode::Stop));
+}
+
 bool InterruptRequested() { return notedSignal.load() != 0; }
 
 int EndIfInterrupted()

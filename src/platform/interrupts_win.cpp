@@ -130,6 +130,12 @@ TInterruptsHeld::TInterruptsHeld() : saved_(std::make_unique<TSaved>()) {}
 
 TInterruptsHeld::~TInterruptsHeld() = default;
 
+void FinishWithoutInterrupts()
+{
+    int end = int(TInterruptMode::End);
+    currentMode.compare_exchange_strong(end, int(TInterruptMode::Stop));
+}
+
 bool InterruptRequested() { return noted.load(); }
 
 int EndIfInterrupted()

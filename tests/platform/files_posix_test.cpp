@@ -1,12 +1,17 @@
 // What only the POSIX file streams can show.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "platform/files_posix.h"
+#include "platform/interrupts.h"
 #include "platform/walk.h"
 #include "support/files.h"
 
@@ -92,4 +97,27 @@ TEST(PosixRemoveInput, RemovesOnlyTheFileAsItWasRead)
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             EXPECT_EQ(entry.path().filename().string().find(".vellumor-remove-"), std::string::npos);
     }
+}
+
+// An interrupt that comes once the output is in place is noted, not the end
+// of the run: it finishes (the folder flushed) and succeeds.
+TEST(PosixInterrupts, AfterTheCommitAnInterruptLetsTheRunFinish)
+{
+    TempDir dir;
+    WriteFile(dir / "in", Of("data"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const TInterruptScope interrupts(TInterruptMode::End);
+        auto input = TPosixFile::OpenRead(dir / "in");
+        auto output = TPosixFile::Create(dir / "out", *input, true);
+        output->Write(reinterpret_cast<const std::uint8_t*>("x"), 1);
+        output->Commit();
+        ::raise(SIGINT);
+        ::_exit(InterruptRequested() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(dir / "out"), Of("x"));
 }
