@@ -22,6 +22,25 @@ constexpr int Signals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGUSR
 
 bool MayBeNoted(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
 
+// A fault (a crash) comes from the faulting instruction itself: blocked,
+// the kernel would end the process without a handler. The others can wait.
+bool CanWait(int signal)
+{
+    return signal != SIGSEGV && signal != SIGBUS && signal != SIGFPE && signal != SIGILL && signal != SIGTRAP &&
+           signal != SIGSYS;
+}
+
+// The signals that can wait, for a mask.
+sigset_t Waiting()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : Signals)
+        if (CanWait(s))
+            sigaddset(&set, s);
+    return set;
+}
+
 std::atomic<int> currentMode{-1}; // no scope
 std::atomic<int> notedSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -132,9 +151,7 @@ TInterruptScope::TInterruptScope(TInterruptMode mode) : saved_(std::make_unique<
     action.sa_handler = OnInterrupt;
     action.sa_flags = SA_RESTART;
     // While one runs, the others wait.
-    sigemptyset(&action.sa_mask);
-    for (int s : Signals)
-        sigaddset(&action.sa_mask, s);
+    action.sa_mask = Waiting();
     for (std::size_t i = 0; i < std::size(Signals); ++i) {
         ::sigaction(Signals[i], nullptr, &saved_->previous[i]);
         if (saved_->previous[i].sa_handler != SIG_IGN) {
@@ -163,10 +180,7 @@ struct TInterruptsHeld::TSaved {
 
 TInterruptsHeld::TInterruptsHeld() : saved_(std::make_unique<TSaved>())
 {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : Signals)
-        sigaddset(&set, s);
+    const sigset_t set = Waiting();
     ::pthread_sigmask(SIG_BLOCK, &set, &saved_->previous);
 }
 
