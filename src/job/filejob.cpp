@@ -57,6 +57,12 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
         TSecret passphrase;
         if (!prompt.Prompt(passphrase, TPassphraseRequest::Enter))
             return;
+        // Its key, MD5 of nothing, is public: refused at once when
+        // encrypting, taken when decrypting files made elsewhere with it.
+        if (passphrase.empty() && direction == TFileJobDirection::Encrypt) {
+            messages.ShowMessage(TMessageKind::Warning, EmptyPassphraseRefused);
+            return;
+        }
         // Nothing in an encrypted file tells a mistyped pass phrase, so it is
         // typed twice before anything is written under it.
         if (direction == TFileJobDirection::Encrypt) {

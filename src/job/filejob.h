@@ -56,5 +56,9 @@ public:
     virtual void Ended() = 0;
 };
 
+// Shown when Encrypt is given an empty pass phrase, which it refuses.
+inline constexpr const char* EmptyPassphraseRefused =
+    "Enter a pass phrase first.\rAn empty one gives a key everybody knows.";
+
 void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphrasePrompt& prompt,
              IMessageDisplay& messages, IFileSystem& files, IJobProgress* progress = nullptr);

@@ -511,6 +511,15 @@ TEST_F(GuiTest, EncryptAsksForThePassphraseTwiceAndRefusesAMismatch)
     EXPECT_EQ(text, "The pass phrases do not match.");
     EXPECT_FALSE(QFile::exists(Path("sealed.bin")));
 
+    // Enter on an empty box: refused at once, nothing written.
+    titles.clear();
+    script.Then(typed("")).ThenMessage(&title, &text);
+    Click(form, MainControls::Encrypt);
+    EXPECT_EQ(titles, QStringList({"Enter password phrase"}));
+    EXPECT_EQ(title, "Warning");
+    EXPECT_EQ(text, "Enter a pass phrase first.\nAn empty one gives a key everybody knows.");
+    EXPECT_FALSE(QFile::exists(Path("sealed.bin")));
+
     titles.clear();
     script.Then(typed("one")).ThenMessage(&title, &text);
     Click(form, MainControls::Decrypt);

@@ -118,12 +118,16 @@ TEST_F(FileJobTest, DeterministicAndSensitiveFromTheFirstBlock)
     }
 }
 
+// Decrypting takes an empty pass phrase, for files made elsewhere with one.
 TEST_F(FileJobTest, EmptyPassphraseKeysFromMd5OfNothing)
 {
     // RFC 1321: MD5("") = d41d8cd98f00b204e9800998ecf8427e.
     const Bytes plain = RandomBytes(40, 3);
     Cipher64 oracle;
-    EXPECT_EQ(EncryptedBy(plain, ""), Oracle(oracle, FromHex("d41d8cd98f00b204"), plain, true));
+    WriteFile(source.in, Oracle(oracle, FromHex("d41d8cd98f00b204"), plain, true));
+    prompt.answer = "";
+    EXPECT_EQ(Run(TFileJobDirection::Decrypt).front().second, Decrypted);
+    EXPECT_EQ(ReadFile(source.out), plain);
 }
 
 TEST_F(FileJobTest, WrongPassphraseDecryptsToGarbageAndReportsSuccess)
@@ -502,6 +506,9 @@ TEST_F(FileJobTest, EncryptConfirmsThePassphrase)
         {"longer second", Enc, {"pw", "pw "}, {R::Enter, R::Confirm}, Only(TMessageKind::Warning, Mismatch)},
         {"confirmation cancelled", Enc, {"pw", std::nullopt}, {R::Enter, R::Confirm}, {}},
         {"first cancelled", Enc, {std::nullopt}, {R::Enter}, {}},
+        // Refused at once, before the confirmation: its key is public.
+        {"empty", Enc, {""}, {R::Enter}, Only(TMessageKind::Warning, EmptyRefused)},
+        {"decrypt empty", TFileJobDirection::Decrypt, {""}, {R::Enter}, Only(TMessageKind::Information, Decrypted)},
         {"decrypt", TFileJobDirection::Decrypt, {"pw"}, {R::Enter}, Only(TMessageKind::Information, Decrypted)},
     };
     WriteFile(source.in, RandomBytes(20, 61));

@@ -32,6 +32,7 @@ const std::string IoError = "File I/O error!";
 const std::string Encrypted = "File encrypted sucessfully.";
 const std::string Decrypted = "File decrypted sucessfully.";
 const std::string Mismatch = "The pass phrases do not match.";
+const std::string EmptyRefused = "Enter a pass phrase first.\rAn empty one gives a key everybody knows.";
 
 struct Source final : IFileJobSource {
     std::string in, out;
