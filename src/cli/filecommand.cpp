@@ -31,6 +31,11 @@ public:
             throw EFileError("standard output: is the input file");
         return out;
     }
+    void CheckOutput(const std::string& name, const IFileStream& input) override
+    {
+        if (name != "-")
+            files_->CheckOutput(name, input);
+    }
     bool Exists(const std::string& name, bool followLinks) override
     {
         return name != "-" && files_->Exists(name, followLinks);

@@ -38,9 +38,14 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
     const auto ioError = [&messages](const std::string& detail) {
         messages.ShowMessage(TMessageKind::Error, "File I/O error!", detail);
     };
-    // Asked before the pass phrase, so that declining costs nothing.
+    // What needs no pass phrase is checked before anything is asked: the
+    // input can be read, the output is neither the input nor a folder, and
+    // its folder is there. Then the question, before the pass phrase, so
+    // that declining costs nothing.
+    std::optional<TFileRun> run;
     bool replacing = false;
     try {
+        run.emplace(files, inputName, outputName, true);
         replacing = files.Exists(outputName);
     } catch (...) {
         ioError(FailureDetail());
@@ -86,16 +91,15 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
     std::string detail; // stays empty where nothing was raised: an entry without a cipher
     try {
         if (TVLM_cipher* cipher = source.CipherAt(source.AlgorithmIndex())) {
-            TFileRun run(files, inputName, outputName, true);
             noise = direction == TFileJobDirection::Decrypt &&
-                    JudgeDecryption(run.Start(), *cipher, *key).plausibility == TPlausibility::Noise;
+                    JudgeDecryption(run->Start(), *cipher, *key).plausibility == TPlausibility::Noise;
             TFileJobProgress report;
             if (progress)
-                report = [progress, size = run.Length().value_or(0)](std::uint64_t bytes) {
+                report = [progress, size = run->Length().value_or(0)](std::uint64_t bytes) {
                     if (!progress->Progress(bytes, size))
                         throw TCancelled{};
                 };
-            run.Run(direction, *cipher, *key, report);
+            run->Run(direction, *cipher, *key, report);
             done = true;
         }
     } catch (const TCancelled&) {

@@ -37,6 +37,7 @@ TFileRun::TFileRun(IFileSystem& files, const std::string& input, const std::stri
 {
     if (!replaceExisting && files.Exists(output, false))
         throw EOutputExists(output + ": already exists");
+    files.CheckOutput(output, *input_);
 }
 
 std::span<const std::uint8_t> TFileRun::Start()

@@ -39,7 +39,9 @@ public:
     // only looks different from the input, the input ending short of that
     // length is an error, not a success. Without replaceExisting, an output
     // name already taken (a symbolic link included) raises EOutputExists
-    // here. Raises EFileError naming the file otherwise.
+    // here; an output Create would refuse for what is known already (see
+    // IFileSystem::CheckOutput) raises EFileError, as does an input that
+    // cannot be read, so that both come before any question.
     TFileRun(IFileSystem& files, const std::string& input, const std::string& output, bool replaceExisting);
 
     // Creates the output (see IFileSystem::Create), keys the cipher, runs

@@ -73,6 +73,10 @@ public:
     // is created when the name designates the file `input` holds open. The
     // file `name` designates is changed only by Commit.
     virtual std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) = 0;
+    // Raises EFileError where Create would refuse `name` for what is known
+    // already: the file `input` holds under another name, a folder, a
+    // folder that is not there to create it in. Creates nothing.
+    virtual void CheckOutput(const std::string& name, const IFileStream& input) = 0;
     // Whether something is there under `name`: following symbolic links as
     // Create does, or (without followLinks) a link to nothing included;
     // raises when that cannot be found out.

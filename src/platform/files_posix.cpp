@@ -436,6 +436,22 @@ bool TPosixFile::Discard() noexcept
     return removed;
 }
 
+void TPosixFileSystem::CheckOutput(const std::string& name, const IFileStream& input)
+{
+    std::string target = name;
+    struct stat st {};
+    if (Resolve(name, target, st)) {
+        if (S_ISDIR(st.st_mode))
+            RaiseErrno(name, EISDIR);
+        if (S_ISREG(st.st_mode) && input.Id() == TFileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)})
+            Raise(name, "is the input file");
+        return;
+    }
+    const std::string folder = DirectoryOf(target);
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        Raise(name, "the folder " + folder + " does not exist");
+}
+
 std::unique_ptr<IFileStream> TPosixFileSystem::OpenRead(const std::string& name) { return TPosixFile::OpenRead(name); }
 
 std::unique_ptr<IOutputFile> TPosixFileSystem::Create(const std::string& name, const IFileStream& input)

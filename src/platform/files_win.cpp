@@ -557,6 +557,23 @@ bool TWinFile::Discard() noexcept
     return removed;
 }
 
+void TWinFileSystem::CheckOutput(const std::string& name, const IFileStream& input)
+{
+    const TProbe probe = Probe(WidePath(name), name);
+    if (probe.exists) {
+        if (probe.folder)
+            Raise(name, "is a folder");
+        if (probe.disk && input.Id() == TFileId{probe.volume, probe.index})
+            Raise(name, "is the input file");
+        return;
+    }
+    const auto slash = name.find_last_of("\\/:");
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + (name[slash] == ':'));
+    const DWORD attributes = ::GetFileAttributesW(WidePath(folder.empty() ? "\\" : folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        Raise(name, "the folder " + folder + " does not exist");
+}
+
 std::unique_ptr<IFileStream> TWinFileSystem::OpenRead(const std::string& name) { return TWinFile::OpenRead(name); }
 
 std::unique_ptr<IOutputFile> TWinFileSystem::Create(const std::string& name, const IFileStream& input)

@@ -111,6 +111,7 @@ public:
 
     std::unique_ptr<IFileStream> OpenRead(const std::string& name) override;
     std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) override;
+    void CheckOutput(const std::string& name, const IFileStream& input) override;
     bool Exists(const std::string& name, bool followLinks = true) override;
 
 private:

@@ -241,7 +241,8 @@ TEST_F(GuiTest, CommandsRefuseMissingNamesAndReportFileErrors)
         {Path("in"), "Output filename", false, "Warning", warning},
         {"Input filename", Path("out"), false, "Warning", warning},
         {Path("same"), Path("same"), false, "Warning", warning},
-        {Path("missing"), Path("out"), true, "Error", "File I/O error!"},
+        // Told before the pass phrase is asked for.
+        {Path("missing"), Path("out"), false, "Error", "File I/O error!"},
     };
     for (const auto& c : cases) {
         input.setText(c.input);
@@ -257,19 +258,32 @@ TEST_F(GuiTest, CommandsRefuseMissingNamesAndReportFileErrors)
     EXPECT_FALSE(QFile::exists(Path("out")));
 }
 
-// The error keeps its text and tells, below it, which file failed and why.
+// The error keeps its text and tells, below it, which file failed and why;
+// what needs no pass phrase comes before any question or prompt.
 TEST_F(GuiTest, FileErrorShowsTheFileAndTheReason)
 {
     TVellumorWindows app({});
     TVellumorForm& form = app.VellumorForm;
-    Child<TVlmEdit>(form, MainControls::InputBox).setText(Path("missing"));
-    Child<TVlmEdit>(form, MainControls::OutputBox).setText(Path("out"));
-    QString title, text, detail;
-    script.Then(TypePassphrase("pass")).Then(TypePassphrase("pass")).ThenMessage(&title, &text, &detail);
-    Click(form, MainControls::Encrypt);
-    EXPECT_EQ(title, "Error");
-    EXPECT_EQ(text, "File I/O error!");
-    EXPECT_EQ(detail, Path("missing") + ": No such file or directory");
+    WriteAll(Path("in"), {'a'});
+    QDir(dir.path()).mkdir("folder");
+    const struct {
+        QString input, output, detail;
+    } cases[] = {
+        {Path("missing"), Path("out"), Path("missing") + ": No such file or directory"},
+        {Path("in"), Path("folder"), Path("folder") + ": Is a directory"},
+        {Path("in"), Path("nowhere/out"), Path("nowhere/out") + ": the folder " + Path("nowhere") + " does not exist"},
+        {Path("in"), Path("folder/../in"), Path("folder/../in") + ": is the input file"},
+    };
+    for (const auto& c : cases) {
+        Child<TVlmEdit>(form, MainControls::InputBox).setText(c.input);
+        Child<TVlmEdit>(form, MainControls::OutputBox).setText(c.output);
+        QString title, text, detail;
+        script.ThenMessage(&title, &text, &detail);
+        Click(form, MainControls::Encrypt);
+        EXPECT_EQ(title, "Error");
+        EXPECT_EQ(text, "File I/O error!");
+        EXPECT_EQ(detail, c.detail);
+    }
 }
 
 TEST_F(GuiTest, PassphraseDialogResults)

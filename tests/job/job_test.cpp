@@ -37,12 +37,19 @@ TEST_F(FileJobTest, MissingOrEqualNamesWarnBeforeAnything)
         EXPECT_EQ(Run(), Only(TMessageKind::Warning, NamesWarning));
         EXPECT_EQ(prompt.calls, 0);
     }
-    // An exact byte comparison: a differing letter case passes to the prompt.
+    // An exact byte comparison: a differing letter case passes (and where
+    // names ignore case, the file system then knows the input).
+    WriteFile(dir / "a", {1});
     source.in = dir / "a";
     source.out = dir / "A";
     prompt.answer.reset();
-    EXPECT_TRUE(Run().empty());
+    const Shown shown = Run();
+#ifdef _WIN32
+    EXPECT_EQ(shown, Only(TMessageKind::Error, IoError));
+#else
+    EXPECT_TRUE(shown.empty());
     EXPECT_EQ(prompt.calls, 1);
+#endif
 }
 
 TEST_F(FileJobTest, CancelLeavesEverythingUntouched)
@@ -256,20 +263,25 @@ TEST_F(FileJobTest, IoErrorDetailNamesTheFileAndTheReason)
     WriteFile(source.in, RandomBytes(100, 43));
     std::filesystem::create_directory(dir / "dir");
     const std::string in = source.in, out = source.out;
+    // What needs no pass phrase is refused before it is asked for.
     const struct {
         std::string in, out;
         int index;
         std::string detail;
+        bool beforeAsking;
     } real[] = {
-        {in, dir / "./in", 0, dir / "./in: is the input file"},
-        {in, out, 5, ""},
+        {in, dir / "./in", 0, dir / "./in: is the input file", true},
+        {in, out, 5, "", false},
 #ifdef _WIN32
-        {dir / "dir", out, 0, dir / "dir: is a folder"},
+        {dir / "dir", out, 0, dir / "dir: is a folder", true},
+        {in, dir / "dir", 0, dir / "dir: is a folder", true},
+        {in, dir / "no\\out", 0, dir / "no\\out: the folder " + dir / "no does not exist", true},
 #else // the system's own texts
-        {dir / "missing", out, 0, dir / "missing: No such file or directory"},
-        {dir / "dir", out, 0, dir / "dir: Is a directory"},
-        {in, dir / "no/out", 0, dir / "no/out: No such file or directory"},
-        {in, "/dev/full", 0, "/dev/full: No space left on device"},
+        {dir / "missing", out, 0, dir / "missing: No such file or directory", true},
+        {dir / "dir", out, 0, dir / "dir: Is a directory", true},
+        {in, dir / "dir", 0, dir / "dir: Is a directory", true},
+        {in, dir / "no/out", 0, dir / "no/out: the folder " + dir / "no does not exist", true},
+        {in, "/dev/full", 0, "/dev/full: No space left on device", false},
 #endif
     };
     for (const auto& c : real) {
@@ -277,10 +289,12 @@ TEST_F(FileJobTest, IoErrorDetailNamesTheFileAndTheReason)
         source.in = c.in;
         source.out = c.out;
         source.index = c.index;
+        prompt.calls = 0;
         Messages messages;
         FileJob(TFileJobDirection::Encrypt, source, prompt, messages, files);
         EXPECT_EQ(messages.shown, Only(TMessageKind::Error, IoError));
         EXPECT_EQ(messages.details, std::vector<std::string>{c.detail});
+        EXPECT_EQ(prompt.calls == 0 && messages.asked.empty(), c.beforeAsking);
     }
 
     source.in = in;
@@ -457,6 +471,7 @@ TEST_F(FileJobTest, InputSizeIsTakenBeforeTheOutputIsCreated)
             opened->claimedSize = 0;
             return std::make_unique<FaultyFile>(out);
         }
+        void CheckOutput(const std::string&, const IFileStream&) override {}
         bool Exists(const std::string&, bool) override { return false; }
     } alias;
     alias.in.data = RandomBytes(100, 47);

@@ -192,6 +192,7 @@ struct FaultyFiles final : IFileSystem {
         f->name = name;
         return f;
     }
+    void CheckOutput(const std::string&, const IFileStream&) override {}
     bool Exists(const std::string&, bool) override { return false; }
 };
 
@@ -223,6 +224,7 @@ struct HookedFiles final : IFileSystem {
         bool Discard() noexcept override { return inner->Discard(); }
     };
     std::unique_ptr<IFileStream> OpenRead(const std::string& name) override { return real->OpenRead(name); }
+    void CheckOutput(const std::string& name, const IFileStream& input) override { real->CheckOutput(name, input); }
     std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) override
     {
         auto out = std::make_unique<Output>();
