@@ -172,10 +172,29 @@ std::string TVellumorForm::InputName() const { return FileNameIn(*ui->boxInputFi
 
 std::string TVellumorForm::OutputName() const { return FileNameIn(*ui->boxOutputFile); }
 
+namespace {
+
+// Only a name is taken: the source may copy or link, never move (a source
+// that honours a move would delete its file).
+void AcceptAsCopy(QDropEvent* e)
+{
+    const Qt::DropAction action = e->possibleActions() & Qt::CopyAction   ? Qt::CopyAction
+                                  : e->possibleActions() & Qt::LinkAction ? Qt::LinkAction
+                                                                          : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(action);
+    e->accept();
+}
+
+} // namespace
+
 void TVellumorForm::dragEnterEvent(QDragEnterEvent* e)
 {
     if (!DroppedFile(e->mimeData()).isEmpty())
-        e->acceptProposedAction();
+        AcceptAsCopy(e);
 }
 
 void TVellumorForm::dropEvent(QDropEvent* e) { DropFileName(*ui->boxInputFile, e); }
@@ -194,7 +213,7 @@ bool TVellumorForm::eventFilter(QObject* watched, QEvent* e)
         if (DroppedFile(drag->mimeData()).isEmpty())
             drag->ignore();
         else
-            drag->acceptProposedAction();
+            AcceptAsCopy(drag);
         return true;
     }
     case QEvent::Drop: DropFileName(*box, static_cast<QDropEvent*>(e)); return true;
@@ -210,7 +229,7 @@ void TVellumorForm::DropFileName(TVlmEdit& box, QDropEvent* e)
         return;
     }
     SetFileName(box, name);
-    e->acceptProposedAction();
+    AcceptAsCopy(e);
 }
 
 int TVellumorForm::AlgorithmIndex() const { return ui->AlgsRadioGroup->itemIndex(); }

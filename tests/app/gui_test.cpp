@@ -865,16 +865,19 @@ TEST_F(GuiTest, EveryTextIsReadableInLightAndDarkThemes)
 }
 
 // Drags `data` over the widget and drops it there, as the desktop does;
-// true when the drop was taken.
-bool Drop(QWidget& target, const QMimeData& data)
+// true when the drop was taken. `taken` gets the action it was taken as.
+bool Drop(QWidget& target, const QMimeData& data, Qt::DropActions offered = Qt::CopyAction,
+          Qt::DropAction* taken = nullptr)
 {
     const QPoint at = target.rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&target, &enter);
     if (!enter.isAccepted())
         return false;
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&target, &drop);
+    if (taken)
+        *taken = drop.dropAction();
     return drop.isAccepted();
 }
 
@@ -935,6 +938,35 @@ TEST_F(GuiTest, ADroppedLocalFileNamesTheInputOrTheOutputAndNothingElseIsTaken)
 
 // A Latin-1 name is no valid UTF-8: the box can only show it approximately,
 // yet the run opens and writes the files of exactly that name.
+// A drop offered as a move (a file manager's default) is taken as a copy,
+// or a link where that is all it offers: the source never deletes its file.
+TEST_F(GuiTest, DropsAreTakenAsACopyNeverAMove)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    WriteAll(Path("kept.txt"), {'a'});
+    const std::unique_ptr<QMimeData> file(Urls({FileUrl(NativePath("kept.txt"))}));
+    const struct {
+        Qt::DropActions offered;
+        bool taken;
+        Qt::DropAction as;
+    } cases[] = {
+        {Qt::MoveAction | Qt::CopyAction, true, Qt::CopyAction},
+        {Qt::MoveAction | Qt::LinkAction, true, Qt::LinkAction},
+        {Qt::MoveAction, false, Qt::IgnoreAction},
+    };
+    for (const auto& c : cases) {
+        for (QWidget* target :
+             {static_cast<QWidget*>(&form), static_cast<QWidget*>(&Child<TVlmEdit>(form, MainControls::OutputBox))}) {
+            Qt::DropAction as = Qt::IgnoreAction;
+            EXPECT_EQ(Drop(*target, *file, c.offered, &as), c.taken) << int(c.offered);
+            if (c.taken) {
+                EXPECT_EQ(as, c.as) << int(c.offered);
+            }
+        }
+    }
+}
+
 TEST_F(GuiTest, NamesThatAreNotUtf8ReachTheFilesFromTheCommandLineAndDrops)
 {
     const std::vector<char> plain{'c', 'a', 'f', '\xe9', ' ', 'a', 'u', ' ', 'l', 'a', 'i', 't', '\n'};
