@@ -113,6 +113,7 @@ int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
     const bool oneAlgorithm = o.algorithm && std::ranges::any_of(o.given, [](const TOptionRow* row) {
                                   return std::string_view(row->name) == "algorithm";
                               });
+    const TAlgorithms algorithms = oneAlgorithm ? TAlgorithms(&o.algorithm, 1) : CipherClasses();
     const TKeyCandidates keys = ReadKeyCandidates(o.passphrase, false, true);
     bool allSingle = true;
     for (std::size_t f = 0; f < starts.size(); ++f) {
@@ -121,9 +122,7 @@ int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
             continue;
         }
         const std::vector<std::uint8_t>& start = *starts[f];
-        std::vector<TCandidate> plausible = PlausibleCandidates(start, keys);
-        if (oneAlgorithm)
-            std::erase_if(plausible, [&o](const TCandidate& c) { return c.algorithm != o.algorithm; });
+        const std::vector<TCandidate> plausible = PlausibleCandidates(start, keys, algorithms);
         const std::string& name = o.operands[f];
         for (const TCandidate& c : plausible)
             SayOut(name + ": " + CandidateName(c, keys) + ": " + c.judgement.type);

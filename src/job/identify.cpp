@@ -25,10 +25,11 @@ TJudgement JudgeDecryption(std::span<const std::uint8_t> encryptedStart, TVLM_ci
     return JudgeStart(plain);
 }
 
-std::vector<TCandidate> JudgeCandidates(std::span<const std::uint8_t> encryptedStart, const TKeyCandidates& keys)
+std::vector<TCandidate> JudgeCandidates(std::span<const std::uint8_t> encryptedStart, const TKeyCandidates& keys,
+                                        TAlgorithms algorithms)
 {
     std::vector<TCandidate> candidates;
-    for (const TVLM_cipherclass* algorithm : CipherClasses()) {
+    for (const TVLM_cipherclass* algorithm : algorithms) {
         const std::unique_ptr<TVLM_cipher> cipher = algorithm->Create();
         for (const TKeyCandidate& key : keys)
             candidates.push_back({algorithm, &key, JudgeDecryption(encryptedStart, *cipher, key.key)});
@@ -36,9 +37,10 @@ std::vector<TCandidate> JudgeCandidates(std::span<const std::uint8_t> encryptedS
     return candidates;
 }
 
-std::vector<TCandidate> PlausibleCandidates(std::span<const std::uint8_t> encryptedStart, const TKeyCandidates& keys)
+std::vector<TCandidate> PlausibleCandidates(std::span<const std::uint8_t> encryptedStart, const TKeyCandidates& keys,
+                                            TAlgorithms algorithms)
 {
-    std::vector<TCandidate> candidates = JudgeCandidates(encryptedStart, keys);
+    std::vector<TCandidate> candidates = JudgeCandidates(encryptedStart, keys, algorithms);
     std::erase_if(candidates, [](const TCandidate& c) { return c.judgement.plausibility != TPlausibility::Plausible; });
     return candidates;
 }

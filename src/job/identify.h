@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cipher/cipher.h"
+#include "cipher/registry.h"
 #include "job/key.h"
 #include "job/plausibility.h"
 
@@ -39,9 +40,13 @@ struct TCandidate {
     TJudgement judgement;
 };
 
-// Every algorithm (in the registry's order) with every key (in their
-// order), judged; all of them, so that the caller can say what it tried.
-std::vector<TCandidate> JudgeCandidates(std::span<const std::uint8_t> encryptedStart, const TKeyCandidates& keys);
+// The algorithms given (by default the registry's, in its order) with every
+// key (in their order), judged; all of them, so that the caller can say
+// what it tried.
+using TAlgorithms = std::span<const TVLM_cipherclass* const>;
+std::vector<TCandidate> JudgeCandidates(std::span<const std::uint8_t> encryptedStart, const TKeyCandidates& keys,
+                                        TAlgorithms algorithms = CipherClasses());
 
 // The plausible ones among them.
-std::vector<TCandidate> PlausibleCandidates(std::span<const std::uint8_t> encryptedStart, const TKeyCandidates& keys);
+std::vector<TCandidate> PlausibleCandidates(std::span<const std::uint8_t> encryptedStart, const TKeyCandidates& keys,
+                                            TAlgorithms algorithms = CipherClasses());
