@@ -17,6 +17,10 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     UseToolWindowFrame(*this);
     UseDesignedColours(*this);
     CentreWhenShown(*this, TCentring::EveryShow);
+    // The link is the window's one control, so the keyboard reaches it too.
+    ui->URLLabel1->setFocusPolicy(Qt::StrongFocus);
+    ui->URLLabel1->setAccessibleName(ui->URLLabel1->text());
+    ui->URLLabel1->setAccessibleDescription("Opens the web site in your browser (Enter)");
     connect(ui->URLLabel1, &TVlmLabel::clicked, this, [this] { HandleExceptions([this] { URLLabel1Click(); }); });
     FormCreate();
 }

@@ -6,17 +6,20 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QUrl>
 
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include "app/aboutform.h"
 #include "app/passform.h"
 #include "app/progressdialog.h"
 #include "app/shellverb.h"
+#include "app/widgets/vlmaccessible.h"
 #include "app/widgets/vlmwindow.h"
 #include "cipher/algorithms/cast128/cast128.h"
 #include "cipher/algorithms/cast256/cast256.h"
@@ -92,6 +95,9 @@ TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
       VLM_ice(new TVLM_ice(&components_)), VLM_des(new TVLM_des(&components_)),
       VLM_twofish(new TVLM_twofish(&components_)), VLM_rijndael(new TVLM_rijndael(&components_))
 {
+    // A window to assistive technology, not a pane; said before anything
+    // it could be asked about.
+    UseAccessibleRole(*this, QAccessible::Window);
     ui->setupUi(this);
     UseToolWindowFrame(*this);
     UseDesignedColours(*this);
@@ -102,14 +108,18 @@ TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
     OpenDialog1->setWindowTitle("Choose the input file");
     SaveDialog1->setWindowTitle("Choose the output file");
-    // The flat buttons take no focus, so each command has a key of its own.
-    const auto shortcut = [](QAbstractButton* button, const QKeySequence& keys) {
+    // The flat buttons take no focus, so each command has a key of its own,
+    // named in its tool tip.
+    const auto shortcut = [](QAbstractButton* button, const QString& name, const QKeySequence& keys) {
         button->setShortcut(keys);
-        button->setToolTip(button->text() + " (" + keys.toString(QKeySequence::NativeText) + ")");
+        button->setToolTip(name + " (" + keys.toString(QKeySequence::NativeText) + ")");
     };
-    shortcut(ui->JvSpeedButton1, QKeySequence(Qt::CTRL | Qt::Key_E));
-    shortcut(ui->JvSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_D));
-    shortcut(ui->JvSpeedButton3, QKeySequence(Qt::Key_F1));
+    shortcut(ui->JvSpeedButton1, "Encrypt", QKeySequence(Qt::CTRL | Qt::Key_E));
+    shortcut(ui->JvSpeedButton2, "Decrypt", QKeySequence(Qt::CTRL | Qt::Key_D));
+    shortcut(ui->JvSpeedButton3, "About", QKeySequence(Qt::Key_F1));
+    shortcut(ui->JvSpeedButton4, OpenDialog1->windowTitle(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    shortcut(ui->JvSpeedButton5, SaveDialog1->windowTitle(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    DescribeForAssistiveTechnology();
 
     const auto bind = [this](QAbstractButton* button, void (TVellumorForm::*handler)()) {
         connect(button, &QAbstractButton::clicked, this,
@@ -140,7 +150,13 @@ void TVellumorForm::UseDialogs(TpassForm& passForm, TAboutForm& aboutForm)
 
 void TVellumorForm::FormCreate()
 {
-    RegisterExplorerVerb(FileName(QDir::toNativeSeparators(QCoreApplication::applicationFilePath())));
+    // The file managers' entry is a convenience: failing to write it costs
+    // the start nothing else, and is said where a start's troubles go.
+    try {
+        RegisterExplorerVerb(FileName(QDir::toNativeSeparators(QCoreApplication::applicationFilePath())));
+    } catch (const EVerbRegistry& e) {
+        std::cerr << "vellumor: " << e.what() << ": no file manager entry was written\n";
+    }
     setWindowTitle(windowTitle() + " Veva");
     Destroy(VLM_cast256);
     Destroy(VLM_rijndael);
@@ -191,6 +207,16 @@ void AcceptAsCopy(QDropEvent* e)
 
 } // namespace
 
+void TVellumorForm::changeEvent(QEvent* e)
+{
+    // The focus mark shows from the start, not only after a first Tab: the
+    // keyboard is how the commands are reached. Activation clears the mark's
+    // switch, so it is set again as the window becomes active.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    QWidget::changeEvent(e);
+}
+
 void TVellumorForm::dragEnterEvent(QDragEnterEvent* e)
 {
     if (!DroppedFile(e->mimeData()).isEmpty())
@@ -207,6 +233,12 @@ bool TVellumorForm::eventFilter(QObject* watched, QEvent* e)
     if (box == nullptr)
         return QWidget::eventFilter(watched, e);
     switch (e->type()) {
+    case QEvent::ShortcutOverride:
+        // A box would take Ctrl+E as "end of line": the window's commands
+        // come first, wherever the focus is.
+        if (IsCommandKey(*static_cast<QKeyEvent*>(e)))
+            return true;
+        return QWidget::eventFilter(watched, e);
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(e);
@@ -230,6 +262,31 @@ void TVellumorForm::DropFileName(TVlmEdit& box, QDropEvent* e)
     }
     SetFileName(box, name);
     AcceptAsCopy(e);
+}
+
+bool TVellumorForm::IsCommandKey(const QKeyEvent& key) const
+{
+    const QKeySequence pressed(key.keyCombination());
+    for (const QAbstractButton* button :
+         {ui->JvSpeedButton1, ui->JvSpeedButton2, ui->JvSpeedButton3, ui->JvSpeedButton4, ui->JvSpeedButton5})
+        if (button->shortcut() == pressed)
+            return true;
+    return false;
+}
+
+void TVellumorForm::DescribeForAssistiveTechnology()
+{
+    ui->boxInputFile->setAccessibleName("Input file");
+    ui->boxInputFile->setAccessibleDescription("The file to encrypt or decrypt");
+    ui->boxOutputFile->setAccessibleName("Output file");
+    ui->boxOutputFile->setAccessibleDescription("The file to write; one that exists is replaced only when you agree");
+    for (const auto& [browse, dialog] :
+         {std::pair{ui->JvSpeedButton4, OpenDialog1}, {ui->JvSpeedButton5, SaveDialog1}}) {
+        browse->setAccessibleName(dialog->windowTitle());
+        browse->setAccessibleDescription("Opens a file dialog (" +
+                                         browse->shortcut().toString(QKeySequence::NativeText) + ")");
+    }
+    ui->AlgsRadioGroup->setAccessibleDescription("The cipher that Encrypt and Decrypt use");
 }
 
 int TVellumorForm::AlgorithmIndex() const { return ui->AlgsRadioGroup->itemIndex(); }

@@ -20,6 +20,7 @@ class TVellumorForm;
 
 class QDragEnterEvent;
 class QDropEvent;
+class QKeyEvent;
 class QFileDialog;
 class TVlmEdit;
 class TVLM_cast128;
@@ -62,6 +63,7 @@ public:
     TVLM_cipher* CipherAt(int index) const override;
 
 protected:
+    void changeEvent(QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -82,6 +84,10 @@ private:
     void OutputClick();
     void JvSpeedButton3Click();
 
+    // True for a key that one of the commands answers to.
+    bool IsCommandKey(const QKeyEvent& key) const;
+    // Names and descriptions for what the controls' looks alone convey.
+    void DescribeForAssistiveTechnology();
     void Browse(bool save);
     void SetFileName(TVlmEdit& box, const QByteArray& name);
     std::string FileNameIn(const TVlmEdit& box) const;

@@ -1,14 +1,53 @@
 #include "app/messages.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
 
 namespace {
 
+// A message box wraps its texts to a width of its own choosing, breaking a
+// long path after any "/" or, past a limit, anywhere. Here each text's label
+// is made as wide as its widest word, so a path stays on one line; a word
+// wider than a limit set by the screen gives way in its middle instead, so
+// its start and its file name stay in view.
+void SetTextsKeepingWordsWhole(QMessageBox& box, const QString& text, const QString& detail)
+{
+    const QFontMetrics metrics(box.font());
+    const int screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize().width() : 1024;
+    const int budget = qBound(200, screen / 2 - 100, 600);
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    const auto fitted = [&](const QString& in, int& widest) {
+        QString out;
+        qsizetype last = 0;
+        for (auto it = word.globalMatch(in); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QString w = m.captured();
+            if (metrics.horizontalAdvance(w) > budget)
+                w = metrics.elidedText(w, Qt::ElideMiddle, budget);
+            widest = qMax(widest, metrics.horizontalAdvance(w));
+            out += in.mid(last, m.capturedStart() - last) + w;
+            last = m.capturedEnd();
+        }
+        return out + in.mid(last);
+    };
+    int widest = 0;
+    box.setText(fitted(text, widest));
+    box.setInformativeText(fitted(detail, widest));
+    for (QLabel* label : box.findChildren<QLabel*>())
+        if (label->objectName().startsWith(QLatin1String("qt_msgbox_")) && !label->text().isEmpty())
+            label->setMinimumWidth(widest + metrics.averageCharWidth()); // room for the layout's rounding
+}
+
 void Show(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& detail = {})
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok);
-    box.setInformativeText(detail);
+    QMessageBox box(icon, title, QString(), QMessageBox::Ok);
+    SetTextsKeepingWordsWhole(box, text, detail);
     box.exec();
 }
 
@@ -34,8 +73,10 @@ void TMessageBoxes::ShowMessage(TMessageKind kind, const std::string& text, cons
 
 bool TMessageBoxes::Ask(const std::string& text)
 {
-    return QMessageBox::question(nullptr, "Confirm", Shown(text), QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, "Confirm", QString(), QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    SetTextsKeepingWordsWhole(box, Shown(text), {});
+    return box.exec() == QMessageBox::Yes;
 }
 
 QString ExceptionMessage(const std::exception& e)

@@ -11,6 +11,7 @@ TpassForm::TpassForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 {
     ui->setupUi(this);
     designedTitle_ = windowTitle();
+    designedOk_ = ui->JvSpeedButton3->text();
     UseToolWindowFrame(*this);
     UseDesignedColours(*this);
     CentreWhenShown(*this, TCentring::EveryShow);
@@ -42,7 +43,11 @@ bool EncodeLosslessly(const QString& text, TSecret& passphrase)
 
 bool TpassForm::Prompt(TSecret& passphrase, TPassphraseRequest request)
 {
-    setWindowTitle(request == TPassphraseRequest::Confirm ? QString("Confirm pass phrase") : designedTitle_);
+    // The confirmation says so on its largest text too, not only in the
+    // small title, so that it is not taken for the first asking again.
+    const bool confirm = request == TPassphraseRequest::Confirm;
+    setWindowTitle(confirm ? QString("Confirm pass phrase") : designedTitle_);
+    ui->JvSpeedButton3->setText(confirm ? QString("Confirm password phrase") : designedOk_);
     for (;;) {
         // setText, unlike clear, also drops the undo history that holds what was typed.
         ui->boxPass->setText(QString());

@@ -37,4 +37,5 @@ private:
 
     std::unique_ptr<Ui::TpassForm> ui;
     QString designedTitle_;
+    QString designedOk_;
 };

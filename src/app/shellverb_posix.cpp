@@ -2,9 +2,11 @@
 // all below $XDG_DATA_HOME (by default ~/.local/share).
 #include "app/shellverb.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <system_error>
 #include <vector>
 
@@ -136,19 +138,27 @@ std::vector<TEntry> Entries(const fs::path& root, const std::string& verb, const
     // clang-format on
 }
 
-// Replaces the file in one step, so that a file manager never reads half of it.
+// Replaces the file in one step, so that a file manager never reads half of
+// it; what fails leaves no temporary behind.
 void WriteEntry(const TEntry& e)
 {
+    fs::create_directories(e.file.parent_path());
     const fs::path temp = e.file.string() + ".tmp";
-    {
+    try {
+        errno = 0;
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << e.content;
         out.close();
         if (!out)
-            throw fs::filesystem_error("write", temp, std::make_error_code(std::errc::io_error));
+            throw fs::filesystem_error("write", temp,
+                                       std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+        fs::permissions(temp, e.mode);
+        fs::rename(temp, e.file);
+    } catch (const fs::filesystem_error&) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw;
     }
-    fs::permissions(temp, e.mode);
-    fs::rename(temp, e.file);
 }
 
 } // namespace
@@ -165,14 +175,11 @@ bool TVerbRegistry::OpenKey(const std::string& key, bool canCreate)
     if (parts.size() != 4 || parts[0] != "*" || !SameTextIgnoringCase(parts[1], "Shell") || parts[2].empty() ||
         !SameTextIgnoringCase(parts[3], "command") || root.empty())
         return false;
+    // Each file manager's folder is made as its entry is written, so that
+    // one that cannot be made costs that entry alone.
     std::error_code error;
-    for (const TEntry& e : Entries(root, parts[2], {})) {
-        const fs::path dir = e.file.parent_path();
-        if (canCreate)
-            fs::create_directories(dir, error);
-        if (!fs::is_directory(dir, error))
-            return false;
-    }
+    if (!canCreate && !fs::is_directory(root, error))
+        return false;
     key_ = std::make_unique<TKey>(TKey{root, parts[2]});
     return true;
 }
@@ -182,12 +189,20 @@ void TVerbRegistry::WriteCommand(const std::string& name, const std::string& pro
     // The file managers know one command per verb: the default value.
     if (!key_ || !name.empty())
         FailWrite(name);
-    try {
-        for (const TEntry& e : Entries(key_->root, key_->verb, program))
+    // A folder left unwritable (a file manager once run as root, say) must
+    // not cost the others their entry: each that fails is skipped, and said.
+    bool written = false;
+    for (const TEntry& e : Entries(key_->root, key_->verb, program)) {
+        try {
             WriteEntry(e);
-    } catch (const std::exception&) {
-        FailWrite(name);
+            written = true;
+        } catch (const fs::filesystem_error& error) {
+            std::cerr << "vellumor: skipped the file manager entry " << e.file.string() << ": "
+                      << error.code().message() << '\n';
+        }
     }
+    if (!written)
+        FailWrite(name);
 }
 
 void TVerbRegistry::CloseKey() { key_.reset(); }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "job/sizetext.h"
+
 namespace {
 
 // The stream operation takes 32-bit counts; larger inputs run in slices.
@@ -20,8 +22,7 @@ public:
     {
         const std::uint32_t n = target_.Write(buffer, count);
         if (n != count)
-            throw EFileJobShort(EFileJobShort::TSide::Output,
-                                "wrote " + std::to_string(n) + " of " + std::to_string(count) + " bytes");
+            throw EFileJobShort(EFileJobShort::TSide::Output, "wrote " + PartOfWholeText(n, count));
         return n;
     }
     std::uint64_t Size() override { return target_.Size(); }
@@ -61,8 +62,7 @@ void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphr
             progress(done);
         if (got < want) {
             if (byteCount)
-                throw EFileJobShort(EFileJobShort::TSide::Input, "ended after " + std::to_string(done) + " of " +
-                                                                     std::to_string(*byteCount) + " bytes");
+                throw EFileJobShort(EFileJobShort::TSide::Input, "ended after " + PartOfWholeText(done, *byteCount));
             break;
         }
     }

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -155,36 +156,26 @@ TEST_F(GuiTest, OnlyASingleArgumentBecomesTheInputFile)
     }
 }
 
-TEST_F(GuiTest, AFailingVerbWriteIsShownAndLeavesTheDesignedWindow)
+TEST_F(GuiTest, AFailingVerbWriteIsSaidOnStderrAndTheStartGoesOn)
 {
     QFile file(Path("plain"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     qputenv("XDG_DATA_HOME", Path("plain/below").toLocal8Bit());
 
-    QString title, text, aboutTitle;
-    script.ThenMessage(&title, &text).Then([&](QWidget* about) {
-        aboutTitle = about->findChild<QLabel*>(AboutControls::Title)->text();
-        about->close();
-    });
+    testing::internal::CaptureStderr();
     TVellumorWindows app({"/tmp/given.txt"});
+    const std::string said = testing::internal::GetCapturedStderr();
     TVellumorForm& form = app.VellumorForm;
 
-    EXPECT_EQ(title, "Vellumor");
-    EXPECT_EQ(text, "Failed to set data for ''");
-    EXPECT_EQ(form.windowTitle(), "Vellumor");
+    EXPECT_NE(said.find("vellumor: Failed to set data for '': no file manager entry was written"), std::string::npos)
+        << said;
+    EXPECT_EQ(form.windowTitle(), "Vellumor Veva");
     auto& list = Child<TVlmRadioGroup>(form, MainControls::AlgorithmList);
-    EXPECT_EQ(list.items(), QStringList({"ICE", "DES", "Cast-128", "Cast-256", "Rijndael ", "Two Fish"}));
-    EXPECT_EQ(list.columns(), 2);
-    EXPECT_EQ(list.ColumnOf(3), 1);
-    EXPECT_EQ(list.itemIndex(), 0);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_NE(form.CipherAt(i), nullptr) << i;
-    EXPECT_FALSE(Child<TVlmSecretPanel>(form, MainControls::Banner).active());
-    EXPECT_EQ(Child<TVlmEdit>(form, MainControls::InputBox).text(), "");
-
-    Click(form, MainControls::About);
-    EXPECT_EQ(aboutTitle, "Vellumor");
+    EXPECT_EQ(list.items(), QStringList({"ICE", "DES", "Cast-128"}));
+    EXPECT_EQ(list.columns(), 1);
+    EXPECT_TRUE(Child<TVlmSecretPanel>(form, MainControls::Banner).active());
+    EXPECT_EQ(Child<TVlmEdit>(form, MainControls::InputBox).text(), "/tmp/given.txt");
 }
 
 TEST_F(GuiTest, BrowseKeepsTheBoxOnCancelAndTakesTheFullNameOnConfirm)
@@ -284,6 +275,17 @@ TEST_F(GuiTest, FileErrorShowsTheFileAndTheReason)
         EXPECT_EQ(text, "File I/O error!");
         EXPECT_EQ(detail, c.detail);
     }
+
+    // A path longer than the box can grow gives way in its middle, rather
+    // than being broken anywhere across lines.
+    const QString deep = Path(QString(80, 'd') + "/" + QString(80, 'e') + "/" + QString(80, 'f') + "/name.txt");
+    Child<TVlmEdit>(form, MainControls::InputBox).setText(deep);
+    QString title, text, detail;
+    script.ThenMessage(&title, &text, &detail);
+    Click(form, MainControls::Encrypt);
+    EXPECT_TRUE(detail.startsWith(dir.path().left(8))) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QChar(0x2026))) << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith("/name.txt: No such file or directory")) << detail.toStdString();
 }
 
 TEST_F(GuiTest, PassphraseDialogResults)
@@ -371,12 +373,21 @@ TEST_F(GuiTest, AboutShowsTheCaptionIconAndOpensTheAddress)
     QDesktopServices::setUrlHandler("https", &browser, "Open");
 
     QString title, windowTitle;
-    bool logo = false, stillOpen = false;
+    bool logo = false, stillOpen = false, linkFocused = false, linkMarked = false;
     script.Then([&](QWidget* about) {
         title = about->findChild<QLabel*>(AboutControls::Title)->text();
         windowTitle = about->windowTitle();
         logo = !about->findChild<QLabel*>(AboutControls::Logo)->pixmap().isNull();
-        QTest::mouseClick(about->findChild<QLabel*>(AboutControls::Link), Qt::LeftButton);
+        auto* link = about->findChild<QLabel*>(AboutControls::Link);
+        QTest::mouseClick(link, Qt::LeftButton);
+        // The keyboard reaches the link too: it holds the focus, marked, and
+        // Enter opens it.
+        about->activateWindow();
+        linkFocused = QTest::qWaitForWindowActive(about) && link->hasFocus();
+        const QImage marked = link->grab().toImage();
+        QTest::keyClick(link, Qt::Key_Return);
+        link->clearFocus();
+        linkMarked = link->grab().toImage() != marked;
         stillOpen = about->isVisible();
         about->close();
     });
@@ -385,8 +396,25 @@ TEST_F(GuiTest, AboutShowsTheCaptionIconAndOpensTheAddress)
     EXPECT_EQ(windowTitle, "About");
     EXPECT_TRUE(logo);
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(browser.urls, QList<QUrl>({QUrl("https://www.vellumor.example/")}));
+    EXPECT_TRUE(linkFocused);
+    EXPECT_TRUE(linkMarked);
+    const QUrl address("https://www.vellumor.example/");
+    EXPECT_EQ(browser.urls, QList<QUrl>({address, address}));
     QDesktopServices::unsetUrlHandler("https");
+}
+
+TEST_F(GuiTest, TheFirstFocusIsMarkedFromTheStart)
+{
+    TVellumorWindows app({});
+    TVellumorForm& form = app.VellumorForm;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* first = Child<TVlmRadioGroup>(form, MainControls::AlgorithmList).findChildren<QRadioButton*>().front();
+    ASSERT_TRUE(first->hasFocus());
+    const QImage focused = first->grab().toImage();
+    first->clearFocus();
+    EXPECT_NE(first->grab().toImage(), focused) << "no focus mark on the list";
 }
 
 TEST_F(GuiTest, WindowsAreCentredOnTheScreenWhenShown)
@@ -503,7 +531,7 @@ TEST_F(GuiTest, FailedRunKeepsTheExistingOutput)
 }
 
 // A mistyped pass phrase would make the file unrecoverable: encrypting asks
-// again under its own title and writes nothing on a mismatch.
+// again, under its own title and OK caption, and writes nothing on a mismatch.
 TEST_F(GuiTest, EncryptAsksForThePassphraseTwiceAndRefusesAMismatch)
 {
     WriteAll(Path("plain.bin"), {'a', 'b', 'c'});
@@ -513,14 +541,15 @@ TEST_F(GuiTest, EncryptAsksForThePassphraseTwiceAndRefusesAMismatch)
     QStringList titles;
     const auto typed = [&titles](const QString& text) -> TModalScript::TStep {
         return [&titles, step = TypePassphrase(text)](QWidget* w) {
-            titles << w->windowTitle();
+            titles << w->windowTitle() + " | " + w->findChild<TVlmSpeedButton*>(PassControls::Ok)->text();
             step(w);
         };
     };
     QString title, text;
     script.Then(typed("one")).Then(typed("One")).ThenMessage(&title, &text);
     Click(form, MainControls::Encrypt);
-    EXPECT_EQ(titles, QStringList({"Enter password phrase", "Confirm pass phrase"}));
+    EXPECT_EQ(titles, QStringList({"Enter password phrase | Enter password phrase",
+                                   "Confirm pass phrase | Confirm password phrase"}));
     EXPECT_EQ(title, "Warning");
     EXPECT_EQ(text, "The pass phrases do not match.");
     EXPECT_FALSE(QFile::exists(Path("sealed.bin")));
@@ -529,7 +558,7 @@ TEST_F(GuiTest, EncryptAsksForThePassphraseTwiceAndRefusesAMismatch)
     titles.clear();
     script.Then(typed("")).ThenMessage(&title, &text);
     Click(form, MainControls::Encrypt);
-    EXPECT_EQ(titles, QStringList({"Enter password phrase"}));
+    EXPECT_EQ(titles, QStringList({"Enter password phrase | Enter password phrase"}));
     EXPECT_EQ(title, "Warning");
     EXPECT_EQ(text, "Enter a pass phrase first.\nAn empty one gives a key everybody knows.");
     EXPECT_FALSE(QFile::exists(Path("sealed.bin")));
@@ -537,7 +566,7 @@ TEST_F(GuiTest, EncryptAsksForThePassphraseTwiceAndRefusesAMismatch)
     titles.clear();
     script.Then(typed("one")).ThenMessage(&title, &text);
     Click(form, MainControls::Decrypt);
-    EXPECT_EQ(titles, QStringList({"Enter password phrase"}));
+    EXPECT_EQ(titles, QStringList({"Enter password phrase | Enter password phrase"}));
     EXPECT_EQ(text, "File decrypted sucessfully.");
 }
 

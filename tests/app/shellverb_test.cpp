@@ -153,19 +153,37 @@ TEST_F(ShellVerbTest, EveryFileManagerStartsTheProgramWithTheClickedFileWhatever
     }
 }
 
-TEST_F(ShellVerbTest, AnEntryThatCannotBeWrittenRaisesTheRegistryMessage)
+TEST_F(ShellVerbTest, AnEntryThatCannotBeWrittenIsSkippedAndSaidTheOthersAreWritten)
+{
+    // A file where a folder should be, as a folder left to root would be.
+    const fs::path data = root / "xdg";
+    fs::create_directories(data / "nemo");
+    std::ofstream(data / "nemo/actions");
+    fs::create_directories(data / "nautilus/scripts/Crypt/inside"); // an entry name taken by a folder
+
+    testing::internal::CaptureStderr();
+    RegisterExplorerVerb("/usr/bin/vellumor");
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(fs::is_regular_file(data / "kio/servicemenus/vellumor-Crypt.desktop"));
+    for (const fs::path& skipped : {data / "nemo/actions/vellumor-Crypt.nemo_action", data / "nautilus/scripts/Crypt"})
+        EXPECT_NE(said.find("vellumor: skipped the file manager entry " + skipped.string() + ": "), std::string::npos)
+            << said;
+    EXPECT_FALSE(fs::exists(data / "nautilus/scripts/Crypt.tmp"));
+}
+
+TEST_F(ShellVerbTest, NoEntryWrittenRaisesTheRegistryMessage)
 {
     std::ofstream(root / "plain");
-    fs::create_directories(root / "blocked/nautilus/scripts/Crypt/inside");
-    for (const fs::path& data : {root / "plain/below", root / "blocked"}) {
-        setenv("XDG_DATA_HOME", data.c_str(), 1);
-        try {
-            RegisterExplorerVerb("/usr/bin/vellumor");
-            ADD_FAILURE() << data << " accepted";
-        } catch (const EVerbRegistry& e) {
-            EXPECT_STREQ(e.what(), "Failed to set data for ''") << data;
-        }
+    setenv("XDG_DATA_HOME", (root / "plain/below").c_str(), 1);
+    testing::internal::CaptureStderr();
+    try {
+        RegisterExplorerVerb("/usr/bin/vellumor");
+        ADD_FAILURE() << "accepted";
+    } catch (const EVerbRegistry& e) {
+        EXPECT_STREQ(e.what(), "Failed to set data for ''");
     }
+    testing::internal::GetCapturedStderr();
 }
 
 } // namespace

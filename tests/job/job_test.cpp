@@ -16,6 +16,7 @@
 #include "cipher/secret.h"
 #include "job/cipherpass.h"
 #include "job/jobtest.h"
+#include "job/sizetext.h"
 #include "support/freedmemory.h"
 
 using namespace jobtest;
@@ -323,6 +324,23 @@ TEST_F(FileJobTest, IoErrorDetailNamesTheFileAndTheReason)
         EXPECT_EQ(messages.shown, Only(TMessageKind::Error, IoError));
         EXPECT_EQ(messages.details, std::vector<std::string>{c.detail});
     }
+}
+
+TEST(SizeText, ShortRunsAreToldInUnitsExactWhereRoundingHidesTheGap)
+{
+    const struct {
+        std::uint64_t part, whole;
+        const char* text;
+    } cases[] = {
+        {100, 101, "100 of 101 bytes"},
+        {0, 1023, "0 of 1023 bytes"},
+        {100, 2048, "100 bytes of 2.0 KiB"},
+        {226492416, 2147483648, "216.0 MiB of 2.0 GiB"},
+        {2147483647, 2147483648, "2.0 GiB of 2.0 GiB (2147483647 of 2147483648 bytes)"},
+        {5ull << 40, 6ull << 40, "5.0 TiB of 6.0 TiB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PartOfWholeText(c.part, c.whole), c.text) << c.part << " " << c.whole;
 }
 
 // The failure comes mid-stream, with the cipher keyed, so the check after

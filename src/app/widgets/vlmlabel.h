@@ -1,5 +1,6 @@
 // A label that reports clicks and carries a hint text that is never shown
-// as a tool tip.
+// as a tool tip. Given a focus policy it is a link the keyboard reaches too:
+// Enter or Space click it, and it shows a focus mark.
 #pragma once
 
 #include <QLabel>
@@ -19,6 +20,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     QString hint_;

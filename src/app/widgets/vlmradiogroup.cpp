@@ -7,10 +7,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/widgets/vlmaccessible.h"
 #include "app/widgets/vlmbevel.h"
 
 TVlmRadioGroup::TVlmRadioGroup(QWidget* parent) : QWidget(parent), grid_(new QGridLayout(this))
 {
+    // Assistive technology sees the frame as what it is, a group named by
+    // its caption, rather than a bare pane.
+    UseAccessibleRole(*this, QAccessible::Grouping);
     grid_->setSpacing(0);
     UpdateMargins();
 }
@@ -18,6 +22,7 @@ TVlmRadioGroup::TVlmRadioGroup(QWidget* parent) : QWidget(parent), grid_(new QGr
 void TVlmRadioGroup::setCaption(const QString& caption)
 {
     caption_ = caption;
+    setAccessibleName(caption);
     UpdateMargins();
     update();
 }

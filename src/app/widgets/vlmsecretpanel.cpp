@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "app/widgets/vlmaccessible.h"
+
 TVlmSecretPanel::TVlmSecretPanel(QWidget* parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -9,11 +11,15 @@ TVlmSecretPanel::TVlmSecretPanel(QWidget* parent) : QFrame(parent)
     setAutoFillBackground(true);
     timer_.setInterval(30);
     connect(&timer_, &QTimer::timeout, this, &TVlmSecretPanel::Step);
+    // Read out whole, as a label, whatever part of it is in view.
+    UseAccessibleRole(*this, QAccessible::StaticText);
+    setAccessibleDescription("Scrolling banner");
 }
 
 void TVlmSecretPanel::setText(const QString& text)
 {
     text_ = text;
+    setAccessibleName(text);
     update();
 }
 

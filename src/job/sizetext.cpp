@@ -1,0 +1,35 @@
+#include "job/sizetext.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+std::string RoundedSize(std::uint64_t bytes)
+{
+    static constexpr std::array<const char*, 4> Units{"KiB", "MiB", "GiB", "TiB"};
+    double size = double(bytes) / 1024;
+    std::size_t unit = 0;
+    while (size >= 1024 && unit + 1 < Units.size()) {
+        size /= 1024;
+        ++unit;
+    }
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.1f %s", size, Units[unit]);
+    return text.data();
+}
+
+} // namespace
+
+std::string PartOfWholeText(std::uint64_t part, std::uint64_t whole)
+{
+    const std::string exact = std::to_string(part) + " of " + std::to_string(whole) + " bytes";
+    if (whole < 1024)
+        return exact;
+    const std::string rounded = RoundedSize(part), wholeRounded = RoundedSize(whole);
+    // Below 1 KiB the part reads best in bytes even where the whole does not.
+    const std::string partText = part < 1024 ? std::to_string(part) + " bytes" : rounded;
+    if (partText == wholeRounded)
+        return partText + " of " + wholeRounded + " (" + exact + ")";
+    return partText + " of " + wholeRounded;
+}

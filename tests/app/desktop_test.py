@@ -1,0 +1,201 @@
+"""The window as a user meets it: a real X server with a window manager, keys
+typed through xdotool, and what assistive technology reads through AT-SPI.
+
+Run as: dbus-run-session -- python3 desktop_test.py VELLUMOR VELLUMOR_CLI
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pyatspi
+
+CLI = sys.argv.pop(2)
+PROGRAM = sys.argv.pop(1)
+TIMEOUT = 20
+
+
+def wait_for(what, condition):
+    end = time.monotonic() + TIMEOUT
+    while time.monotonic() < end:
+        found = condition()
+        if found:
+            return found
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class Desktop:
+    """Xvfb and openbox, shared by the tests; each test starts the program."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                                      "-nolisten", "tcp"], pass_fds=[write])
+        os.close(write)
+        with os.fdopen(read) as f:
+            os.environ["DISPLAY"] = ":" + f.readline().strip()
+        self.wm = subprocess.Popen(["openbox"], stderr=subprocess.DEVNULL)
+        # The bus that assistive technology reads from is up before the
+        # program starts, so the program joins it.
+        pyatspi.Registry.getDesktop(0)
+
+    def close(self):
+        for p in (self.wm, self.xvfb):
+            p.terminate()
+            p.wait()
+
+
+DESKTOP = None
+
+
+def setUpModule():
+    global DESKTOP
+    DESKTOP = Desktop()
+
+
+def tearDownModule():
+    DESKTOP.close()
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
+
+
+def key(*keys):
+    xdotool("key", "--clearmodifiers", "--delay", "50", *keys)
+
+
+def visible_window(title):
+    """The id of the visible window titled `title`, or None."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True).stdout.split()
+    return found[0] if found else None
+
+
+def descendants(node):
+    for child in node:
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def states(node):
+    return {pyatspi.stateToString(s) for s in node.getState().getStates()}
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.input = os.path.join(self.dir.name, "plain.txt")
+        with open(self.input, "wb") as f:
+            f.write(b"What the window encrypts, the command line decrypts.\n" * 40)
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(self.dir.name, "xdg"), QT_QPA_PLATFORM="xcb",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.program = subprocess.Popen([PROGRAM, self.input], env=env)
+        self.main = wait_for("the main window", lambda: visible_window("Vellumor Veva"))
+        xdotool("windowactivate", "--sync", self.main)
+
+    def tearDown(self):
+        self.program.terminate()
+        self.program.wait()
+        self.dir.cleanup()
+
+    def application(self):
+        def find():
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.get_process_id() == self.program.pid:
+                    return app
+            return None
+        return wait_for("the program on the accessibility bus", find)
+
+    def window(self, name):
+        return wait_for(f"the window {name!r} in the tree",
+                        lambda: next((w for w in self.application() if w is not None and w.name == name), None))
+
+    def focused(self):
+        """The name of what holds the keyboard focus."""
+        return wait_for("a focused control", lambda: next(
+            (n.name for n in descendants(self.application()) if "focused" in states(n)), None))
+
+    def opens(self, keys, title):
+        """Presses `keys`, sees the window `title` open, and closes it with Escape."""
+        key(*keys)
+        window = wait_for(f"{title!r} after {keys}", lambda: visible_window(title))
+        xdotool("windowactivate", "--sync", window)
+        key("Escape")
+        wait_for(f"{title!r} to close", lambda: not visible_window(title))
+        xdotool("windowactivate", "--sync", self.main)
+
+    def test_the_window_commands_win_over_the_boxes_keys(self):
+        self.assertEqual(self.focused(), "ICE")
+        key("Tab", "Tab")
+        wait_for("the focus in the output box", lambda: self.focused() == "Output file")
+        xdotool("type", "--delay", "20", os.path.join(self.dir.name, "out.vlm"))
+        for box in ["Output file", "Input file"]:
+            wait_for(f"the focus in {box!r}", lambda: self.focused() == box)
+            for keys, title in [(["ctrl+e"], "Enter password phrase"), (["ctrl+d"], "Enter password phrase"),
+                                (["F1"], "About"), (["ctrl+o"], "Choose the input file"),
+                                (["ctrl+s"], "Choose the output file")]:
+                with self.subTest(box=box, keys=keys):
+                    self.opens(keys, title)
+                    self.assertEqual(self.focused(), box)
+            key("shift+Tab")
+
+    def test_assistive_technology_reads_a_name_for_every_control(self):
+        main = self.window("Vellumor Veva")
+        self.assertEqual(main.getRoleName(), "frame")
+        seen = {(n.getRoleName(), n.name): n.description for n in descendants(main)}
+        expected = {
+            ("panel", "Algorithms"): "The cipher that Encrypt and Decrypt use",
+            ("text", "Input file"): "The file to encrypt or decrypt",
+            ("text", "Output file"): "The file to write; one that exists is replaced only when you agree",
+            ("push button", "Choose the input file"): "Opens a file dialog (Ctrl+O)",
+            ("push button", "Choose the output file"): "Opens a file dialog (Ctrl+S)",
+            ("push button", "Encrypt"): "Encrypt (Ctrl+E)",
+            ("push button", "Decrypt"): "Decrypt (Ctrl+D)",
+            ("push button", "About"): "About (F1)",
+        }
+        for control, description in expected.items():
+            self.assertEqual(seen.get(control), description, control)
+        banner = [name for (role, name), description in seen.items() if description == "Scrolling banner"]
+        self.assertEqual(len(banner), 1)
+        self.assertTrue(banner[0].startswith("Vellumor Veva"), banner)
+
+        # The About box's link takes the focus, so Enter reaches it.
+        key("F1")
+        about = self.window("About")
+        link = next(n for n in descendants(about) if n.name.startswith("www."))
+        wait_for("the focus on the link", lambda: "focused" in states(link))
+        key("Escape")
+
+    def test_a_file_encrypted_from_the_keyboard_matches_the_command_line(self):
+        output = os.path.join(self.dir.name, "sealed.vlm")
+        key("Tab", "Tab")
+        wait_for("the focus in the output box", lambda: self.focused() == "Output file")
+        xdotool("type", "--delay", "20", output)
+        key("ctrl+e")
+        wait_for("the pass phrase dialog", lambda: visible_window("Enter password phrase"))
+        xdotool("type", "--delay", "20", "correct horse")
+        key("Return")
+        # The confirmation says so on its button, not in its title alone.
+        confirm = self.window("Confirm pass phrase")
+        buttons = [n.name for n in descendants(confirm) if n.getRoleName() == "push button"]
+        self.assertIn("Confirm password phrase", buttons)
+        xdotool("type", "--delay", "20", "correct horse")
+        key("Return")
+        wait_for("the success message", lambda: visible_window("Information"))
+        key("Return")
+        wait_for("the message to close", lambda: not visible_window("Information"))
+
+        expected = os.path.join(self.dir.name, "expected.vlm")
+        subprocess.run([CLI, "encrypt", "--passphrase-env", "PASS", self.input, expected], check=True,
+                       env=dict(os.environ, PASS="correct horse"))
+        with open(output, "rb") as got, open(expected, "rb") as want:
+            self.assertEqual(got.read(), want.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
