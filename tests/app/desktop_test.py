@@ -92,15 +92,23 @@ class WindowTest(unittest.TestCase):
         self.input = os.path.join(self.dir.name, "plain.txt")
         with open(self.input, "wb") as f:
             f.write(b"What the window encrypts, the command line decrypts.\n" * 40)
-        env = dict(os.environ, XDG_DATA_HOME=os.path.join(self.dir.name, "xdg"), QT_QPA_PLATFORM="xcb",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.program = subprocess.Popen([PROGRAM, self.input], env=env)
+        self.start(os.path.join(self.dir.name, "xdg"))
+
+    def start(self, data_home):
+        env = dict(os.environ, XDG_DATA_HOME=data_home, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.program = subprocess.Popen([PROGRAM, self.input], env=env, stderr=subprocess.PIPE, text=True)
         self.main = wait_for("the main window", lambda: visible_window("Vellumor Veva"))
         xdotool("windowactivate", "--sync", self.main)
 
-    def tearDown(self):
+    def stop(self):
+        if self.program.returncode is not None:
+            return ""
         self.program.terminate()
-        self.program.wait()
+        _, said = self.program.communicate()
+        return said
+
+    def tearDown(self):
+        self.stop()
         self.dir.cleanup()
 
     def application(self):
@@ -143,6 +151,21 @@ class WindowTest(unittest.TestCase):
                     self.opens(keys, title)
                     self.assertEqual(self.focused(), box)
             key("shift+Tab")
+
+    def test_a_start_where_no_file_manager_entry_can_be_written_goes_on(self):
+        self.stop()
+        blocked = os.path.join(self.dir.name, "blocked")
+        open(blocked, "w").close()
+        self.start(os.path.join(blocked, "below"))
+        # The whole designed start: the three ciphers, the banner, the file.
+        main = self.window("Vellumor Veva")
+        names = {n.name for n in descendants(main)}
+        self.assertLessEqual({"ICE", "DES", "Cast-128"}, names)
+        self.assertFalse({"Cast-256", "Rijndael ", "Two Fish"} & names)
+        box = next(n for n in descendants(main) if n.name == "Input file")
+        self.assertEqual(box.queryText().getText(0, -1), self.input)
+        self.assertIsNone(visible_window("Vellumor"), "an error box at the start")
+        self.assertIn("vellumor: Failed to set data for '': no file manager entry was written", self.stop())
 
     def test_assistive_technology_reads_a_name_for_every_control(self):
         main = self.window("Vellumor Veva")
