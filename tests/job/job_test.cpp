@@ -340,7 +340,7 @@ TEST_F(FileJobTest, CipherIsWipedAfterSuccessAndFailure)
     expectWiped();
 
     FaultyFiles faulty;
-    faulty.in.data = RandomBytes(3 * TVLM_cipher::StreamChunkSize, 41);
+    faulty.in.data = RandomBytes(3 * PassChunkSize, 41);
     faulty.in.claimedSize = faulty.in.data.size();
     int writes = 0;
     bool keyedAtFailure = false;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "job/cipherpass.h"
 #include "job/filejob.h"
 #include "platform/files.h"
 #include "support/files.h"
@@ -241,7 +242,8 @@ struct HookedFiles final : IFileSystem {
 class AtomicOutputTest : public FileJobTest {
 protected:
     const Bytes old{7, 7, 7};
-    const Bytes plain = RandomBytes(3 * TVLM_cipher::StreamChunkSize + 5, 43);
+    // Three writes of the pass, so that a failing second one is mid-stream.
+    const Bytes plain = RandomBytes(2 * PassChunkSize + 5, 43);
 };
 
 } // namespace jobtest
