@@ -149,10 +149,12 @@ struct FaultyFile final : IOutputFile {
     std::size_t pos = 0;
     std::uint64_t claimedSize = 0; // what Size reports
     bool shortWrite = false, failClose = false;
-    std::function<void()> beforeWrite; // may raise, as a failing disk does
+    std::function<void()> beforeRead, beforeWrite; // may raise, as a failing disk does
 
     std::uint32_t Read(std::uint8_t* b, std::uint32_t n) override
     {
+        if (beforeRead)
+            beforeRead();
         const auto k = static_cast<std::uint32_t>(std::min<std::size_t>(n, data.size() - pos));
         std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(pos), k, b);
         pos += k;
