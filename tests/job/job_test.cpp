@@ -657,36 +657,38 @@ TEST(CipherPass, UnknownSizeReadsToTheEnd)
 TEST(CipherPass, EqualsOneCbcCallOnAnyThreads)
 {
     constexpr std::size_t C = PassChunkSize;
-    const Bytes data = RandomBytes(3 * C, 53);
+    const Bytes data = RandomBytes(2 * C + 13, 53);
     const TPassphraseKey key("threads");
-    const auto check = [&](const TVLM_cipherclass& cls, std::size_t size, unsigned threads, bool known) {
+    const auto check = [&](const TVLM_cipherclass& cls, std::size_t size, std::initializer_list<unsigned> threads) {
         const Bytes plain(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size));
         for (const auto direction : {TFileJobDirection::Encrypt, TFileJobDirection::Decrypt}) {
-            SCOPED_TRACE(cls.QueryAlgorithm() + " " + std::to_string(size) + " bytes, " + std::to_string(threads) +
-                         " threads" + (known ? "" : ", unknown size") +
-                         (direction == TFileJobDirection::Encrypt ? ", encrypt" : ", decrypt"));
+            const bool encrypt = direction == TFileJobDirection::Encrypt;
             const auto oracle = cls.Create();
             key.Key(*oracle);
             Bytes expected(size);
-            if (direction == TFileJobDirection::Encrypt)
-                oracle->EncryptBuffer(plain.data(), expected.data(), static_cast<std::uint32_t>(size));
-            else
-                oracle->DecryptBuffer(plain.data(), expected.data(), static_cast<std::uint32_t>(size));
-            FaultyFile in, out;
-            in.data = plain;
-            const auto cipher = cls.Create();
-            CipherPass(direction, *cipher, key, in, out, known ? std::optional<std::uint64_t>(size) : std::nullopt, {},
-                       threads);
-            EXPECT_TRUE(out.data == expected);
-            EXPECT_FALSE(cipher->IsKeyed());
+            (oracle.get()->*(encrypt ? &TVLM_cipher::EncryptBuffer : &TVLM_cipher::DecryptBuffer))(
+                plain.data(), expected.data(), static_cast<std::uint32_t>(size));
+            for (const unsigned n : threads)
+                for (const bool known : {true, false}) {
+                    SCOPED_TRACE(cls.QueryAlgorithm() + " " + std::to_string(size) + " bytes, " + std::to_string(n) +
+                                 " threads" + (known ? "" : ", unknown size") + (encrypt ? ", encrypt" : ", decrypt"));
+                    if (!known && n != 3)
+                        continue; // a stream runs on the calling thread whatever it is given
+                    FaultyFile in, out;
+                    in.data = plain;
+                    const auto cipher = cls.Create();
+                    CipherPass(direction, *cipher, key, in, out,
+                               known ? std::optional<std::uint64_t>(size) : std::nullopt, {}, n);
+                    EXPECT_TRUE(out.data == expected);
+                    EXPECT_FALSE(cipher->IsKeyed());
+                }
         }
     };
     for (const char* name : {"cast128", "rijndael"})
-        for (const std::size_t size : {std::size_t(0), std::size_t(5), C - 3, C, C + 21, 2 * C + 5, 3 * C})
-            for (const unsigned threads : {1u, 2u, 3u, 4u})
-                check(*FindCipherClass(name), size, threads, threads != 3 || size % 2 == 0);
+        for (const std::size_t size : {std::size_t(0), std::size_t(5), C - 3, C, C + 21, 2 * C, 2 * C + 5})
+            check(*FindCipherClass(name), size, {1, 2, 3, 4});
     for (const TVLM_cipherclass* cls : CipherClasses())
-        check(*cls, 2 * C + 13, 3, true);
+        check(*cls, 2 * C + 13, {3});
 }
 
 // A failure in any stage, or a cancel, ends a pass on threads as it ends
@@ -705,7 +707,7 @@ TEST(CipherPass, FailsOnThreadsAsOnOne)
         std::size_t written;         // after this many bytes
         std::size_t cancelAfter = 0; // progress reports before a cancel; 0: none
     } cases[] = {
-        {"read fails", 4 * C, 4 * C,
+        {"read fails", 3 * C, 3 * C,
          [](FaultyFile& in, FaultyFile&) {
              in.beforeRead = [reads = 0]() mutable {
                  if (++reads == 3)
@@ -713,10 +715,10 @@ TEST(CipherPass, FailsOnThreadsAsOnOne)
              };
          },
          "in: read failed", 2 * C},
-        {"input short of its length", 4 * C, 4 * C + 1, nullptr,
-         "ended after " + std::to_string(4 * C) + " of " + std::to_string(4 * C + 1) + " bytes", 4 * C},
+        {"input short of its length", 3 * C, 3 * C + 1, nullptr,
+         "ended after " + std::to_string(3 * C) + " of " + std::to_string(3 * C + 1) + " bytes", 3 * C},
         {"input longer than its length", 3 * C + 1, 3 * C, nullptr, "is larger than its size when opened", 3 * C},
-        {"write fails", 4 * C, 4 * C,
+        {"write fails", 3 * C, 3 * C,
          [](FaultyFile&, FaultyFile& out) {
              out.beforeWrite = [writes = 0]() mutable {
                  if (++writes == 2)
@@ -724,7 +726,7 @@ TEST(CipherPass, FailsOnThreadsAsOnOne)
              };
          },
          "out: disk full", C},
-        {"write short", 4 * C, 4 * C, [](FaultyFile&, FaultyFile& out) { out.shortWrite = true; },
+        {"write short", 3 * C, 3 * C, [](FaultyFile&, FaultyFile& out) { out.shortWrite = true; },
          "wrote " + std::to_string(C - 1) + " of " + std::to_string(C) + " bytes", C - 1},
         {"cancelled", 9 * C, 9 * C, nullptr, "cancelled", 8 * C, 1},
     };
