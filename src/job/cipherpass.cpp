@@ -171,8 +171,9 @@ void TPass::Fill(TSlot& slot)
     try {
         const std::uint64_t left = byteCount_ ? *byteCount_ - read_ : PassChunkSize;
         const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, PassChunkSize));
+        // A read that fails may have filled part of the slot.
+        slot.used = std::max(slot.used, want);
         slot.size = want > 0 ? input_.Read(slot.data, want) : 0;
-        slot.used = std::max(slot.used, slot.size);
         read_ += slot.size;
         if (independent_ && slot.size >= blockSize_)
             std::memcpy(chain_.data(), slot.data + slot.size - blockSize_, blockSize_);
