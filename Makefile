@@ -1,7 +1,7 @@
 # make run    - install what is missing, build (Release) and start the program
 # make test   - install what is missing, build and run every test
 # make bench  - build and run the cipher benchmark (not part of the tests)
-# make bench-files - time whole files, vellumor-cli beside openssl enc
+# make bench-files - time whole files, vellumor-cli beside cat and openssl enc
 # make bench-identify - how often identify judges right, on a corpus of real
 #               files made from what the system has installed
 # make fuzz   - build the fuzz harnesses (Clang, ASan+UBSan) and run each for
@@ -117,7 +117,7 @@ bench:
 	@echo "Rijndael again, our table path against OpenSSL with its hardware AES path switched off:"
 	VELLUMOR_PORTABLE=1 OPENSSL_ia32cap='~0x200000200000000' build-bench/bin/vellumor-bench --benchmark_filter='Rijndael'
 
-# Whole files: vellumor-cli beside openssl enc (bench/wholefile.sh).
+# Whole files: vellumor-cli beside cat and openssl enc (bench/wholefile.sh).
 bench-files:
 	@scripts/install-deps time
 	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Whole-file speed: vellumor-cli beside `openssl enc` on the same file, with
+# Whole-file speed: vellumor-cli beside `cat` (the copy limit: reading and
+# writing the same bytes, no cipher) and `openssl enc` on the same file, with
 # the same key and initial vector, so that both must write identical bytes.
 #
 #   bench/wholefile.sh [CLI] [MIB] [RUNS]
@@ -8,8 +9,11 @@
 # MIB the file size in MiB (default 256, a whole number of blocks, so that
 # openssl's -nopad takes it), RUNS the runs per measurement, the fastest
 # kept (default 3). The files live in $BENCH_DIR (default /dev/shm, a tmpfs,
-# so that the disk is left out). Prints one table row per cipher and
-# direction: seconds, ours/openssl speed ratio, peak resident memory.
+# so that the disk is left out). $THREADS lists the --threads values to time
+# (default "1 2"; "default" runs without the option, as a build that lacks it
+# must). Prints one table row per cipher, direction and thread count: the
+# speed from the wall time, its ratio to cat's and to openssl's (all from
+# this one run), processor seconds and peak resident memory.
 set -euo pipefail
 
 for tool in /usr/bin/time openssl; do
@@ -20,6 +24,7 @@ done
 cli=${1:-build-bench/bin/vellumor-cli}
 mib=${2:-256}
 runs=${3:-3}
+threads=${THREADS:-1 2}
 dir=$(mktemp -d "${BENCH_DIR:-/dev/shm}/vellumor-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 
@@ -31,26 +36,32 @@ head -c "$((mib * 1024 * 1024))" /dev/urandom >"$dir/plain"
 digest=$(printf %s "$VELLUMOR_BENCH_PASS" | md5sum | cut -c1-32)
 legacy=(-provider legacy -provider default)
 
-# Prints "wall-seconds cpu-seconds peak-KiB" of the run with the least
-# processor time (user and system) of `runs` runs of the command. Processor
-# time is the figure compared: on a shared machine the wall time mostly
-# measures the neighbours.
+# Prints "MiB/s cpu-seconds peak-KiB" of the fastest of `runs` runs of the
+# command (wall time: what overlapping work on several processors gains),
+# with that run's processor time (user and system) and peak memory. On a
+# shared machine the neighbours slow some runs: the fastest is the least
+# disturbed.
 measure() {
-    local best='' e u s m
+    local best='' s e u sy m
     for ((i = 0; i < runs; ++i)); do
-        /usr/bin/time -o "$dir/time" -f '%e %U %S %M' "$@" >/dev/null 2>&1
-        read -r e u s m <"$dir/time"
+        s=$EPOCHREALTIME
+        /usr/bin/time -o "$dir/time" -f '%U %S %M' "$@" >/dev/null 2>&1
+        e=$EPOCHREALTIME
+        read -r u sy m <"$dir/time"
         local run
-        run=$(awk -v e="$e" -v u="$u" -v s="$s" -v m="$m" 'BEGIN { printf "%.2f %.2f %d", e, u + s, m }')
-        if [ -z "$best" ] || awk -v a="$run" -v b="$best" 'BEGIN { split(a, x, " "); split(b, y, " "); exit !(x[2] < y[2]) }'; then
+        run=$(awk -v s="$s" -v e="$e" -v u="$u" -v sy="$sy" -v m="$m" -v mib="$mib" \
+            'BEGIN { printf "%.0f %.2f %d", mib / (e - s), u + sy, m }')
+        if [ -z "$best" ] || awk -v a="$run" -v b="$best" 'BEGIN { split(a, x, " "); split(b, y, " "); exit !(x[1] > y[1]) }'; then
             best=$run
         fi
     done
     echo "$best"
 }
 
-echo "$mib MiB in $(df --output=fstype "$dir" | tail -1), fastest of $runs runs; s = processor seconds (user + system), ratio = openssl's / ours"
-printf '| cipher | direction | vellumor-cli s | openssl enc s | ratio | vellumor-cli wall s | openssl wall s | vellumor-cli peak RSS MB | openssl peak RSS MB |\n'
+read -r copy _ _ < <(measure sh -c 'exec cat "$1" >"$2"' cat "$dir/plain" "$dir/copy")
+rm -f "$dir/copy"
+echo "$mib MiB in $(df --output=fstype "$dir" | tail -1), fastest of $runs runs, $(nproc) processors; cat: $copy MiB/s"
+printf '| cipher | direction | threads | vellumor-cli MiB/s | x cat | openssl MiB/s | x openssl | vellumor-cli cpu s | vellumor-cli peak RSS MB |\n'
 printf '|---|---|---:|---:|---:|---:|---:|---:|---:|\n'
 # ours, openssl's name, key bytes, block bytes
 for row in "des des 8 8" "cast128 cast5 16 8" "rijndael aes-128 16 16"; do
@@ -68,18 +79,21 @@ for row in "des des 8 8" "cast128 cast5 16 8" "rijndael aes-128 16 16"; do
             src=$dir/cipher-openssl
             flag=-d
         fi
-        mine=$(measure "$cli" "$direction" "${vlm[@]}" "$src" "$dir/out-vellumor")
-        peer=$(measure "${ossl[@]}" "$flag" -in "$src" -out "$dir/out-openssl")
-        if ! cmp -s "$dir/out-vellumor" "$dir/out-openssl"; then
-            echo "wholefile: $ours $direction: vellumor-cli and openssl enc differ" >&2
-            exit 1
-        fi
+        read -r peer _ _ < <(measure "${ossl[@]}" "$flag" -in "$src" -out "$dir/out-openssl")
+        for t in $threads; do
+            option=()
+            [ "$t" = default ] || option=(--threads "$t")
+            read -r speed cpu peak < <(measure "$cli" "$direction" "${vlm[@]}" "${option[@]}" "$src" "$dir/out-vellumor")
+            if ! cmp -s "$dir/out-vellumor" "$dir/out-openssl"; then
+                echo "wholefile: $ours $direction: vellumor-cli and openssl enc differ" >&2
+                exit 1
+            fi
+            awk -v c="$ours" -v d="$direction" -v t="$t" -v v="$speed" -v k="$copy" -v o="$peer" -v cpu="$cpu" \
+                -v m="$peak" 'BEGIN {
+                printf "| %s | %s | %s | %d | %.2f | %d | %.2f | %.2f | %.1f |\n",
+                    c, d, t, v, v / k, o, v / o, cpu, m / 1024 }'
+        done
         [ "$direction" = encrypt ] && mv "$dir/out-openssl" "$dir/cipher-openssl"
-        read -r wm tm rm <<<"$mine"
-        read -r wp tp rp <<<"$peer"
-        awk -v c="$ours" -v d="$direction" -v wm="$wm" -v wp="$wp" -v tm="$tm" -v tp="$tp" -v rm="$rm" -v rp="$rp" 'BEGIN {
-            printf "| %s | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f |\n",
-                c, d, tm, tp, (tm > 0 ? tp / tm : 0), wm, wp, rm / 1024, rp / 1024 }'
     done
     cmp -s "$dir/out-vellumor" "$dir/plain" || { echo "wholefile: $ours does not restore the input" >&2; exit 1; }
 done

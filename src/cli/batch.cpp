@@ -160,6 +160,8 @@ struct TBatch {
     const TKeyCandidates& keys;
     IFileSystem& files;
     std::vector<TItem*> work;
+    // The processors of --threads, shared by the files run at once.
+    unsigned fileThreads = 1;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
     std::atomic<std::uint64_t> bytes{0};
@@ -177,7 +179,7 @@ void RunItem(TBatch& b, TItem& item)
         if (InterruptRequested())
             throw std::runtime_error("interrupted");
     };
-    const bool synced = run.Run(b.direction, *chosen.cipher, *chosen.key, progress);
+    const bool synced = run.Run(b.direction, *chosen.cipher, *chosen.key, progress, b.fileThreads);
     const TPlausibility plausibility = chosen.judgement.plausibility;
     // An encrypted file is often the only copy: it goes only where its
     // decryption looks like data, not the noise of a mistyped pass phrase
@@ -215,10 +217,12 @@ void Work(TBatch& b)
     }
 }
 
-// All runs on `jobs` threads; this thread shows the progress meanwhile.
-void RunAll(TBatch& b, unsigned jobs, std::uint64_t total)
+// All runs on `jobs` threads, which share `budget` processors; this thread
+// shows the progress meanwhile.
+void RunAll(TBatch& b, unsigned jobs, unsigned budget, std::uint64_t total)
 {
     const std::size_t threads = std::min<std::size_t>(jobs, b.work.size());
+    b.fileThreads = std::max<unsigned>(1, budget / static_cast<unsigned>(threads));
     std::mutex m;
     std::condition_variable changed;
     std::size_t running = 0;
@@ -304,7 +308,7 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
         // The first interrupt stops every run at its next slice, and each
         // removes its own temporary file; a second one ends the process.
         const TInterruptScope interrupts(TInterruptMode::Stop);
-        RunAll(batch, o.jobs ? o.jobs : Processors(), total);
+        RunAll(batch, o.jobs ? o.jobs : Processors(), o.threads ? o.threads : Processors(), total);
     }
 
     std::size_t counts[4]{};

@@ -51,12 +51,13 @@ constexpr auto Encrypt = TFileJobDirection::Encrypt, Decrypt = TFileJobDirection
 // direction with Encrypt, which they do not read.
 // clang-format off
 const TCommandRow Commands[] = {
-    {"encrypt",       Encrypt, RunFileCommand,  CommonOptions, "[options] INPUT OUTPUT", ""},
-    {"decrypt",       Decrypt, RunFileCommand,  CommonOptions | DecryptOptions, "[options] INPUT OUTPUT", ""},
-    {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | BatchOptions, "[options] FILE...",
+    {"encrypt",       Encrypt, RunFileCommand,  CommonOptions | FileOptions, "[options] INPUT OUTPUT", ""},
+    {"decrypt",       Decrypt, RunFileCommand,  CommonOptions | FileOptions | DecryptOptions, "[options] INPUT OUTPUT",
+     ""},
+    {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions, "[options] FILE...",
      "each FILE to FILE.vlm"},
-    {"decrypt-files", Decrypt, RunBatchCommand, CommonOptions | BatchOptions | DecryptOptions, "[options] FILE.vlm...",
-     "each FILE.vlm to FILE"},
+    {"decrypt-files", Decrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions | DecryptOptions,
+     "[options] FILE.vlm...", "each FILE.vlm to FILE"},
     {"encrypt-text",  Encrypt, RunTextCommand,  CommonOptions, "[options]", "standard input -> one Base64 line"},
     {"decrypt-text",  Decrypt, RunTextCommand,  CommonOptions | DecryptOptions, "[options]",
      "Base64 on standard input -> bytes"},
@@ -189,7 +190,7 @@ std::string Usage()
     text +=
         "  vellumor-cli " + ignoring + "\n\n" + About +
         (HaveFileTypeLibrary() ? "" : "This build names file types from a short list of its own, without libmagic.\n");
-    for (const TOptionGroup group : {CommonOptions, DecryptOptions, BatchOptions}) {
+    for (const TOptionGroup group : {CommonOptions, DecryptOptions, FileOptions, BatchOptions}) {
         text += group == CommonOptions ? "\nOptions:\n" : "\nOptions of " + CommandsTaking(group) + ":\n";
         for (const TOptionRow& row : OptionRows())
             if (row.group == group)

@@ -83,7 +83,8 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     // An interrupt from here removes the temporary output and ends the run.
     const TInterruptScope interrupts(TInterruptMode::End);
     try {
-        run.Run(direction, *chosen.cipher, *chosen.key, [&](std::uint64_t done) { progress.Update(done); });
+        run.Run(
+            direction, *chosen.cipher, *chosen.key, [&](std::uint64_t done) { progress.Update(done); }, o.threads);
     } catch (const EFileRunError& e) {
         throw EFileError(std::string(e.what()) + (e.PartialRemoved ? " (partial output removed)" : ""));
     }

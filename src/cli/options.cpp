@@ -12,6 +12,7 @@
 #include "cipher/textcase.h"
 #include "cli/encoding.h"
 #include "cli/usage.h"
+#include "job/cipherpass.h"
 #include "platform/walk.h"
 
 namespace {
@@ -82,6 +83,15 @@ void SetJobs(TOptions& o, const char* value)
     o.jobs = static_cast<unsigned>(jobs);
 }
 
+void SetThreads(TOptions& o, const char* value)
+{
+    const unsigned long threads = IsNumber(value) ? std::stoul(value) : 0;
+    if (threads == 0 || threads > PassMaxThreads)
+        throw EUsage("--threads needs a number from 1 to " + std::to_string(PassMaxThreads) + ", not '" +
+                     std::string(value) + "'");
+    o.threads = static_cast<unsigned>(threads);
+}
+
 using TKind = TPassphraseSource::TKind;
 
 // The options, in the order of --help.
@@ -121,6 +131,11 @@ const TOptionRow Rows[] = {
      "fail, writing nothing, where the output would\n"
      "look like random noise (a wrong pass phrase or\n"
      "algorithm) instead of only warning"},
+    {"threads", 0, "N", FileOptions, SetThreads,
+     "processors for a file: reading, ciphering and\n"
+     "writing overlap, and decryption runs on N at\n"
+     "once (default: one per processor; 1 to 16;\n"
+     "the files of a batch share them)"},
     {"help", 'h', nullptr, CommonOptions,
      [](TOptions& o, const char*) { o.command = "--help"; },
      "show this help"},

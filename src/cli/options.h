@@ -25,6 +25,8 @@ struct TOptions {
     bool followLinks = false;
     bool removeInput = false;
     unsigned jobs = 0; // 0: as many as there are processors to run on
+    // encrypt, decrypt, encrypt-files and decrypt-files only
+    unsigned threads = 0; // 0: as many as there are processors to run on
     std::string suffix = ".vlm";
     // The options given, in order, so that a command can refuse those it does not take.
     std::vector<const TOptionRow*> given;
@@ -35,7 +37,7 @@ struct TOptions {
 
 // The sets of options a command may take (see TCommandRow): every command
 // that runs a cipher takes the common ones.
-enum TOptionGroup : unsigned { CommonOptions = 1, BatchOptions = 2, DecryptOptions = 4 };
+enum TOptionGroup : unsigned { CommonOptions = 1, BatchOptions = 2, DecryptOptions = 4, FileOptions = 8 };
 
 // One option: its names, its value, the commands that take it, where it goes
 // and its line in --help.

@@ -1,35 +1,30 @@
 #include "job/cipherpass.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "cipher/wipe.h"
 #include "job/sizetext.h"
+#include "platform/walk.h"
 
 namespace {
 
-// The stream operation takes 32-bit counts; larger inputs run in slices.
-// A slice is a whole number of chunks, so the slices chain as one pass.
-constexpr std::uint32_t SliceSize = 1024 * TVLM_cipher::StreamChunkSize;
+// Progress is reported once per slice, not per chunk: the window repaints
+// on each report.
+constexpr std::uint32_t SliceSize = 8 * PassChunkSize;
+static_assert(PassChunkSize % TVLM_cipher::StreamChunkSize == 0);
 
-// The stream operation ignores what a write reports; this does not.
-class TCheckedTarget final : public TVLM_stream {
-public:
-    explicit TCheckedTarget(TVLM_stream& target) : target_(target) {}
-
-    std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override { return target_.Read(buffer, count); }
-    std::uint32_t Write(const std::uint8_t* buffer, std::uint32_t count) override
-    {
-        const std::uint32_t n = target_.Write(buffer, count);
-        if (n != count)
-            throw EFileJobShort(EFileJobShort::TSide::Output, "wrote " + PartOfWholeText(n, count));
-        return n;
-    }
-    std::uint64_t Size() override { return target_.Size(); }
-
-private:
-    TVLM_stream& target_;
-};
+// The largest block of any cipher, in bytes.
+constexpr std::size_t MaxBlockSize = 16;
 
 struct TWipeCipher {
     explicit TWipeCipher(TVLM_cipher& wiped) : cipher(wiped) {}
@@ -40,35 +35,300 @@ struct TWipeCipher {
     TVLM_cipher& cipher;
 };
 
+// A copy of the caller's cipher, wiped before it goes.
+struct TWipeAndDelete {
+    void operator()(TVLM_cipher* cipher) const
+    {
+        cipher->Wipe();
+        delete cipher;
+    }
+};
+using TCipherCopy = std::unique_ptr<TVLM_cipher, TWipeAndDelete>;
+
+// One chunk of the stream on its way from the input to the output. Free
+// slots belong to the reader, read ones to the cipher, ciphered ones to the
+// writer; the state changes under the pass's lock.
+struct TSlot {
+    enum class TState { Free, Read, Ciphered };
+    std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t used = 0; // the most it has held, to erase
+    // For CBC decryption: the cipher block before the chunk, the initial
+    // vector before the first.
+    std::array<std::uint8_t, MaxBlockSize> chain{};
+    // Raised once the chunk is written: where the stream failed.
+    std::exception_ptr failure;
+    bool last = false;
+    TState state = TState::Free;
+};
+
+class TPass final {
+public:
+    TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
+          TVLM_stream& output, std::optional<std::uint64_t> byteCount, unsigned threads);
+    ~TPass();
+    TPass(const TPass&) = delete;
+    TPass& operator=(const TPass&) = delete;
+
+    void Run(const TFileJobProgress& progress);
+
+private:
+    TSlot& Slot(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }
+
+    // Each stage handles its next chunk; false once it has handled the last
+    // (or the pass was stopped). A thread of a stage runs it in a loop; a
+    // stage without one runs on the calling thread, in turn with the others.
+    bool ReadNext();
+    bool CipherNext(TVLM_cipher& cipher);
+    bool WriteNext(const TFileJobProgress& progress);
+    // Fills a slot from the input; what fails is kept in it, for the writer.
+    void Fill(TSlot& slot);
+    // Ends the threads' waits: the pass goes no further.
+    void Stop() noexcept;
+
+    const std::optional<std::uint64_t> byteCount_;
+    TVLM_stream& input_;
+    TVLM_stream& output_;
+    void (TVLM_cipher::*op_)(const std::uint8_t*, std::uint8_t*, std::uint32_t);
+    // CBC decryption: each chunk is deciphered from the chain value its slot
+    // carries, by whichever cipher takes it.
+    bool independent_ = false;
+    std::size_t blockSize_ = 0;
+    std::array<std::uint8_t, MaxBlockSize> chain_{}; // the last cipher block read, for the next slot
+
+    // The first is the caller's; more for the chunks deciphered at once.
+    std::vector<TVLM_cipher*> ciphers_;
+    std::vector<TCipherCopy> copies_;
+    bool threaded_ = false;
+
+    std::unique_ptr<std::uint8_t[]> ring_;
+    std::vector<TSlot> slots_;
+    std::uint64_t read_ = 0, written_ = 0;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    // Chunks are numbered from 0; the next each stage handles.
+    std::uint64_t readNext_ = 0, cipherNext_ = 0, writeNext_ = 0;
+    bool readDone_ = false, cipherDone_ = false, stopped_ = false;
+};
+
+TPass::TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
+             TVLM_stream& output, std::optional<std::uint64_t> byteCount, unsigned threads)
+    : byteCount_(byteCount), input_(input), output_(output),
+      op_(direction == TFileJobDirection::Encrypt ? &TVLM_cipher::EncryptBuffer : &TVLM_cipher::DecryptBuffer)
+{
+    key.Key(cipher);
+    ciphers_.push_back(&cipher);
+    auto* block = dynamic_cast<TVLM_blockcipher*>(&cipher);
+    if (block && block->CipherMode == cmCBC && direction == TFileJobDirection::Decrypt) {
+        independent_ = true;
+        blockSize_ = block->QueryBlockSize() / 8;
+        block->ReadChain(chain_.data());
+    }
+
+    threads = std::min(threads == 0 ? Processors() : threads, PassMaxThreads);
+    // A pass of one chunk has nothing to overlap. A stream of unknown length
+    // (a pipe, a terminal) may stall for good, and a read on another thread
+    // could not be abandoned when the pass stops: it is read in turn.
+    const std::uint64_t chunks = byteCount ? *byteCount / PassChunkSize + 1 : 1;
+    threaded_ = threads > 1 && chunks > 1;
+    const std::size_t parallel = independent_ && threaded_ ? std::min<std::uint64_t>(threads, chunks) : 1;
+    for (std::size_t i = 1; i < parallel; ++i) {
+        copies_.emplace_back(cipher.ClassType().Create().release());
+        key.Key(*copies_.back());
+        ciphers_.push_back(copies_.back().get());
+    }
+
+    // A chunk in each stage, one more for each cipher thread, and one to
+    // spare so that a stage that is a little late stalls no other.
+    const std::size_t slots = threaded_ ? parallel + 3 : 1;
+    const std::uint32_t capacity =
+        byteCount
+            ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(*byteCount, 1), PassChunkSize))
+            : PassChunkSize;
+    ring_.reset(new std::uint8_t[slots * capacity]);
+    slots_.resize(slots);
+    for (std::size_t i = 0; i < slots; ++i)
+        slots_[i].data = ring_.get() + i * capacity;
+}
+
+TPass::~TPass()
+{
+    // The slots held plain text on one side or the other.
+    for (TSlot& slot : slots_) {
+        SecureZero(slot.data, slot.used);
+        SecureZero(slot.chain.data(), slot.chain.size());
+    }
+    SecureZero(chain_.data(), chain_.size());
+}
+
+void TPass::Fill(TSlot& slot)
+{
+    slot.size = 0;
+    slot.failure = nullptr;
+    slot.last = false;
+    if (independent_)
+        slot.chain = chain_;
+    try {
+        const std::uint64_t left = byteCount_ ? *byteCount_ - read_ : PassChunkSize;
+        const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, PassChunkSize));
+        // A read that fails may have filled part of the slot.
+        slot.used = std::max(slot.used, want);
+        slot.size = want > 0 ? input_.Read(slot.data, want) : 0;
+        read_ += slot.size;
+        if (independent_ && slot.size >= blockSize_)
+            std::memcpy(chain_.data(), slot.data + slot.size - blockSize_, blockSize_);
+        if (slot.size < want) {
+            slot.last = true;
+            if (byteCount_)
+                throw EFileJobShort(EFileJobShort::TSide::Input, "ended after " + PartOfWholeText(read_, *byteCount_));
+        } else if (byteCount_ && read_ == *byteCount_) {
+            slot.last = true;
+            // A size that was wrong when the input was opened (a growing
+            // file, a file system that reports none) would otherwise cut the
+            // result short.
+            std::uint8_t probe;
+            if (input_.Read(&probe, 1) != 0)
+                throw EFileJobShort(EFileJobShort::TSide::Input, "is larger than its size when opened");
+        }
+    } catch (...) {
+        slot.failure = std::current_exception();
+        slot.last = true;
+    }
+}
+
+bool TPass::ReadNext()
+{
+    TSlot* slot;
+    {
+        std::unique_lock lock(lock_);
+        slot = &Slot(readNext_);
+        changed_.wait(lock, [&] { return stopped_ || readDone_ || slot->state == TSlot::TState::Free; });
+        if (stopped_ || readDone_)
+            return false;
+    }
+    Fill(*slot);
+    const bool last = slot->last;
+    {
+        const std::lock_guard lock(lock_);
+        slot->state = TSlot::TState::Read;
+        ++readNext_;
+        readDone_ = last;
+    }
+    changed_.notify_all();
+    return !last;
+}
+
+bool TPass::CipherNext(TVLM_cipher& cipher)
+{
+    TSlot* slot;
+    bool last;
+    {
+        std::unique_lock lock(lock_);
+        changed_.wait(lock, [&] { return stopped_ || cipherDone_ || cipherNext_ < readNext_; });
+        if (stopped_ || cipherDone_)
+            return false;
+        slot = &Slot(cipherNext_++);
+        last = cipherDone_ = slot->last;
+    }
+    try {
+        if (independent_)
+            static_cast<TVLM_blockcipher&>(cipher).LoadIV(slot->chain.data());
+        (cipher.*op_)(slot->data, slot->data, slot->size);
+    } catch (...) {
+        slot->failure = std::current_exception();
+        slot->size = 0;
+    }
+    {
+        const std::lock_guard lock(lock_);
+        slot->state = TSlot::TState::Ciphered;
+    }
+    changed_.notify_all();
+    return !last;
+}
+
+bool TPass::WriteNext(const TFileJobProgress& progress)
+{
+    TSlot* slot;
+    {
+        std::unique_lock lock(lock_);
+        slot = &Slot(writeNext_);
+        changed_.wait(lock, [&] { return slot->state == TSlot::TState::Ciphered; });
+    }
+    // The stream operation ignores what a write reports; this does not.
+    const std::uint32_t n = slot->size > 0 ? output_.Write(slot->data, slot->size) : 0;
+    if (n != slot->size)
+        throw EFileJobShort(EFileJobShort::TSide::Output, "wrote " + PartOfWholeText(n, slot->size));
+    const std::uint64_t before = written_;
+    written_ += n;
+    if (progress && (slot->last || before / SliceSize != written_ / SliceSize))
+        progress(written_);
+    if (slot->failure)
+        std::rethrow_exception(slot->failure);
+    const bool last = slot->last;
+    {
+        const std::lock_guard lock(lock_);
+        slot->state = TSlot::TState::Free;
+        ++writeNext_;
+    }
+    changed_.notify_all();
+    return !last;
+}
+
+void TPass::Stop() noexcept
+{
+    {
+        const std::lock_guard lock(lock_);
+        stopped_ = true;
+    }
+    changed_.notify_all();
+}
+
+void TPass::Run(const TFileJobProgress& progress)
+{
+    std::vector<std::jthread> helpers;
+    // Declared after the threads, so that they are stopped before they are
+    // joined, whichever way the pass ends.
+    struct TStopper {
+        TPass& pass;
+        ~TStopper() { pass.Stop(); }
+    } stopper{*this};
+
+    // A thread that cannot be had (a process or memory limit) leaves its
+    // stage to the calling thread, or its chunks to the other cipher threads.
+    bool reading = false;
+    std::size_t ciphering = 0;
+    if (threaded_) {
+        try {
+            helpers.emplace_back([this] {
+                while (ReadNext()) {
+                }
+            });
+            reading = true;
+            for (TVLM_cipher* cipher : ciphers_) {
+                helpers.emplace_back([this, cipher] {
+                    while (CipherNext(*cipher)) {
+                    }
+                });
+                ++ciphering;
+            }
+        } catch (const std::system_error&) {
+        }
+    }
+    do {
+        if (!reading)
+            ReadNext();
+        if (ciphering == 0)
+            CipherNext(*ciphers_.front());
+    } while (WriteNext(progress));
+}
+
 } // namespace
 
 void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
-                TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress)
+                TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress,
+                unsigned threads)
 {
     TWipeCipher wipe{cipher};
-    key.Key(cipher);
-    const auto op =
-        direction == TFileJobDirection::Encrypt ? &TVLM_cipher::EncryptFromStream : &TVLM_cipher::DecryptFromStream;
-    TCheckedTarget target(output);
-    std::uint64_t done = 0;
-    for (;;) {
-        const std::uint64_t left = byteCount ? *byteCount - done : SliceSize;
-        const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, SliceSize));
-        if (want == 0)
-            break;
-        const std::uint32_t got = (cipher.*op)(input, target, want);
-        done += got;
-        if (progress)
-            progress(done);
-        if (got < want) {
-            if (byteCount)
-                throw EFileJobShort(EFileJobShort::TSide::Input, "ended after " + PartOfWholeText(done, *byteCount));
-            break;
-        }
-    }
-    // A size that was wrong when the input was opened (a growing file, a
-    // file system that reports none) would otherwise cut the result short.
-    std::uint8_t probe;
-    if (byteCount && input.Read(&probe, 1) != 0)
-        throw EFileJobShort(EFileJobShort::TSide::Input, "is larger than its size when opened");
+    TPass(direction, cipher, key, input, output, byteCount, threads).Run(progress);
 }

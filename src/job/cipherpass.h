@@ -23,11 +23,29 @@ public:
 // to stop the run.
 using TFileJobProgress = std::function<void(std::uint64_t done)>;
 
+// The pass reads, ciphers and writes chunks of this many bytes (the last one
+// shorter): a whole number of the stream operation's chunks, so that the
+// chunking does not show in the result.
+inline constexpr std::uint32_t PassChunkSize = 1 << 20;
+
+// The most threads a pass takes: past this many the memory's speed is the
+// limit, and each costs a chunk of memory.
+inline constexpr unsigned PassMaxThreads = 16;
+
 // Keys `cipher` from `key` and runs byteCount bytes of the input through it
 // into the output, as one CBC pass of any length; an input with more than
 // byteCount bytes is an error. Without byteCount it reads to the input's
 // end, which the input must then report with its first short read. Raises
-// on any failure, a short read or write included; the cipher is wiped on
-// every path.
+// on any failure, a short read or write included, as a pass that read,
+// ciphered and wrote in turn would; the cipher is wiped on every path.
+//
+// With `threads` above 1 (0: one per processor, at most PassMaxThreads) reading, ciphering and
+// writing overlap, and CBC decryption (whose chunks need nothing of each
+// other but the cipher block before each) runs on `threads` threads at
+// once, on copies of `cipher` keyed alike; the result is the same. The
+// input is read in order on a thread of its own; the output is written in
+// order, and `progress` called, on the calling thread. Without byteCount (a
+// stream) the pass runs on the calling thread alone.
 void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
-                TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress = {});
+                TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress = {},
+                unsigned threads = 1);

@@ -52,7 +52,7 @@ std::span<const std::uint8_t> TFileRun::Start()
 }
 
 bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
-                   const TFileJobProgress& progress)
+                   const TFileJobProgress& progress, unsigned threads)
 {
     // Until Commit the output is a temporary file, which Discard (or the
     // destructor, for anything else raised) removes; the file of that name
@@ -64,7 +64,7 @@ bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPass
             progress(0);
         startRead_ = true; // the input is read from here on, and then closed
         TReplayedInput input(start_, *input_);
-        CipherPass(direction, cipher, key, input, *output, length_, progress);
+        CipherPass(direction, cipher, key, input, *output, length_, progress, threads);
         input_->Close();
         const bool regular = output->Id().has_value();
         output->Commit();

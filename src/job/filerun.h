@@ -50,9 +50,10 @@ public:
     // then and the old one untouched. What `progress` raises that is not a
     // std::exception passes through as it is (a cancel), after the same
     // clean-up. True when the output is a regular file, so that the commit
-    // put it on the disk.
+    // put it on the disk. `threads` as CipherPass takes it (0: one per
+    // processor); `progress` runs on the calling thread.
     bool Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
-             const TFileJobProgress& progress = {});
+             const TFileJobProgress& progress = {}, unsigned threads = 0);
 
     // The input's first bytes, up to PlausibilitySampleSize (all of a
     // shorter input): read once, from a pipe too, and given again to Run.

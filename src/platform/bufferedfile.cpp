@@ -45,8 +45,7 @@ std::uint32_t TBufferedFile::Read(std::uint8_t* buffer, std::uint32_t count)
     std::uint32_t done = 0;
     while (done < count) {
         if (readPos_ == readEnd_) {
-            // A request of a whole buffer or more needs no copy.
-            if (count - done >= BufferSize) {
+            if (count - done >= DirectSize) {
                 const std::uint32_t n = ReadOnce(buffer + done, count - done);
                 if (n == 0)
                     break;
@@ -70,7 +69,7 @@ std::uint32_t TBufferedFile::Read(std::uint8_t* buffer, std::uint32_t count)
 std::uint32_t TBufferedFile::Write(const std::uint8_t* buffer, std::uint32_t count)
 {
     ReturnReadAhead();
-    if (writeEnd_ == 0 && count >= BufferSize) {
+    if (writeEnd_ == 0 && count >= DirectSize) {
         WriteAll(buffer, count);
         return count;
     }

@@ -5,6 +5,8 @@
 // written data reaches the file when the buffer fills, and at Flush (which
 // the platform's Close, Commit and Size call); a stream destroyed without
 // them drops what is still in the buffer. The buffer is erased when released.
+// A call of DirectSize bytes or more with nothing buffered goes straight to
+// the file: it takes few system calls as it is, and a copy would cost more.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 class TBufferedFile : public IOutputFile {
 public:
     static constexpr std::uint32_t BufferSize = 1 << 20;
+    static constexpr std::uint32_t DirectSize = 64 * 1024;
 
     ~TBufferedFile() override;
 

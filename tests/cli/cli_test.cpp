@@ -165,6 +165,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
         {{"encrypt", "--passphrase-file", in, in, out}, "the pass phrase file is the input"},
         {{"encrypt", "--passphrase-env", "A", "--passphrase-file", "B", in, out}, "at most one"},
         {{"encrypt-text", in}, "takes no file names"},
+        {{"encrypt", "--threads", "0", in, out}, "--threads needs a number from 1 to 16, not '0'"},
+        {{"decrypt-files", "--threads=17", in}, "--threads needs a number from 1 to 16, not '17'"},
+        {{"encrypt-text", "--threads", "2"}, "--threads is for encrypt, decrypt, encrypt-files and decrypt-files only"},
         {{"selftest", "x"}, "takes no operands"},
         {{"encrypt", in, out}, "no terminal"},
     };
@@ -206,6 +209,27 @@ TEST_F(CliTest, EveryAlgorithmMatchesTheFormatAndRoundTrips)
             EXPECT_EQ(ReadFile(out), CbcOracle(a, "pw", plain));
             ExpectSilentSuccess(Cli({"decrypt", "--force", "--algorithm=" + a.spelling, out, back}));
             EXPECT_EQ(ReadFile(back), plain);
+        }
+    }
+}
+
+// --threads changes nothing in the result, from a file or a pipe: a few of
+// the pass's chunks ending in a tail, against Botan.
+TEST_F(CliTest, ThreadsGiveTheSameResultFromFilesAndPipes)
+{
+    const Bytes plain = RandomText(3 * 1024 * 1024 + 13, 61);
+    WriteFile(in, plain);
+    for (const Algorithm& a : {Algorithms[1], Algorithms[4]}) {
+        const Bytes sealed = CbcOracle(a, "pw", plain);
+        for (const char* threads : {"1", "2", "4"}) {
+            SCOPED_TRACE(a.spelling + ", --threads " + threads);
+            ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", a.spelling, "--threads", threads, in, out}));
+            EXPECT_TRUE(ReadFile(out) == sealed);
+            ExpectSilentSuccess(Cli({"decrypt", "-f", "-a", a.spelling, "--threads", threads, out, back}));
+            EXPECT_TRUE(ReadFile(back) == plain);
+            const Outcome piped = Cli({"decrypt", "-a", a.spelling, "--threads", threads, "-", "-"}, Str(sealed));
+            EXPECT_EQ(piped.status, 0) << piped.err;
+            EXPECT_TRUE(Of(piped.out) == plain);
         }
     }
 }

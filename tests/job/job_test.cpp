@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "cipher/registry.h"
 #include "cipher/secret.h"
 #include "job/cipherpass.h"
 #include "job/jobtest.h"
@@ -358,7 +359,7 @@ TEST_F(FileJobTest, CipherIsWipedAfterSuccessAndFailure)
     expectWiped();
 
     FaultyFiles faulty;
-    faulty.in.data = RandomBytes(3 * TVLM_cipher::StreamChunkSize, 41);
+    faulty.in.data = RandomBytes(3 * PassChunkSize, 41);
     faulty.in.claimedSize = faulty.in.data.size();
     int writes = 0;
     bool keyedAtFailure = false;
@@ -664,6 +665,129 @@ TEST(CipherPass, UnknownSizeReadsToTheEnd)
         }
         EXPECT_EQ(results[0], results[1]);
         EXPECT_EQ(results[0].size(), size);
+    }
+}
+
+// The pass on any number of threads gives one CBC call over the whole
+// input: chunks that end in a tail, are only a tail, or end exactly at the
+// input's end, for both block sizes and both directions, from a stream of
+// unknown length too; then every cipher across a few chunks.
+TEST(CipherPass, EqualsOneCbcCallOnAnyThreads)
+{
+    constexpr std::size_t C = PassChunkSize;
+    const Bytes data = RandomBytes(2 * C + 13, 53);
+    const TPassphraseKey key("threads");
+    const auto check = [&](const TVLM_cipherclass& cls, std::size_t size, std::initializer_list<unsigned> threads) {
+        const Bytes plain(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size));
+        for (const auto direction : {TFileJobDirection::Encrypt, TFileJobDirection::Decrypt}) {
+            const bool encrypt = direction == TFileJobDirection::Encrypt;
+            const auto oracle = cls.Create();
+            key.Key(*oracle);
+            Bytes expected(size);
+            (oracle.get()->*(encrypt ? &TVLM_cipher::EncryptBuffer : &TVLM_cipher::DecryptBuffer))(
+                plain.data(), expected.data(), static_cast<std::uint32_t>(size));
+            for (const unsigned n : threads)
+                for (const bool known : {true, false}) {
+                    SCOPED_TRACE(cls.QueryAlgorithm() + " " + std::to_string(size) + " bytes, " + std::to_string(n) +
+                                 " threads" + (known ? "" : ", unknown size") + (encrypt ? ", encrypt" : ", decrypt"));
+                    if (!known && n != 3)
+                        continue; // a stream runs on the calling thread whatever it is given
+                    FaultyFile in, out;
+                    in.data = plain;
+                    const auto cipher = cls.Create();
+                    CipherPass(direction, *cipher, key, in, out,
+                               known ? std::optional<std::uint64_t>(size) : std::nullopt, {}, n);
+                    EXPECT_TRUE(out.data == expected);
+                    EXPECT_FALSE(cipher->IsKeyed());
+                }
+        }
+    };
+    for (const char* name : {"cast128", "rijndael"})
+        for (const std::size_t size : {std::size_t(0), std::size_t(5), C - 3, C, C + 21, 2 * C, 2 * C + 5})
+            check(*FindCipherClass(name), size, {1, 2, 3, 4});
+    for (const TVLM_cipherclass* cls : CipherClasses())
+        check(*cls, 2 * C + 13, {3});
+}
+
+// A failure in any stage, or a cancel, ends a pass on threads as it ends
+// one on the calling thread alone: the same exception after the same
+// bytes and the same progress, and the cipher wiped.
+TEST(CipherPass, FailsOnThreadsAsOnOne)
+{
+    constexpr std::size_t C = PassChunkSize;
+    struct TCancelled {};
+    struct Case {
+        const char* name;
+        std::size_t size;     // bytes in the input
+        std::uint64_t length; // the byte count the pass is given
+        std::function<void(FaultyFile& in, FaultyFile& out)> fault;
+        std::string raised;          // what it raises
+        std::size_t written;         // after this many bytes
+        std::size_t cancelAfter = 0; // progress reports before a cancel; 0: none
+    } cases[] = {
+        {"read fails", 3 * C, 3 * C,
+         [](FaultyFile& in, FaultyFile&) {
+             in.beforeRead = [reads = 0]() mutable {
+                 if (++reads == 3)
+                     throw EFileError("in: read failed");
+             };
+         },
+         "in: read failed", 2 * C},
+        {"input short of its length", 3 * C, 3 * C + 1, nullptr,
+         "ended after " + std::to_string(3 * C) + " of " + std::to_string(3 * C + 1) + " bytes", 3 * C},
+        {"input longer than its length", 3 * C + 1, 3 * C, nullptr, "is larger than its size when opened", 3 * C},
+        {"write fails", 3 * C, 3 * C,
+         [](FaultyFile&, FaultyFile& out) {
+             out.beforeWrite = [writes = 0]() mutable {
+                 if (++writes == 2)
+                     throw EFileError("out: disk full");
+             };
+         },
+         "out: disk full", C},
+        {"write short", 3 * C, 3 * C, [](FaultyFile&, FaultyFile& out) { out.shortWrite = true; },
+         "wrote " + std::to_string(C - 1) + " of " + std::to_string(C) + " bytes", C - 1},
+        {"cancelled", 9 * C, 9 * C, nullptr, "cancelled", 8 * C, 1},
+    };
+    const Bytes data = RandomBytes(9 * C, 59);
+    for (const Case& c : cases) {
+        struct Outcome {
+            std::string raised;
+            Bytes written;
+            std::vector<std::uint64_t> reports;
+            bool operator==(const Outcome&) const = default;
+        };
+        const auto run = [&](unsigned threads) {
+            FaultyFile in, out;
+            in.data.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(c.size));
+            if (c.fault)
+                c.fault(in, out);
+            Outcome outcome;
+            const auto progress = [&](std::uint64_t done) {
+                outcome.reports.push_back(done);
+                if (outcome.reports.size() == c.cancelAfter)
+                    throw TCancelled{};
+            };
+            const auto cipher = FindCipherClass("rijndael")->Create();
+            try {
+                CipherPass(TFileJobDirection::Decrypt, *cipher, TPassphraseKey("k"), in, out, c.length, progress,
+                           threads);
+            } catch (const TCancelled&) {
+                outcome.raised = "cancelled";
+            } catch (const std::exception& e) {
+                outcome.raised = e.what();
+            }
+            EXPECT_FALSE(cipher->IsKeyed());
+            outcome.written = out.data;
+            return outcome;
+        };
+        SCOPED_TRACE(c.name);
+        const Outcome alone = run(1);
+        EXPECT_EQ(alone.raised, c.raised);
+        EXPECT_EQ(alone.written.size(), c.written);
+        for (const unsigned threads : {2u, 4u}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(run(threads) == alone);
+        }
     }
 }
 

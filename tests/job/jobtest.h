@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "job/cipherpass.h"
 #include "job/filejob.h"
 #include "platform/files.h"
 #include "support/files.h"
@@ -148,10 +149,12 @@ struct FaultyFile final : IOutputFile {
     std::size_t pos = 0;
     std::uint64_t claimedSize = 0; // what Size reports
     bool shortWrite = false, failClose = false;
-    std::function<void()> beforeWrite; // may raise, as a failing disk does
+    std::function<void()> beforeRead, beforeWrite; // may raise, as a failing disk does
 
     std::uint32_t Read(std::uint8_t* b, std::uint32_t n) override
     {
+        if (beforeRead)
+            beforeRead();
         const auto k = static_cast<std::uint32_t>(std::min<std::size_t>(n, data.size() - pos));
         std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(pos), k, b);
         pos += k;
@@ -241,7 +244,8 @@ struct HookedFiles final : IFileSystem {
 class AtomicOutputTest : public FileJobTest {
 protected:
     const Bytes old{7, 7, 7};
-    const Bytes plain = RandomBytes(3 * TVLM_cipher::StreamChunkSize + 5, 43);
+    // Three writes of the pass, so that a failing second one is mid-stream.
+    const Bytes plain = RandomBytes(2 * PassChunkSize + 5, 43);
 };
 
 } // namespace jobtest

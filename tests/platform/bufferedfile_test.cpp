@@ -12,10 +12,12 @@ using namespace vlm::test;
 
 namespace {
 
-constexpr std::uint32_t Buf = TBufferedFile::BufferSize;
+constexpr std::uint32_t Buf = TBufferedFile::BufferSize, Direct = TBufferedFile::DirectSize;
 
-// Call sizes that straddle the buffer's edges, and some larger than it.
-const std::uint32_t Chunks[] = {1, 8192, 8191, Buf - 1, 3, Buf, 2 * Buf + 5, 8192, 17, Buf + 1};
+// Call sizes that straddle the buffer's edges and the size that bypasses
+// it, and some larger than the buffer.
+const std::uint32_t Chunks[] = {1,  8192,    8191,       Buf - 1, 3,          Buf, 2 * Buf + 5, 8192,
+                                17, Buf + 1, Direct - 1, Direct,  Direct + 1, 5,   Direct};
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -107,6 +108,10 @@ inline Outcome RunCli(const Invocation& call)
     if (call.in.empty()) {
         ::close(inFd);
         inFd = -1;
+    } else {
+        // A blocking write would wait for the whole rest of the input while
+        // the run waits for its output to be read.
+        ::fcntl(inFd, F_SETFL, ::fcntl(inFd, F_GETFL) | O_NONBLOCK);
     }
     int readers[2] = {out[0], err[0]};
     std::string* sinks[2] = {&result.out, &result.err};
@@ -129,7 +134,7 @@ inline Outcome RunCli(const Invocation& call)
             const ssize_t n = ::write(inFd, call.in.data() + written, call.in.size() - written);
             if (n > 0)
                 written += static_cast<std::size_t>(n);
-            if (n < 0 || written == call.in.size()) {
+            if ((n < 0 && errno != EAGAIN) || written == call.in.size()) {
                 ::close(inFd);
                 inFd = -1;
             }
