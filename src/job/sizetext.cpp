@@ -10,7 +10,8 @@ std::string RoundedSize(std::uint64_t bytes)
     static constexpr std::array<const char*, 4> Units{"KiB", "MiB", "GiB", "TiB"};
     double size = double(bytes) / 1024;
     std::size_t unit = 0;
-    while (size >= 1024 && unit + 1 < Units.size()) {
+    // What one decimal would round up to 1024 is shown in the next unit.
+    while (size >= 1023.95 && unit + 1 < Units.size()) {
         size /= 1024;
         ++unit;
     }

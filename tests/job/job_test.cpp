@@ -338,6 +338,7 @@ TEST(SizeText, ShortRunsAreToldInUnitsExactWhereRoundingHidesTheGap)
         {100, 2048, "100 bytes of 2.0 KiB"},
         {226492416, 2147483648, "216.0 MiB of 2.0 GiB"},
         {2147483647, 2147483648, "2.0 GiB of 2.0 GiB (2147483647 of 2147483648 bytes)"},
+        {1048575, 1048576, "1.0 MiB of 1.0 MiB (1048575 of 1048576 bytes)"},
         {5ull << 40, 6ull << 40, "5.0 TiB of 6.0 TiB"},
     };
     for (const auto& c : cases)
@@ -733,8 +734,8 @@ TEST(CipherPass, FailsOnThreadsAsOnOne)
              };
          },
          "in: read failed", 2 * C},
-        {"input short of its length", 3 * C, 3 * C + 1, nullptr,
-         "ended after " + std::to_string(3 * C) + " of " + std::to_string(3 * C + 1) + " bytes", 3 * C},
+        {"input short of its length", 3 * C, 3 * C + 1, nullptr, "ended after " + PartOfWholeText(3 * C, 3 * C + 1),
+         3 * C},
         {"input longer than its length", 3 * C + 1, 3 * C, nullptr, "is larger than its size when opened", 3 * C},
         {"write fails", 3 * C, 3 * C,
          [](FaultyFile&, FaultyFile& out) {
@@ -745,7 +746,7 @@ TEST(CipherPass, FailsOnThreadsAsOnOne)
          },
          "out: disk full", C},
         {"write short", 3 * C, 3 * C, [](FaultyFile&, FaultyFile& out) { out.shortWrite = true; },
-         "wrote " + std::to_string(C - 1) + " of " + std::to_string(C) + " bytes", C - 1},
+         "wrote " + PartOfWholeText(C - 1, C), C - 1},
         {"cancelled", 9 * C, 9 * C, nullptr, "cancelled", 8 * C, 1},
     };
     const Bytes data = RandomBytes(9 * C, 59);
