@@ -331,7 +331,12 @@ TEST_F(BatchTest, InterruptedBatchLeavesNoTemporaryFiles)
     for (const auto& signals : cases) {
         const int signal = signals.back();
         SCOPED_TRACE(std::to_string(signal) + " x" + std::to_string(signals.size()));
-        std::vector<std::string> args{"encrypt-files", "--passphrase-file", dir / "pass", "--remove-input", "-j", "3"};
+        // Rijndael, whose hardware path ThreadSanitizer barely slows: a run
+        // stops at its next 8 MiB, which ICE under it on a busy machine can
+        // take a minute to reach. And there, two signals sent at once may
+        // arrive as one, which must end the batch just as well.
+        std::vector<std::string> args{
+            "encrypt-files", "--passphrase-file", dir / "pass", "--remove-input", "-j", "3", "-a", "rijndael"};
         const fs::path sub = dir.path() / std::to_string(10 * signal + int(signals.size()));
         fs::create_directory(sub);
         for (int i = 0; i < 6; ++i) {
