@@ -24,6 +24,7 @@
 #include "cipher/algorithms/ice/ice.h"
 #include "cipher/algorithms/rijndael/rijndael.h"
 #include "cipher/algorithms/twofish/twofish.h"
+#include "job/design.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -86,9 +87,9 @@ QByteArray DroppedFile(const QMimeData* data)
 
 TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TVellumorForm>()),
-      OpenDialog1(new QFileDialog(this, QString(), QString(), "Any file (*)")),
-      SaveDialog1(new QFileDialog(this, QString(), QString(), "Any file (*)")), arguments_(arguments),
-      VLM_cast128(new TVLM_cast128(&components_)), VLM_cast256(new TVLM_cast256(&components_)),
+      OpenDialog1(new QFileDialog(this, QString(), QString(), QString(design::AnyFileFilter) + " (*)")),
+      SaveDialog1(new QFileDialog(this, QString(), QString(), QString(design::AnyFileFilter) + " (*)")),
+      arguments_(arguments), VLM_cast128(new TVLM_cast128(&components_)), VLM_cast256(new TVLM_cast256(&components_)),
       VLM_ice(new TVLM_ice(&components_)), VLM_des(new TVLM_des(&components_)),
       VLM_twofish(new TVLM_twofish(&components_)), VLM_rijndael(new TVLM_rijndael(&components_))
 {
@@ -100,8 +101,8 @@ TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    OpenDialog1->setWindowTitle("Choose the input file");
-    SaveDialog1->setWindowTitle("Choose the output file");
+    OpenDialog1->setWindowTitle(design::OpenDialogTitle);
+    SaveDialog1->setWindowTitle(design::SaveDialogTitle);
     // The flat buttons take no focus, so each command has a key of its own.
     const auto shortcut = [](QAbstractButton* button, const QKeySequence& keys) {
         button->setShortcut(keys);
@@ -141,7 +142,7 @@ void TVellumorForm::UseDialogs(TpassForm& passForm, TAboutForm& aboutForm)
 void TVellumorForm::FormCreate()
 {
     RegisterExplorerVerb(FileName(QDir::toNativeSeparators(QCoreApplication::applicationFilePath())));
-    setWindowTitle(windowTitle() + " Veva");
+    setWindowTitle(windowTitle() + design::CaptionSuffix);
     Destroy(VLM_cast256);
     Destroy(VLM_rijndael);
     Destroy(VLM_twofish);
@@ -249,7 +250,8 @@ void TVellumorForm::RunJob(TFileJobDirection direction)
     if (jobRunning_)
         return;
     const QScopedValueRollback<bool> running(jobRunning_, true);
-    TJobProgressDialog progress(*this, direction == TFileJobDirection::Encrypt ? "Encrypting" : "Decrypting");
+    TJobProgressDialog progress(*this, direction == TFileJobDirection::Encrypt ? design::EncryptingTitle
+                                                                               : design::DecryptingTitle);
     FileJob(direction, *this, *passForm_, messages_, *files_, &progress);
 }
 

@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/widgets/vlmwindow.h"
 #include "cipher/wipe.h"
+#include "job/design.h"
 #include "ui_passform.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ bool EncodeLosslessly(const QString& text, TSecret& passphrase)
 
 bool TpassForm::Prompt(TSecret& passphrase, TPassphraseRequest request)
 {
-    setWindowTitle(request == TPassphraseRequest::Confirm ? QString("Confirm pass phrase") : designedTitle_);
+    setWindowTitle(request == TPassphraseRequest::Confirm ? QString(design::ConfirmTitle) : designedTitle_);
     for (;;) {
         // setText, unlike clear, also drops the undo history that holds what was typed.
         ui->boxPass->setText(QString());
@@ -53,10 +54,7 @@ bool TpassForm::Prompt(TSecret& passphrase, TPassphraseRequest request)
         ui->boxPass->setText(QString());
         const TWipeOnExit wipeText(text);
         if (ok && !EncodeLosslessly(text, passphrase)) {
-            TMessageBoxes().ShowMessage(TMessageKind::Warning,
-                                        "The pass phrase has characters this system cannot encode.\r"
-                                        "Use other characters.",
-                                        {});
+            TMessageBoxes().ShowMessage(TMessageKind::Warning, design::PassphraseNotEncodable, {});
             continue;
         }
         // The dialog is gone from the screen, and the windows beneath show
