@@ -70,13 +70,15 @@ clang:
 		CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON"
 
 # For Windows: cross-built with MinGW-w64 and tested under wine64 in a Wine
-# prefix of its own (build-win/wine); the desktop program is not built. The
-# native vellumor-cli of $(BUILD) (built if missing) is what the Windows one
+# prefix of its own (build-win/wine): the programs, the Win32 desktop program
+# driven on Xvfb with xdotool, the NSIS installer and the portable .zip. The
+# native vellumor-cli of $(BUILD) (built if missing) is what the Windows ones
 # must match.
 WIN_BUILD ?= build-win
 WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 windows:
-	@scripts/install-deps g++-mingw-w64-x86-64-posix wine64 googletest
+	@scripts/install-deps g++-mingw-w64-x86-64-posix wine64 googletest nsis zip unzip xvfb xdotool x11-utils \
+		x11-apps imagemagick
 	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD) -j $(JOBS) --target vellumor-cli
 	@cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

@@ -27,6 +27,7 @@
 #include "cipher/algorithms/ice/ice.h"
 #include "cipher/algorithms/rijndael/rijndael.h"
 #include "cipher/algorithms/twofish/twofish.h"
+#include "job/design.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -89,9 +90,9 @@ QByteArray DroppedFile(const QMimeData* data)
 
 TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TVellumorForm>()),
-      OpenDialog1(new QFileDialog(this, QString(), QString(), "Any file (*)")),
-      SaveDialog1(new QFileDialog(this, QString(), QString(), "Any file (*)")), arguments_(arguments),
-      VLM_cast128(new TVLM_cast128(&components_)), VLM_cast256(new TVLM_cast256(&components_)),
+      OpenDialog1(new QFileDialog(this, QString(), QString(), QString(design::AnyFileFilter) + " (*)")),
+      SaveDialog1(new QFileDialog(this, QString(), QString(), QString(design::AnyFileFilter) + " (*)")),
+      arguments_(arguments), VLM_cast128(new TVLM_cast128(&components_)), VLM_cast256(new TVLM_cast256(&components_)),
       VLM_ice(new TVLM_ice(&components_)), VLM_des(new TVLM_des(&components_)),
       VLM_twofish(new TVLM_twofish(&components_)), VLM_rijndael(new TVLM_rijndael(&components_))
 {
@@ -106,8 +107,8 @@ TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    OpenDialog1->setWindowTitle("Choose the input file");
-    SaveDialog1->setWindowTitle("Choose the output file");
+    OpenDialog1->setWindowTitle(design::OpenDialogTitle);
+    SaveDialog1->setWindowTitle(design::SaveDialogTitle);
     // The flat buttons take no focus, so each command has a key of its own,
     // named in its tool tip.
     const auto shortcut = [](QAbstractButton* button, const QString& name, const QKeySequence& keys) {
@@ -157,7 +158,7 @@ void TVellumorForm::FormCreate()
     } catch (const EVerbRegistry& e) {
         std::cerr << "vellumor: " << e.what() << ": no file manager entry was written\n";
     }
-    setWindowTitle(windowTitle() + " Veva");
+    setWindowTitle(windowTitle() + design::CaptionSuffix);
     Destroy(VLM_cast256);
     Destroy(VLM_rijndael);
     Destroy(VLM_twofish);
@@ -306,7 +307,8 @@ void TVellumorForm::RunJob(TFileJobDirection direction)
     if (jobRunning_)
         return;
     const QScopedValueRollback<bool> running(jobRunning_, true);
-    TJobProgressDialog progress(*this, direction == TFileJobDirection::Encrypt ? "Encrypting" : "Decrypting");
+    TJobProgressDialog progress(*this, direction == TFileJobDirection::Encrypt ? design::EncryptingTitle
+                                                                               : design::DecryptingTitle);
     FileJob(direction, *this, *passForm_, messages_, *files_, &progress);
 }
 

@@ -1,5 +1,7 @@
 #include "app/messages.h"
 
+#include "job/design.h"
+
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -65,28 +67,21 @@ void TMessageBoxes::ShowMessage(TMessageKind kind, const std::string& text, cons
     const QString shown = Shown(text);
     const QString more = Shown(detail);
     switch (kind) {
-    case TMessageKind::Warning: Show(QMessageBox::Warning, "Warning", shown, more); break;
-    case TMessageKind::Information: Show(QMessageBox::Information, "Information", shown, more); break;
-    case TMessageKind::Error: Show(QMessageBox::Critical, "Error", shown, more); break;
+    case TMessageKind::Warning: Show(QMessageBox::Warning, design::WarningTitle, shown, more); break;
+    case TMessageKind::Information: Show(QMessageBox::Information, design::InformationTitle, shown, more); break;
+    case TMessageKind::Error: Show(QMessageBox::Critical, design::ErrorTitle, shown, more); break;
     }
 }
 
 bool TMessageBoxes::Ask(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Question, "Confirm", QString(), QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::Question, design::QuestionTitle, QString(), QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     SetTextsKeepingWordsWhole(box, Shown(text), {});
     return box.exec() == QMessageBox::Yes;
 }
 
-QString ExceptionMessage(const std::exception& e)
-{
-    const std::string what = e.what();
-    QString text = QString::fromLocal8Bit(what);
-    if (!what.empty() && static_cast<unsigned char>(what.back()) > static_cast<unsigned char>('.'))
-        text += '.';
-    return text;
-}
+QString ExceptionMessage(const std::exception& e) { return QString::fromLocal8Bit(design::ExceptionText(e.what())); }
 
 void ShowException(const std::exception& e)
 {

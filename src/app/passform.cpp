@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/widgets/vlmwindow.h"
 #include "cipher/wipe.h"
+#include "job/design.h"
 #include "ui_passform.h"
 
 #include <QCoreApplication>
@@ -46,8 +47,8 @@ bool TpassForm::Prompt(TSecret& passphrase, TPassphraseRequest request)
     // The confirmation says so on its largest text too, not only in the
     // small title, so that it is not taken for the first asking again.
     const bool confirm = request == TPassphraseRequest::Confirm;
-    setWindowTitle(confirm ? QString("Confirm pass phrase") : designedTitle_);
-    ui->JvSpeedButton3->setText(confirm ? QString("Confirm password phrase") : designedOk_);
+    setWindowTitle(confirm ? QString(design::ConfirmTitle) : designedTitle_);
+    ui->JvSpeedButton3->setText(confirm ? QString(design::ConfirmOkCaption) : designedOk_);
     for (;;) {
         // setText, unlike clear, also drops the undo history that holds what was typed.
         ui->boxPass->setText(QString());
@@ -58,10 +59,7 @@ bool TpassForm::Prompt(TSecret& passphrase, TPassphraseRequest request)
         ui->boxPass->setText(QString());
         const TWipeOnExit wipeText(text);
         if (ok && !EncodeLosslessly(text, passphrase)) {
-            TMessageBoxes().ShowMessage(TMessageKind::Warning,
-                                        "The pass phrase has characters this system cannot encode.\r"
-                                        "Use other characters.",
-                                        {});
+            TMessageBoxes().ShowMessage(TMessageKind::Warning, design::PassphraseNotEncodable, {});
             continue;
         }
         // The dialog is gone from the screen, and the windows beneath show

@@ -6,11 +6,12 @@
 
 #include "app/termination.h"
 #include "app/widgets/vlmwindow.h"
+#include "job/design.h"
 
 namespace {
 
 // A run shorter than this shows no window.
-constexpr qint64 ShowAfterMs = 1000;
+constexpr qint64 ShowAfterMs = design::ProgressDelayMs;
 // How often the window, or the main window before it, gets its events.
 constexpr qint64 EventsEveryMs = 100;
 // The bar's steps; the dialog shows them as a percentage.

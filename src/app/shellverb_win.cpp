@@ -1,4 +1,7 @@
-// The command as the registry key below HKEY_CLASSES_ROOT that Explorer reads.
+// The command as a registry key of the user's own classes,
+// HKEY_CURRENT_USER\Software\Classes, which Explorer merges into
+// HKEY_CLASSES_ROOT: writing there needs no administrator, where writing
+// below HKEY_CLASSES_ROOT itself would fail for every ordinary user.
 #include "app/shellverb.h"
 
 #include <windows.h>
@@ -17,6 +20,8 @@ std::wstring Wide(const std::string& text)
     wide.resize(n > 0 ? std::size_t(n) : 0);
     return wide;
 }
+
+const std::string UserClasses = "Software\\Classes\\";
 
 } // namespace
 
@@ -41,11 +46,11 @@ bool TVerbRegistry::OpenKey(const std::string& key, bool canCreate)
 {
     CloseKey();
     auto opened = std::make_unique<TKey>();
-    const std::wstring name = Wide(key);
+    const std::wstring name = Wide(UserClasses + key);
     const LONG result = canCreate
-                            ? RegCreateKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            ? RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                               KEY_ALL_ACCESS, nullptr, &opened->handle, nullptr)
-                            : RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_ALL_ACCESS, &opened->handle);
+                            : RegOpenKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, KEY_ALL_ACCESS, &opened->handle);
     if (result != ERROR_SUCCESS)
         return false;
     key_ = std::move(opened);

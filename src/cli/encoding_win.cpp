@@ -9,8 +9,8 @@
 #include <windows.h>
 
 #include "cipher/secret.h"
-#include "cipher/wipe.h"
 #include "cli/usage.h"
+#include "platform/codepage_win.h"
 
 namespace {
 
@@ -76,30 +76,6 @@ unsigned CodePage(const std::string& encoding)
     throw EUsage("unknown pass phrase encoding '" + encoding + "'");
 }
 
-// The length of the UTF-8 sequence that starts at `text[at]`, or 0 where no
-// valid one does (overlong forms, surrogates and values past U+10FFFF too).
-std::size_t SequenceAt(std::string_view text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0 || at + length > text.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-    const unsigned second = byte(at + 1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second > 0x8F))
-        return 0;
-    return length;
-}
-
 } // namespace
 
 void CheckPassphraseEncoding(const std::string& encoding) { CodePage(encoding); }
@@ -114,26 +90,11 @@ void ConvertPassphrase(std::string_view passphrase, const std::string& encoding,
 {
     const unsigned page = CodePage(encoding);
     // The text is UTF-8 here (the console and the environment are read as
-    // UTF-16 and kept as UTF-8); each character is converted on its own, so
-    // that the one the code page lacks can be named.
-    const bool unicode = page == CP_UTF8 || page == 54936;
-    SecureArray<wchar_t, 2> wide;
-    SecureArray<char, 16> converted;
-    std::size_t character = 0;
-    for (std::size_t at = 0; at < passphrase.size();) {
-        ++character;
-        const std::size_t length = SequenceAt(passphrase, at);
-        if (length == 0)
-            throw EUsage("pass phrase: byte " + std::to_string(at + 1) + " is not UTF-8 text");
-        const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, passphrase.data() + at,
-                                                static_cast<int>(length), wide.data(), int(wide.size()));
-        BOOL usedDefault = FALSE;
-        const int n =
-            ::WideCharToMultiByte(page, unicode ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), units, converted.data(),
-                                  int(converted.size()), nullptr, unicode ? nullptr : &usedDefault);
-        if (units <= 0 || n <= 0 || usedDefault)
-            throw EUsage("pass phrase: character " + std::to_string(character) + " cannot be written in " + encoding);
-        bytes.Append(converted.data(), std::size_t(n));
-        at += length;
+    // UTF-16 and kept as UTF-8).
+    if (const auto failure = AppendInCodePage(passphrase, page, bytes)) {
+        if (failure->kind == TCodePageFailure::TKind::NotUtf8)
+            throw EUsage("pass phrase: byte " + std::to_string(failure->position) + " is not UTF-8 text");
+        throw EUsage("pass phrase: character " + std::to_string(failure->position) + " cannot be written in " +
+                     encoding);
     }
 }

@@ -14,8 +14,8 @@ std::string Command()
 {
     wchar_t data[1024];
     DWORD size = sizeof data;
-    if (RegGetValueW(HKEY_CLASSES_ROOT, L"*\\Shell\\Crypt\\command", nullptr, RRF_RT_REG_SZ, nullptr, data, &size) !=
-        ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Classes\\*\\Shell\\Crypt\\command", nullptr, RRF_RT_REG_SZ, nullptr,
+                     data, &size) != ERROR_SUCCESS)
         return "(none)";
     char utf8[4096];
     const int n = WideCharToMultiByte(CP_UTF8, 0, data, -1, utf8, sizeof utf8, nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/widgets/vlmbevel.h"
+#include "job/design.h"
 
 TVlmSpeedButton::TVlmSpeedButton(QWidget* parent) : QAbstractButton(parent)
 {
@@ -66,7 +67,8 @@ void TVlmSpeedButton::paintEvent(QPaintEvent*)
         QFont bold = font();
         bold.setBold(true);
         p.setFont(bold);
-        p.setPen(!isEnabled() ? Qt::gray : underMouse() ? QColor(Qt::yellow) : QColor(0, 0, 128));
+        const auto colour = [](design::TColour c) { return QColor(c.red, c.green, c.blue); };
+        p.setPen(!isEnabled() ? QColor(Qt::gray) : colour(underMouse() ? design::ButtonHot : design::ButtonText));
         p.drawText(content, Qt::AlignCenter | Qt::TextShowMnemonic, text());
     }
 }

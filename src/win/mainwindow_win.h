@@ -1,0 +1,93 @@
+// The main window: the two file name boxes with their browse buttons, the
+// algorithm list, the Encrypt, Decrypt and About commands, the banner and
+// the cipher objects.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cipher/component.h"
+#include "job/filejob.h"
+#include "platform/files.h"
+#include "win/messages_win.h"
+#include "win/window_win.h"
+
+class TVLM_cast128;
+class TVLM_cast256;
+class TVLM_ice;
+class TVLM_des;
+class TVLM_twofish;
+class TVLM_rijndael;
+class TpassForm;
+class TAboutForm;
+
+class TVellumorForm final : public TWindow, public IFileJobSource {
+public:
+    // `arguments` excludes the program's name; exactly one names the input.
+    explicit TVellumorForm(const std::vector<std::wstring>& arguments);
+    ~TVellumorForm() override;
+
+    // The dialogs are created after this window and live as long.
+    void UseDialogs(TpassForm& passForm, TAboutForm& aboutForm);
+    void Show();
+
+    std::string InputName() const override;
+    std::string OutputName() const override;
+    int AlgorithmIndex() const override;
+    TVLM_cipher* CipherAt(int index) const override;
+
+protected:
+    LRESULT Message(UINT message, WPARAM w, LPARAM l) override;
+
+private:
+    void FormCreate();
+    void EncryptClick();
+    void DecryptClick();
+    void InputClick();
+    void OutputClick();
+    void JvSpeedButton3Click();
+
+    void Command(int id);
+    void Layout(UINT dpi);
+    void Browse(bool save);
+    void RunJob(TFileJobDirection direction);
+    void DropFiles(HDROP drop);
+    std::string FileNameIn(HWND box, const char* placeholder) const;
+
+    std::vector<std::wstring> arguments_;
+    TpassForm* passForm_ = nullptr;
+    TAboutForm* aboutForm_ = nullptr;
+    TMessageBoxes messages_;
+    bool jobRunning_ = false;
+    bool shown_ = false;
+    HWND focus_ = nullptr; // the control to give the focus back to
+    std::unique_ptr<IFileSystem> files_ = CreateFileSystem();
+    HBRUSH background_;
+    HBITMAP openGlyph_, saveGlyph_;
+    HACCEL keys_;
+    HWND tips_ = nullptr;
+    TFont font_, boxFont_, boldFont_;
+
+    // Owner of the cipher objects; the ones discarded at creation leave it.
+    TComponent components_;
+
+public:
+    TVLM_cast128* VLM_cast128;
+    TVLM_cast256* VLM_cast256;
+    TVLM_ice* VLM_ice;
+    TVLM_des* VLM_des;
+    TVLM_twofish* VLM_twofish;
+    TVLM_rijndael* VLM_rijndael;
+
+    std::unique_ptr<TRadioGroup> AlgsRadioGroup;
+    HWND boxInputFile = nullptr;
+    HWND boxOutputFile = nullptr;
+    std::unique_ptr<TSpeedButton> JvSpeedButton1; // Encrypt
+    std::unique_ptr<TSpeedButton> JvSpeedButton2; // Decrypt
+    std::unique_ptr<TSpeedButton> JvSpeedButton3; // About
+    std::unique_ptr<TSpeedButton> JvSpeedButton4; // input browse
+    std::unique_ptr<TSpeedButton> JvSpeedButton5; // output browse
+    std::unique_ptr<TSecretPanel> VevaMsg;
+};
