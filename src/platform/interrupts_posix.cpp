@@ -4,6 +4,8 @@
 #include <csignal>
 #include <iterator>
 
+#include <ctime>
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -43,6 +45,24 @@ sigset_t Waiting()
 
 std::atomic<int> currentMode{-1}; // no scope
 std::atomic<int> notedSignal{0};
+
+// Threads that hold interrupts back while they create and watch a
+// temporary. The kernel gives a signal to any thread that does not block
+// it, so an ending interrupt taken by another thread waits for them (two
+// seconds at most, should one be stuck in a system call): what they create
+// is then registered, and removed with the rest.
+std::atomic<int> holders{0};
+thread_local int holdingHere = 0; // nested holds count
+
+void WaitForHolders()
+{
+    if (holdingHere > 0)
+        return;
+    for (int i = 0; i < 2000 && holders.load() > 0; ++i) {
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr); // safe in a signal handler
+    }
+}
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // A slot is free (0), being filled or emptied (1) or watched (2); the
@@ -112,6 +132,7 @@ void CleanUp()
 
 [[noreturn]] void EndBy(int signal)
 {
+    WaitForHolders();
     CleanUp();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -180,11 +201,18 @@ struct TInterruptsHeld::TSaved {
 
 TInterruptsHeld::TInterruptsHeld() : saved_(std::make_unique<TSaved>())
 {
+    ++holdingHere;
+    holders.fetch_add(1);
     const sigset_t set = Waiting();
     ::pthread_sigmask(SIG_BLOCK, &set, &saved_->previous);
 }
 
-TInterruptsHeld::~TInterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_->previous, nullptr); }
+TInterruptsHeld::~TInterruptsHeld()
+{
+    ::pthread_sigmask(SIG_SETMASK, &saved_->previous, nullptr);
+    holders.fetch_sub(1);
+    --holdingHere;
+}
 
 void FinishWithoutInterrupts()
 {

@@ -353,7 +353,7 @@ TEST_F(BatchTest, InterruptedBatchLeavesNoTemporaryFiles)
         for (const int s : signals)
             ::kill(pid, s);
         // Each run stops at its next 8 MiB: seconds under ThreadSanitizer on a busy machine.
-        EXPECT_EQ(ExitStatusWithin(pid, 60), 128 + signal);
+        EXPECT_EQ(ExitStatusWithin(pid, 120), 128 + signal);
         EXPECT_TRUE(Temporaries(sub).empty());
         for (int i = 0; i < 6; ++i) {
             EXPECT_TRUE(fs::exists(sub / std::to_string(i)));
