@@ -21,23 +21,10 @@
 #include "app/shellverb.h"
 #include "app/widgets/vlmaccessible.h"
 #include "app/widgets/vlmwindow.h"
-#include "cipher/algorithms/cast128/cast128.h"
-#include "cipher/algorithms/cast256/cast256.h"
-#include "cipher/algorithms/des/des.h"
-#include "cipher/algorithms/ice/ice.h"
-#include "cipher/algorithms/rijndael/rijndael.h"
-#include "cipher/algorithms/twofish/twofish.h"
 #include "job/design.h"
 #include "ui_mainwindow.h"
 
 namespace {
-
-template <class T>
-void Destroy(T*& component)
-{
-    delete component;
-    component = nullptr;
-}
 
 // Names as the job's file streams take them: on POSIX the file system's own
 // bytes, UTF-8 or not; on Windows UTF-8, which every name there can be
@@ -92,9 +79,7 @@ TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TVellumorForm>()),
       OpenDialog1(new QFileDialog(this, QString(), QString(), QString(design::AnyFileFilter) + " (*)")),
       SaveDialog1(new QFileDialog(this, QString(), QString(), QString(design::AnyFileFilter) + " (*)")),
-      arguments_(arguments), VLM_cast128(new TVLM_cast128(&components_)), VLM_cast256(new TVLM_cast256(&components_)),
-      VLM_ice(new TVLM_ice(&components_)), VLM_des(new TVLM_des(&components_)),
-      VLM_twofish(new TVLM_twofish(&components_)), VLM_rijndael(new TVLM_rijndael(&components_))
+      arguments_(arguments)
 {
     // A window to assistive technology, not a pane; said before anything
     // it could be asked about.
@@ -159,9 +144,7 @@ void TVellumorForm::FormCreate()
         std::cerr << "vellumor: " << e.what() << ": no file manager entry was written\n";
     }
     setWindowTitle(windowTitle() + design::CaptionSuffix);
-    Destroy(VLM_cast256);
-    Destroy(VLM_rijndael);
-    Destroy(VLM_twofish);
+    ciphers_.DestroyUnlisted();
     ui->VevaMsg->setActive(true);
     ui->AlgsRadioGroup->setColumns(1);
     for (int i = 0; i < 3; ++i)
@@ -292,12 +275,7 @@ void TVellumorForm::DescribeForAssistiveTechnology()
 
 int TVellumorForm::AlgorithmIndex() const { return ui->AlgsRadioGroup->itemIndex(); }
 
-TVLM_cipher* TVellumorForm::CipherAt(int index) const
-{
-    // In the order of the list as designed.
-    const std::array<TVLM_cipher*, 6> ciphers{VLM_ice, VLM_des, VLM_cast128, VLM_cast256, VLM_rijndael, VLM_twofish};
-    return index >= 0 && index < int(ciphers.size()) ? ciphers[std::size_t(index)] : nullptr;
-}
+TVLM_cipher* TVellumorForm::CipherAt(int index) const { return ciphers_.At(index); }
 
 void TVellumorForm::RunJob(TFileJobDirection direction)
 {

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "app/messages.h"
-#include "cipher/component.h"
 #include "job/filejob.h"
+#include "job/formciphers.h"
 #include "platform/files.h"
 
 namespace Ui {
@@ -23,12 +23,6 @@ class QDropEvent;
 class QKeyEvent;
 class QFileDialog;
 class TVlmEdit;
-class TVLM_cast128;
-class TVLM_cast256;
-class TVLM_ice;
-class TVLM_des;
-class TVLM_twofish;
-class TVLM_rijndael;
 class TpassForm;
 class TAboutForm;
 
@@ -106,14 +100,6 @@ private:
     bool jobRunning_ = false;
     std::unique_ptr<IFileSystem> files_ = CreateFileSystem();
 
-    // Owner of the cipher objects; the ones discarded at creation leave it.
-    TComponent components_;
-
-public:
-    TVLM_cast128* VLM_cast128;
-    TVLM_cast256* VLM_cast256;
-    TVLM_ice* VLM_ice;
-    TVLM_des* VLM_des;
-    TVLM_twofish* VLM_twofish;
-    TVLM_rijndael* VLM_rijndael;
+    // The cipher objects under their design names; three leave at creation.
+    TFormCiphers ciphers_;
 };

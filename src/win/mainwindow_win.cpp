@@ -5,12 +5,6 @@
 #include <shellapi.h>
 
 #include "app/shellverb.h"
-#include "cipher/algorithms/cast128/cast128.h"
-#include "cipher/algorithms/cast256/cast256.h"
-#include "cipher/algorithms/des/des.h"
-#include "cipher/algorithms/ice/ice.h"
-#include "cipher/algorithms/rijndael/rijndael.h"
-#include "cipher/algorithms/twofish/twofish.h"
 #include "platform/files_win.h"
 #include "win/aboutform_win.h"
 #include "win/passform_win.h"
@@ -22,13 +16,6 @@ namespace {
 // The commands, from their buttons and from their keys. Not IDOK or
 // IDCANCEL, which Enter and Escape send to the window.
 enum TCommand : int { CmEncrypt = 201, CmDecrypt, CmAbout, CmInputBrowse, CmOutputBrowse };
-
-template <class T>
-void Destroy(T*& component)
-{
-    delete component;
-    component = nullptr;
-}
 
 // The flat buttons take no focus, so each command has a key of its own;
 // the window's keys win over a box's own.
@@ -66,9 +53,7 @@ TVellumorForm::TVellumorForm(const std::vector<std::wstring>& arguments)
                                       LR_CREATEDIBSECTION))),
       saveGlyph_(HBITMAP(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(VLM_GLYPH_SAVE), IMAGE_BITMAP, 0, 0,
                                       LR_CREATEDIBSECTION))),
-      keys_(CreateKeys()), VLM_cast128(new TVLM_cast128(&components_)), VLM_cast256(new TVLM_cast256(&components_)),
-      VLM_ice(new TVLM_ice(&components_)), VLM_des(new TVLM_des(&components_)),
-      VLM_twofish(new TVLM_twofish(&components_)), VLM_rijndael(new TVLM_rijndael(&components_))
+      keys_(CreateKeys())
 {
     Create(L"VlmVellumorForm", WS_EX_TOOLWINDOW | WS_EX_APPWINDOW, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, nullptr,
            Wide(design::ApplicationTitle));
@@ -145,9 +130,7 @@ void TVellumorForm::FormCreate()
     // was started with is kept.
     HandleExceptions([] { RegisterExplorerVerb(Utf8FromWide(ProgramPath())); });
     ::SetWindowTextW(hwnd_, (TextOf(hwnd_) + Wide(design::CaptionSuffix)).c_str());
-    Destroy(VLM_cast256);
-    Destroy(VLM_rijndael);
-    Destroy(VLM_twofish);
+    ciphers_.DestroyUnlisted();
     VevaMsg->SetActive(true);
     AlgsRadioGroup->SetColumns(1);
     for (std::size_t i = design::KeptAlgorithms; i < design::Algorithms.size(); ++i)
@@ -216,12 +199,7 @@ std::string TVellumorForm::OutputName() const { return FileNameIn(boxOutputFile,
 
 int TVellumorForm::AlgorithmIndex() const { return AlgsRadioGroup->ItemIndex(); }
 
-TVLM_cipher* TVellumorForm::CipherAt(int index) const
-{
-    // In the order of the list as designed.
-    const std::array<TVLM_cipher*, 6> ciphers{VLM_ice, VLM_des, VLM_cast128, VLM_cast256, VLM_rijndael, VLM_twofish};
-    return index >= 0 && index < int(ciphers.size()) ? ciphers[std::size_t(index)] : nullptr;
-}
+TVLM_cipher* TVellumorForm::CipherAt(int index) const { return ciphers_.At(index); }
 
 void TVellumorForm::RunJob(TFileJobDirection direction)
 {

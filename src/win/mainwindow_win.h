@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "cipher/component.h"
 #include "job/filejob.h"
+#include "job/formciphers.h"
 #include "platform/files.h"
 #include "win/messages_win.h"
 #include "win/window_win.h"
 
-class TVLM_cast128;
-class TVLM_cast256;
-class TVLM_ice;
-class TVLM_des;
-class TVLM_twofish;
-class TVLM_rijndael;
 class TpassForm;
 class TAboutForm;
 
@@ -70,17 +64,10 @@ private:
     HWND tips_ = nullptr;
     TFont font_, boxFont_, boldFont_;
 
-    // Owner of the cipher objects; the ones discarded at creation leave it.
-    TComponent components_;
+    // The cipher objects under their design names; three leave at creation.
+    TFormCiphers ciphers_;
 
 public:
-    TVLM_cast128* VLM_cast128;
-    TVLM_cast256* VLM_cast256;
-    TVLM_ice* VLM_ice;
-    TVLM_des* VLM_des;
-    TVLM_twofish* VLM_twofish;
-    TVLM_rijndael* VLM_rijndael;
-
     std::unique_ptr<TRadioGroup> AlgsRadioGroup;
     HWND boxInputFile = nullptr;
     HWND boxOutputFile = nullptr;
