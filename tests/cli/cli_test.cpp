@@ -29,6 +29,10 @@ struct Algorithm {
     std::size_t keyBytes;
 };
 
+// The runs' pass phrase; a space and a '!' keep it out of any temporary name,
+// so that finding it in a message is a leak and never chance.
+const std::string Pass = "a pass phrase!";
+
 const Algorithm Algorithms[] = {
     {"ICE", "Ice", "", 8},
     {"des", "DES", "DES", 8},
@@ -87,7 +91,7 @@ Bytes CbcOracle(const Algorithm& a, const std::string& passphrase, const Bytes& 
 class CliTest : public ::testing::Test {
 protected:
     // A run with the pass phrase from the environment.
-    Outcome Cli(std::vector<std::string> args, const std::string& stdinText = "", const std::string& passphrase = "pw")
+    Outcome Cli(std::vector<std::string> args, const std::string& stdinText = "", const std::string& passphrase = Pass)
     {
         args.push_back("--passphrase-env");
         args.push_back("VLM_PASS");
@@ -109,7 +113,7 @@ protected:
         EXPECT_EQ(r.status, status);
         EXPECT_EQ(r.err.rfind("vellumor-cli: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(inMessage), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find("pw"), std::string::npos) << "the pass phrase leaked: " << r.err;
+        EXPECT_EQ(r.err.find(Pass), std::string::npos) << "the pass phrase leaked: " << r.err;
     }
 
     TempDir dir;
@@ -206,7 +210,7 @@ TEST_F(CliTest, EveryAlgorithmMatchesTheFormatAndRoundTrips)
             const Bytes plain = RandomText(size, static_cast<std::uint32_t>(size + a.keyBytes));
             WriteFile(in, plain);
             ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", a.spelling, in, out}));
-            EXPECT_EQ(ReadFile(out), CbcOracle(a, "pw", plain));
+            EXPECT_EQ(ReadFile(out), CbcOracle(a, Pass, plain));
             ExpectSilentSuccess(Cli({"decrypt", "--force", "--algorithm=" + a.spelling, out, back}));
             EXPECT_EQ(ReadFile(back), plain);
         }
@@ -220,7 +224,7 @@ TEST_F(CliTest, ThreadsGiveTheSameResultFromFilesAndPipes)
     const Bytes plain = RandomText(3 * 1024 * 1024 + 13, 61);
     WriteFile(in, plain);
     for (const Algorithm& a : {Algorithms[1], Algorithms[4]}) {
-        const Bytes sealed = CbcOracle(a, "pw", plain);
+        const Bytes sealed = CbcOracle(a, Pass, plain);
         for (const char* threads : {"1", "2", "4"}) {
             SCOPED_TRACE(a.spelling + ", --threads " + threads);
             ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", a.spelling, "--threads", threads, in, out}));
@@ -244,10 +248,10 @@ TEST_F(CliTest, DefaultIsIceAndAlgorithmNamesAreLenient)
         if (!spelling.empty())
             args.insert(args.begin() + 1, {"-a", spelling});
         ExpectSilentSuccess(Cli(args));
-        EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], "pw", plain));
+        EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], Pass, plain));
     }
     ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", "rijndael", in, out}));
-    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[4], "pw", plain));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[4], Pass, plain));
 }
 
 TEST_F(CliTest, PassphraseSourcesGiveTheSameKey)
@@ -316,7 +320,7 @@ TEST_F(CliTest, TextModeIsBase64OfCfb8)
     ASSERT_EQ(enc.err, "");
 
     // Oracle: Botan's CFB-8 with iv = DES_K(0).
-    const Bytes key = KeyFor(Algorithms[1], "pw");
+    const Bytes key = KeyFor(Algorithms[1], Pass);
     auto des = Botan::BlockCipher::create_or_throw("DES");
     des->set_key(key);
     Bytes iv(8, 0);
@@ -360,7 +364,7 @@ TEST_F(CliTest, FailuresNameTheFileAndTheReason)
 
     // Standard output on a full disk.
     Invocation full({"encrypt", in, "-", "--passphrase-env", "P"});
-    full.env = {{"P", "pw"}};
+    full.env = {{"P", Pass}};
     full.stdoutPath = "/dev/full";
     ExpectFailure(RunCli(full), 1, "standard output: No space left on device");
     EXPECT_EQ(ReadFile(in), plain);
@@ -372,7 +376,7 @@ TEST_F(CliTest, FailedRunRemovesItsPartialOutput)
 {
     WriteFile(in, RandomBytes(100000, 9));
     Invocation tooLarge({"encrypt", in, out, "--passphrase-env", "P"});
-    tooLarge.env = {{"P", "pw"}};
+    tooLarge.env = {{"P", Pass}};
     tooLarge.fileSizeLimit = 50000; // the write fails part way
     ExpectFailure(RunCli(tooLarge), 1, out + ": File too large (partial output removed)");
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -384,7 +388,7 @@ TEST_F(CliTest, FailedRunRemovesItsPartialOutput)
 
     // Standard output redirected to a file is the caller's, not removed.
     Invocation toStdout({"encrypt", "/proc/version", "-", "--passphrase-env", "P"});
-    toStdout.env = {{"P", "pw"}};
+    toStdout.env = {{"P", Pass}};
     toStdout.stdoutPath = out;
     const Outcome r = RunCli(toStdout);
     ExpectFailure(r, 1, "is larger than its size when opened");
@@ -500,14 +504,14 @@ TEST_F(CliTest, ForceReplacesOnlyWithTheCompleteResult)
     const Bytes plain = RandomBytes(200000, 67);
     WriteFile(out, plain);
     ExpectSilentSuccess(Cli({"encrypt", "-f", "-", out}, Str(plain)));
-    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], "pw", plain));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], Pass, plain));
     EXPECT_TRUE(Temporaries(dir.path()).empty());
 
     // A file system that fills up part way: the old output stays.
     WriteFile(in, plain);
     WriteFile(out, {7, 7, 7});
     Invocation tooLarge({"encrypt", "-f", in, out, "--passphrase-env", "P"});
-    tooLarge.env = {{"P", "pw"}};
+    tooLarge.env = {{"P", Pass}};
     tooLarge.fileSizeLimit = 50000;
     ExpectFailure(RunCli(tooLarge), 1, out + ": File too large");
     EXPECT_EQ(ReadFile(out), (Bytes{7, 7, 7}));
@@ -525,7 +529,7 @@ TEST_F(CliTest, SymbolicLinkOutputStaysALink)
     std::filesystem::create_symlink("d/target", out);
 
     Invocation tooLarge({"encrypt", "-f", in, out, "--passphrase-env", "P"});
-    tooLarge.env = {{"P", "pw"}};
+    tooLarge.env = {{"P", Pass}};
     tooLarge.fileSizeLimit = 50000;
     ExpectFailure(RunCli(tooLarge), 1, out + ": File too large (partial output removed)");
     EXPECT_TRUE(std::filesystem::is_symlink(out));
@@ -534,7 +538,7 @@ TEST_F(CliTest, SymbolicLinkOutputStaysALink)
 
     ExpectSilentSuccess(Cli({"encrypt", "-f", in, out}));
     EXPECT_TRUE(std::filesystem::is_symlink(out));
-    EXPECT_EQ(ReadFile(dir / "d/target"), CbcOracle(Algorithms[0], "pw", plain));
+    EXPECT_EQ(ReadFile(dir / "d/target"), CbcOracle(Algorithms[0], Pass, plain));
     EXPECT_TRUE(Temporaries(dir / "d").empty());
 }
 
@@ -621,14 +625,14 @@ TEST_F(CliTest, EncryptToATerminalIsRefused)
 {
     const Bytes plain = Of("readable text\n");
     WriteFile(in, plain);
-    WriteFile(dir / "pass", Of("pw\n"));
-    const Outcome r = RunOnTerminal({"encrypt", in, "-"}, {"pw", "pw"});
+    WriteFile(dir / "pass", Of(Pass + "\n"));
+    const Outcome r = RunOnTerminal({"encrypt", in, "-"}, {Pass, Pass});
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("vellumor-cli: standard output is a terminal; redirect it"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("ass phrase"), std::string::npos) << "asked before refusing: " << r.out;
     // Whatever its name.
     for (const std::string terminal : {"/dev/tty", "/dev/stdout"}) {
-        const Outcome named = RunOnTerminal({"encrypt", "-f", in, terminal}, {"pw", "pw"});
+        const Outcome named = RunOnTerminal({"encrypt", "-f", in, terminal}, {Pass, Pass});
         EXPECT_EQ(named.status, 2) << named.out;
         EXPECT_NE(named.out.find("vellumor-cli: " + terminal + " is a terminal; name an OUTPUT file"),
                   std::string::npos)
@@ -664,11 +668,11 @@ TEST_F(CliTest, TheInputUnderAnotherNameIsNeverOverwritten)
     }
     // Standard input or output that is the input file itself.
     Invocation viaStdin({"encrypt", "-f", "-", in, "--passphrase-env", "P"});
-    viaStdin.env = {{"P", "pw"}};
+    viaStdin.env = {{"P", Pass}};
     viaStdin.stdinPath = in;
     ExpectFailure(RunCli(viaStdin), 1, in + ": is the input file");
     Invocation viaStdout({"encrypt", in, "-", "--passphrase-env", "P"});
-    viaStdout.env = {{"P", "pw"}};
+    viaStdout.env = {{"P", Pass}};
     viaStdout.stdoutPath = in;
     viaStdout.appendStdout = true;
     ExpectFailure(RunCli(viaStdout), 1, "standard output: is the input file");
