@@ -175,7 +175,7 @@ inline void Decrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint32
 }
 
 // Blocks in flight in the portable multi-block operations.
-constexpr std::size_t TwofishLanes = 4;
+constexpr std::size_t TwofishLanes = 3;
 
 } // namespace
 
