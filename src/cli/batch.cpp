@@ -229,28 +229,24 @@ void RunAll(TBatch& b, unsigned jobs, unsigned budget, std::uint64_t total)
     TProgressLine progress(!b.o.quiet, total);
     {
         std::vector<std::jthread> pool;
-        {
-            // Interrupts come to this thread, which waits on the pool.
-            const TThreadsWithoutInterrupts quiet;
-            for (std::size_t t = 0; t < threads; ++t) {
-                {
-                    const std::lock_guard lock(m);
-                    ++running;
-                }
-                try {
-                    pool.emplace_back([&] {
-                        Work(b);
-                        const std::lock_guard lock(m);
-                        --running;
-                        changed.notify_one();
-                    });
-                } catch (const std::system_error&) {
-                    // No more threads to be had (a process or memory limit): the
-                    // ones started share the work, or this one does it alone.
+        for (std::size_t t = 0; t < threads; ++t) {
+            {
+                const std::lock_guard lock(m);
+                ++running;
+            }
+            try {
+                pool.emplace_back([&] {
+                    Work(b);
                     const std::lock_guard lock(m);
                     --running;
-                    break;
-                }
+                    changed.notify_one();
+                });
+            } catch (const std::system_error&) {
+                // No more threads to be had (a process or memory limit): the
+                // ones started share the work, or this one does it alone.
+                const std::lock_guard lock(m);
+                --running;
+                break;
             }
         }
         if (pool.empty())

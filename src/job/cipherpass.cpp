@@ -14,7 +14,6 @@
 
 #include "cipher/wipe.h"
 #include "job/sizetext.h"
-#include "platform/interrupts.h"
 #include "platform/walk.h"
 
 namespace {
@@ -300,8 +299,6 @@ void TPass::Run(const TFileJobProgress& progress)
     bool reading = false;
     std::size_t ciphering = 0;
     if (threaded_) {
-        // Interrupts come to the calling thread, which writes.
-        const TThreadsWithoutInterrupts quiet;
         try {
             helpers.emplace_back([this] {
                 while (ReadNext()) {

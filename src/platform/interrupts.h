@@ -58,22 +58,6 @@ private:
     std::unique_ptr<TSaved> saved_;
 };
 
-// While one lives, the threads this thread starts take no interrupts: on
-// POSIX systems they start with them held back for good, so that the kernel
-// gives each to a thread that waits on the work (in the open, never deep in a
-// cipher or about to end with its file), whose handler runs at once.
-class TThreadsWithoutInterrupts final {
-public:
-    TThreadsWithoutInterrupts();
-    ~TThreadsWithoutInterrupts();
-    TThreadsWithoutInterrupts(const TThreadsWithoutInterrupts&) = delete;
-    TThreadsWithoutInterrupts& operator=(const TThreadsWithoutInterrupts&) = delete;
-
-private:
-    struct TSaved;
-    std::unique_ptr<TSaved> saved_;
-};
-
 // Whether an interrupt came in a Stop scope. Safe from any thread.
 bool InterruptRequested();
 // Once the stopped work has cleaned up: 0 when no interrupt came; else the

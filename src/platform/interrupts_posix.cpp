@@ -214,18 +214,6 @@ TInterruptsHeld::~TInterruptsHeld()
     --holdingHere;
 }
 
-struct TThreadsWithoutInterrupts::TSaved {
-    sigset_t previous;
-};
-
-TThreadsWithoutInterrupts::TThreadsWithoutInterrupts() : saved_(std::make_unique<TSaved>())
-{
-    const sigset_t set = Waiting();
-    ::pthread_sigmask(SIG_BLOCK, &set, &saved_->previous);
-}
-
-TThreadsWithoutInterrupts::~TThreadsWithoutInterrupts() { ::pthread_sigmask(SIG_SETMASK, &saved_->previous, nullptr); }
-
 void FinishWithoutInterrupts()
 {
     int end = int(TInterruptMode::End);

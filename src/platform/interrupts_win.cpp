@@ -130,11 +130,6 @@ TInterruptsHeld::TInterruptsHeld() : saved_(std::make_unique<TSaved>()) {}
 
 TInterruptsHeld::~TInterruptsHeld() = default;
 
-// The console's handler runs on a thread of its own.
-struct TThreadsWithoutInterrupts::TSaved {};
-TThreadsWithoutInterrupts::TThreadsWithoutInterrupts() = default;
-TThreadsWithoutInterrupts::~TThreadsWithoutInterrupts() = default;
-
 void FinishWithoutInterrupts()
 {
     int end = int(TInterruptMode::End);
