@@ -326,15 +326,21 @@ TEST_F(BatchTest, AsksOnceOnATerminal)
 // once, and every other signal that ends a process, at once too.
 TEST_F(BatchTest, InterruptedBatchLeavesNoTemporaryFiles)
 {
+#ifdef __SANITIZE_THREAD__
+    // ThreadSanitizer defers a signal to a point of its own in the thread
+    // that took it; with two copies of this test at once, about one run in
+    // five then ended with status 0 and every file done, the handler never
+    // called. The other builds, ASan's included, run it.
+    GTEST_SKIP() << "signal delivery is not reliable under ThreadSanitizer";
+#endif
     const std::vector<int> cases[] = {{SIGINT},  {SIGTERM}, {SIGINT, SIGINT}, {SIGQUIT}, {SIGABRT},
                                       {SIGUSR1}, {SIGALRM}, {SIGPIPE},        {SIGXCPU}};
     for (const auto& signals : cases) {
         const int signal = signals.back();
         SCOPED_TRACE(std::to_string(signal) + " x" + std::to_string(signals.size()));
-        // Rijndael, whose hardware path ThreadSanitizer barely slows: a run
-        // stops at its next 8 MiB, which ICE under it on a busy machine can
-        // take a minute to reach. And there, two signals sent at once may
-        // arrive as one, which must end the batch just as well.
+        // Rijndael, whose hardware path the sanitizers barely slow: a run
+        // stops at its next 8 MiB. Two signals sent at once may arrive as
+        // one, which must end the batch just as well.
         std::vector<std::string> args{
             "encrypt-files", "--passphrase-file", dir / "pass", "--remove-input", "-j", "3", "-a", "rijndael"};
         const fs::path sub = dir.path() / std::to_string(10 * signal + int(signals.size()));
@@ -352,7 +358,7 @@ TEST_F(BatchTest, InterruptedBatchLeavesNoTemporaryFiles)
         ASSERT_TRUE(running);
         for (const int s : signals)
             ::kill(pid, s);
-        // Each run stops at its next 8 MiB: seconds under ThreadSanitizer on a busy machine.
+        // Each run stops at its next 8 MiB: seconds under a sanitizer on a busy machine.
         EXPECT_EQ(ExitStatusWithin(pid, 120), 128 + signal);
         EXPECT_TRUE(Temporaries(sub).empty());
         for (int i = 0; i < 6; ++i) {
