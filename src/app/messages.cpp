@@ -23,6 +23,8 @@ void SetTextsKeepingWordsWhole(QMessageBox& box, const QString& text, const QStr
     const int screen =
         QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize().width() : 1024;
     const int budget = qBound(200, screen / 2 - 100, 600);
+    // The box wraps its text past this width, and is at least this wide then.
+    const int wrapsAt = qMin(screen / 2, 500);
     static const QRegularExpression word(QStringLiteral("\\S+"));
     const auto fitted = [&](const QString& in, int& widest) {
         QString out;
@@ -41,9 +43,14 @@ void SetTextsKeepingWordsWhole(QMessageBox& box, const QString& text, const QStr
     int widest = 0;
     box.setText(fitted(text, widest));
     box.setInformativeText(fitted(detail, widest));
+    // A minimum width replaces the one the label's text asks for, so it
+    // covers that too: a line that needs no wrapping stays whole.
     for (QLabel* label : box.findChildren<QLabel*>())
-        if (label->objectName().startsWith(QLatin1String("qt_msgbox_")) && !label->text().isEmpty())
-            label->setMinimumWidth(widest + metrics.averageCharWidth()); // room for the layout's rounding
+        if (label->objectName().startsWith(QLatin1String("qt_msgbox_")) && !label->text().isEmpty()) {
+            const int lines = metrics.boundingRect(QRect(), 0, label->text()).width();
+            label->setMinimumWidth(qMax(widest, qMin(lines, wrapsAt)) +
+                                   metrics.averageCharWidth()); // room for the layout's rounding
+        }
 }
 
 void Show(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& detail = {})

@@ -247,6 +247,19 @@ TEST_F(GuiTest, CommandsRefuseMissingNamesAndReportFileErrors)
         EXPECT_EQ(text, c.text) << c.input.toStdString() << " -> " << c.output.toStdString();
     }
     EXPECT_FALSE(QFile::exists(Path("out")));
+
+    // The box is wide enough for each line of its text: none is cut.
+    input.clear();
+    script.Then([](QWidget* w) {
+        for (QLabel* label : w->findChildren<QLabel*>()) {
+            if (label->objectName() == "qt_msgbox_label") {
+                EXPECT_GE(label->width(), label->fontMetrics().boundingRect(QRect(), 0, label->text()).width())
+                    << label->text().toStdString();
+            }
+        }
+        w->close();
+    });
+    Click(form, MainControls::Encrypt);
 }
 
 // The error keeps its text and tells, below it, which file failed and why;
