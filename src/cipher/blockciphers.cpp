@@ -127,10 +127,20 @@ template <std::size_t B>
 void TVLM_blockcipherN<B>::DecryptModeCBC(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
 {
     CheckKeyed();
+    const std::size_t k = byteCount / B;
+    DecryptBlocksCBC(in, out, k, ChainVector.data());
+    if (const std::uint32_t r = byteCount % B)
+        FeedbackTail(in + k * B, out + k * B, r);
+}
+
+template <std::size_t B>
+void TVLM_blockcipherN<B>::DecryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                                            std::uint8_t* chain)
+{
     constexpr std::size_t G = GroupBytes / B;
     // D(C) = P ^ (previous C): as good as the plain text.
     SecureArray<std::uint8_t, GroupBytes> decrypted;
-    for (std::size_t k = byteCount / B; k > 0;) {
+    for (std::size_t k = blocks; k > 0;) {
         const std::size_t g = k < G ? k : G;
         DecryptBlocks(in, decrypted.data(), g);
         Block last;
@@ -139,14 +149,12 @@ void TVLM_blockcipherN<B>::DecryptModeCBC(const std::uint8_t* in, std::uint8_t* 
         // block that block j + 1 still needs.
         for (std::size_t j = g - 1; j > 0; --j)
             Xor(out + j * B, decrypted.data() + j * B, in + (j - 1) * B, B);
-        Xor(out, decrypted.data(), ChainVector.data(), B);
-        ChainVector = last;
+        Xor(out, decrypted.data(), chain, B);
+        std::memcpy(chain, last.data(), B);
         in += g * B;
         out += g * B;
         k -= g;
     }
-    if (const std::uint32_t r = byteCount % B)
-        FeedbackTail(in, out, r);
 }
 
 template <std::size_t B>

@@ -38,6 +38,12 @@ public:
     // ChainVector += 1 as a big-endian number; the carry out of byte 0 is lost.
     void IncrementCounter();
 
+    // CBC decryption of `blocks` blocks: chain holds one block, on entry the
+    // cipher block before in[0] and on return in's last one. The default runs
+    // DecryptBlocks over groups of blocks; an algorithm overrides it to fold
+    // the XOR into its rounds.
+    virtual void DecryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain);
+
 protected:
     Block InitVector;
     Block ChainVector;

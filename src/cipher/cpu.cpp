@@ -12,7 +12,7 @@ namespace vlm::cpu {
 namespace {
 
 struct TFeatures {
-    bool aesni = false, avx2 = false, vaes = false, avx512 = false;
+    bool aesni = false, bmi2 = false, avx2 = false, vaes = false, avx512 = false;
 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -34,6 +34,7 @@ TFeatures Detect()
     const bool ymmSaved = (xcr0 & 0x06) == 0x06, zmmSaved = (xcr0 & 0xE6) == 0xE6;
     if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
         return f;
+    f.bmi2 = (b >> 3 & 1) && (b >> 8 & 1); // BMI1 and BMI2
     f.avx2 = avx && ymmSaved && (b >> 5 & 1);
     f.vaes = f.avx2 && (c >> 9 & 1);
     f.avx512 = zmmSaved && (b >> 16 & 1) && (b >> 30 & 1) && (b >> 31 & 1); // F, BW, VL
@@ -64,6 +65,7 @@ bool PortableOnly()
 }
 
 bool HasAesNi() { return Features().aesni; }
+bool HasBmi2() { return Features().bmi2; }
 bool HasAvx2() { return Features().avx2; }
 bool HasVaes() { return Features().vaes; }
 bool HasAvx512() { return Features().avx512; }

@@ -10,6 +10,7 @@ bool PortableOnly();
 
 // Each is false when PortableOnly() is true.
 bool HasAesNi(); // AES-NI with SSE4.1
+bool HasBmi2();  // BMI1 and BMI2
 bool HasAvx2();
 bool HasVaes();   // VAES over 256-bit registers, with AVX2
 bool HasAvx512(); // AVX-512 F, BW and VL, with the OS saving the state

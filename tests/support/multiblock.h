@@ -75,9 +75,10 @@ void ExpectBlocksMatchOneBlock(Cipher& cipher, const std::vector<Botan::BlockCip
     }
 }
 
-// EncryptBlocksCBC against CBC built from EncryptBlock, for every block count
-// up to MultiBlockCounts, in place and into a separate buffer: the same
-// cipher blocks, and the chain left holding the last of them.
+// EncryptBlocksCBC and DecryptBlocksCBC against CBC built from EncryptBlock,
+// for every block count up to MultiBlockCounts, in place and into a separate
+// buffer: the same cipher blocks and plain text back, and the chain left
+// holding the last cipher block.
 template <class Cipher>
 void ExpectCBCMatchesOneBlock(Cipher& cipher, std::mt19937& rng)
 {
@@ -103,6 +104,17 @@ void ExpectCBCMatchesOneBlock(Cipher& cipher, std::mt19937& rng)
         cipher.EncryptBlocksCBC(inPlace.data() + 1, inPlace.data() + 1, n, inPlaceChain.data());
         ASSERT_EQ(ToHex(Bytes(inPlace.begin() + 1, inPlace.end())), ToHex(expected));
         ASSERT_EQ(ToHex(inPlaceChain), ToHex(chain));
+
+        const Bytes plain(in, in + n * B);
+        Bytes decrypted(n * B + 1), decryptedChain = iv;
+        cipher.DecryptBlocksCBC(separate.data() + 1, decrypted.data() + 1, n, decryptedChain.data());
+        ASSERT_EQ(ToHex(Bytes(decrypted.begin() + 1, decrypted.end())), ToHex(plain)) << "decrypted";
+        ASSERT_EQ(ToHex(decryptedChain), ToHex(chain)) << "decrypted";
+
+        decryptedChain = iv;
+        cipher.DecryptBlocksCBC(inPlace.data() + 1, inPlace.data() + 1, n, decryptedChain.data());
+        ASSERT_EQ(ToHex(Bytes(inPlace.begin() + 1, inPlace.end())), ToHex(plain)) << "decrypted in place";
+        ASSERT_EQ(ToHex(decryptedChain), ToHex(chain)) << "decrypted in place";
     }
 }
 

@@ -6,10 +6,14 @@
 #include <mutex>
 
 #include "cipher/algorithms/common/interleave.h"
+#include "cipher/algorithms/twofish/kernels.h"
+#include "cipher/cpu.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
 
 namespace {
+
+using vlm::twofish::TKeyTables;
 
 using ByteTable = std::array<std::uint8_t, 256>;
 using MdsTables = std::array<std::array<std::uint32_t, 256>, 4>;
@@ -132,8 +136,9 @@ inline std::uint32_t G1(const std::uint32_t* sb, std::uint32_t x)
 // (c, c + 1): (2, 3) by (0, 1) when i is even, the reverse when odd. The
 // rounds are unrolled, so the round keys become fixed offsets.
 template <std::size_t N>
-inline void Encrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* K, const std::uint32_t* sb)
+inline void Encrypt(const std::uint8_t* in, std::uint8_t* out, const TKeyTables& key)
 {
+    const std::uint32_t *sb = key.sboxes.data(), *K = key.schedule.data();
     std::uint32_t r[4][N];
     for (std::size_t j = 0; j < N; ++j)
         for (int w = 0; w < 4; ++w)
@@ -154,8 +159,9 @@ inline void Encrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint32
 }
 
 template <std::size_t N>
-inline void Decrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* K, const std::uint32_t* sb)
+inline void Decrypt(const std::uint8_t* in, std::uint8_t* out, const TKeyTables& key)
 {
+    const std::uint32_t *sb = key.sboxes.data(), *K = key.schedule.data();
     std::uint32_t r[4][N];
     for (std::size_t j = 0; j < N; ++j)
         for (int w = 0; w < 4; ++w)
@@ -174,10 +180,44 @@ inline void Decrypt(const std::uint8_t* in, std::uint8_t* out, const std::uint32
             StoreLE32(out + 16 * j + 4 * w, r[w][j] ^ K[w]);
 }
 
-// Blocks in flight in the portable multi-block operations.
+// Blocks in flight in the portable kernel.
 constexpr std::size_t TwofishLanes = 3;
 
+template <bool Decrypting>
+void PortableBlocks(const TKeyTables& key, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    vlm::interleave::InGroups<16, TwofishLanes>(in, out, blocks,
+                                                [&key]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
+                                                    if constexpr (Decrypting)
+                                                        Decrypt<N>(i, o, key);
+                                                    else
+                                                        Encrypt<N>(i, o, key);
+                                                });
+}
+
 } // namespace
+
+namespace vlm::twofish {
+
+const TKernel PortableKernel{"portable", &PortableBlocks<false>, &PortableBlocks<true>, nullptr};
+
+std::vector<const TKernel*> AvailableKernels()
+{
+    std::vector<const TKernel*> kernels{&PortableKernel};
+#ifdef VLM_TWOFISH_X86
+    if (cpu::HasBmi2())
+        kernels.push_back(&Bmi2Kernel);
+#endif
+    return kernels;
+}
+
+const TKernel& ActiveKernel()
+{
+    static const TKernel& active = *AvailableKernels().back();
+    return active;
+}
+
+} // namespace vlm::twofish
 
 TVLM_twofish::TVLM_twofish(TComponent* owner) : TVLM_blockcipher128(owner)
 {
@@ -189,11 +229,7 @@ std::uint32_t TVLM_twofish::QueryId() { return VLM_ID_TWOFISH; }
 std::string TVLM_twofish::QueryAlgorithm() { return "Twofish"; }
 std::uint32_t TVLM_twofish::QueryMaxKeySize() { return 256; }
 
-void TVLM_twofish::EraseKey()
-{
-    SecureFill(keySchedule_.data(), sizeof keySchedule_, 0xFF);
-    SecureFill(keyedSBoxes_.data(), sizeof keyedSBoxes_, 0xFF);
-}
+void TVLM_twofish::EraseKey() { SecureFill(&key_, sizeof key_, 0xFF); }
 
 void TVLM_twofish::Wipe()
 {
@@ -220,26 +256,26 @@ void TVLM_twofish::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
     for (std::uint32_t i = 0; i < 20; ++i) {
         const std::uint32_t a = TwofishH(2 * i * rho, even.data(), length);
         const std::uint32_t b = std::rotl(TwofishH((2 * i + 1) * rho, odd.data(), length), 8);
-        keySchedule_[2 * i] = a + b;
-        keySchedule_[2 * i + 1] = std::rotl(a + 2 * b, 9);
+        key_.schedule[2 * i] = a + b;
+        key_.schedule[2 * i + 1] = std::rotl(a + 2 * b, 9);
     }
 
     for (int x = 0; x < 256; ++x)
         for (int j = 0; j < 4; ++j)
-            keyedSBoxes_[(j >> 1) * 512 + 2 * x + (j & 1)] =
+            key_.sboxes[(j >> 1) * 512 + 2 * x + (j & 1)] =
                 TwofishMDSTables[j][HChain(j, std::uint8_t(x), sboxKey.data(), k)];
 }
 
 void TVLM_twofish::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    Encrypt<1>(in, out, keySchedule_.data(), keyedSBoxes_.data());
+    Encrypt<1>(in, out, key_);
 }
 
 void TVLM_twofish::DecryptBlock(const std::uint8_t* in, std::uint8_t* out)
 {
     CheckKeyed();
-    Decrypt<1>(in, out, keySchedule_.data(), keyedSBoxes_.data());
+    Decrypt<1>(in, out, key_);
 }
 
 void TVLM_twofish::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
@@ -247,11 +283,7 @@ void TVLM_twofish::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std:
     if (blocks == 0)
         return;
     CheckKeyed();
-    vlm::interleave::InGroups<16, TwofishLanes>(
-        in, out, blocks,
-        [K = keySchedule_.data(), sb = keyedSBoxes_.data()]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
-            Encrypt<N>(i, o, K, sb);
-        });
+    vlm::twofish::ActiveKernel().encrypt(key_, in, out, blocks);
 }
 
 void TVLM_twofish::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
@@ -259,11 +291,16 @@ void TVLM_twofish::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std:
     if (blocks == 0)
         return;
     CheckKeyed();
-    vlm::interleave::InGroups<16, TwofishLanes>(
-        in, out, blocks,
-        [K = keySchedule_.data(), sb = keyedSBoxes_.data()]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) {
-            Decrypt<N>(i, o, K, sb);
-        });
+    vlm::twofish::ActiveKernel().decrypt(key_, in, out, blocks);
+}
+
+void TVLM_twofish::DecryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain)
+{
+    CheckKeyed();
+    std::size_t done = 0;
+    if (const auto cbc = vlm::twofish::ActiveKernel().decryptCbc)
+        done = cbc(key_, in, out, blocks, chain);
+    TVLM_blockcipher128::DecryptBlocksCBC(in + 16 * done, out + 16 * done, blocks - done, chain);
 }
 
 bool TVLM_twofish::RunSelfTest()

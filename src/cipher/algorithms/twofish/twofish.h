@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cipher/algorithms/twofish/kernels.h"
 #include "cipher/blockciphers.h"
-#include "cipher/wipe.h"
 
 class TVLM_twofish final : public TVLM_blockcipher128 {
 public:
@@ -25,12 +25,10 @@ public:
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
     void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
     void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+    void DecryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain) override;
 
-    // K0-K3 input whitening, K4-K7 output whitening, K8-K39 the round keys.
-    const SecureArray<std::uint32_t, 40>& KeySchedule() const { return keySchedule_; }
-    // The key-dependent S-boxes with the MDS matrix folded in, stored in
-    // pairs: T0[x] at 2x, T1[x] at 2x+1, T2[x] at 512+2x, T3[x] at 513+2x.
-    const SecureArray<std::uint32_t, 1024>& KeyedSBoxes() const { return keyedSBoxes_; }
+    const std::array<std::uint32_t, 40>& KeySchedule() const { return key_.schedule; }
+    const std::array<std::uint32_t, 1024>& KeyedSBoxes() const { return key_.sboxes; }
 
 protected:
     void ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits) override;
@@ -38,6 +36,5 @@ protected:
 private:
     void EraseKey();
 
-    SecureArray<std::uint32_t, 40> keySchedule_;
-    SecureArray<std::uint32_t, 1024> keyedSBoxes_;
+    vlm::twofish::TKeyTables key_;
 };
