@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -25,6 +26,16 @@ static_assert(PassChunkSize % TVLM_cipher::StreamChunkSize == 0);
 
 // The largest block of any cipher, in bytes.
 constexpr std::size_t MaxBlockSize = 16;
+
+// Where the chunks start. The kernel's copy into a buffer off a 32-byte
+// boundary ran at a third of its speed on AMD Zen 3, and a large block from
+// operator new starts 16 bytes into a page.
+constexpr std::align_val_t ChunkAlignment{4096};
+static_assert(PassChunkSize % static_cast<std::size_t>(ChunkAlignment) == 0);
+
+struct TAlignedDelete {
+    void operator()(std::uint8_t* ring) const { ::operator delete[](ring, ChunkAlignment); }
+};
 
 struct TWipeCipher {
     explicit TWipeCipher(TVLM_cipher& wiped) : cipher(wiped) {}
@@ -101,7 +112,7 @@ private:
     std::vector<TCipherCopy> copies_;
     bool threaded_ = false;
 
-    std::unique_ptr<std::uint8_t[]> ring_;
+    std::unique_ptr<std::uint8_t[], TAlignedDelete> ring_;
     std::vector<TSlot> slots_;
     std::uint64_t read_ = 0, written_ = 0;
 
@@ -146,7 +157,9 @@ TPass::TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphrase
         byteCount
             ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(*byteCount, 1), PassChunkSize))
             : PassChunkSize;
-    ring_.reset(new std::uint8_t[slots * capacity]);
+    // More than one slot only for a file of more than one chunk: each slot
+    // is then a whole chunk, and starts aligned.
+    ring_.reset(new (ChunkAlignment) std::uint8_t[slots * capacity]);
     slots_.resize(slots);
     for (std::size_t i = 0; i < slots; ++i)
         slots_[i].data = ring_.get() + i * capacity;
