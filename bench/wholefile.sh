@@ -40,10 +40,14 @@ legacy=(-provider legacy -provider default)
 # command (wall time: what overlapping work on several processors gains),
 # with that run's processor time (user and system) and peak memory. On a
 # shared machine the neighbours slow some runs: the fastest is the least
-# disturbed.
+# disturbed. The command's last argument is its output, removed before each
+# run: freeing the pages of a file that a run replaces is the kernel's work
+# once the new one has its name (55 to 70 ms for 384 MiB in tmpfs), which
+# every tool would pay alike.
 measure() {
     local best='' s e u sy m
     for ((i = 0; i < runs; ++i)); do
+        rm -f "${@: -1}"
         s=$EPOCHREALTIME
         /usr/bin/time -o "$dir/time" -f '%U %S %M' "$@" >/dev/null 2>&1
         e=$EPOCHREALTIME
