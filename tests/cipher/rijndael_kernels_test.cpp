@@ -1,7 +1,7 @@
 // Every Rijndael kernel this machine can run (the tables always, the AES
 // instruction kernels where the processor has them and the portable code is
 // not forced) against Botan: each length up to past the widest lane group,
-// in place and into separate buffers, at odd addresses.
+// in place and into separate buffers, at odd addresses, and CBC both ways.
 #include <gtest/gtest.h>
 
 #include <botan/block_cipher.h>
@@ -104,6 +104,16 @@ TEST(RijndaelKernels, EveryKernelMatchesBotanAtEveryLength)
                                           })),
                               ToHex(e.cbc));
                     EXPECT_EQ(ToHex(chain), ToHex(e.chain));
+                    if (kernel->decryptCbc) {
+                        chain = iv;
+                        EXPECT_EQ(ToHex(RunAt(e.cbc, l.in, l.out, l.inPlace,
+                                              [&](auto in, auto out) {
+                                                  kernel->decryptCbc(dec, rounds, in, out, blocks, chain.data());
+                                              })),
+                                  ToHex(plain))
+                            << "CBC decryption";
+                        EXPECT_EQ(ToHex(chain), ToHex(e.chain)) << "CBC decryption";
+                    }
                 }
         }
     }

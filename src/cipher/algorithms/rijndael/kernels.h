@@ -24,6 +24,11 @@ struct TKernel {
     // CBC encryption; chain is as for TVLM_blockcipher::EncryptBlocksCBC.
     void (*encryptCbc)(const TRoundKey* keys, unsigned rounds, const std::uint8_t* in, std::uint8_t* out,
                        std::size_t blocks, std::uint8_t* chain);
+    // CBC decryption with the XOR in the last round's stage, chain as for
+    // TVLM_blockcipherN::DecryptBlocksCBC. Null where the block layer's own
+    // CBC over decrypt is as fast.
+    void (*decryptCbc)(const TRoundKey* inverseKeys, unsigned rounds, const std::uint8_t* in, std::uint8_t* out,
+                       std::size_t blocks, std::uint8_t* chain);
 };
 
 // Table lookups in plain C++: runs anywhere and is the reference.

@@ -25,14 +25,20 @@ struct TXmm {
     static V EncLast(V a, V k) { return _mm_aesenclast_si128(a, k); }
     static V Dec(V a, V k) { return _mm_aesdec_si128(a, k); }
     static V DecLast(V a, V k) { return _mm_aesdeclast_si128(a, k); }
+    // v's blocks one place on, with c first (the last block of v drops).
+    static V ShiftIn(__m128i c, V) { return c; }
 };
 
 // Runs as many whole groups of L registers of R as `blocks` holds, advances
 // in and out past them and returns the number of blocks done. Decryption
-// walks the inverse schedule from its last row down.
-template <class R, std::size_t L, bool Decrypt>
+// walks the inverse schedule from its last row down. Chained, it is CBC
+// decryption: each block is XORed with the cipher block before it, read again
+// from in for all but a group's first, whose is *carry. The lanes are stored
+// last to first, so that in place no cipher block is overwritten before the
+// block after it has read it.
+template <class R, std::size_t L, bool Decrypt, bool Chained = false>
 std::size_t Groups(const TRoundKey* keys, unsigned rounds, const std::uint8_t*& in, std::uint8_t*& out,
-                   std::size_t blocks)
+                   std::size_t blocks, __m128i* carry = nullptr)
 {
     constexpr std::size_t Step = L * R::Blocks;
     constexpr std::size_t RegisterBytes = 16 * R::Blocks;
@@ -49,8 +55,16 @@ std::size_t Groups(const TRoundKey* keys, unsigned rounds, const std::uint8_t*& 
                 s[l] = Decrypt ? R::Dec(s[l], k) : R::Enc(s[l], k);
         }
         k = key(rounds);
-        for (std::size_t l = 0; l < L; ++l)
-            R::Store(out + l * RegisterBytes, Decrypt ? R::DecLast(s[l], k) : R::EncLast(s[l], k));
+        if constexpr (Chained) {
+            const __m128i next = TXmm::Load(in + 16 * (Step - 1));
+            for (std::size_t l = L; l-- > 1;)
+                R::Store(out + l * RegisterBytes, R::Xor(R::DecLast(s[l], k), R::Load(in + l * RegisterBytes - 16)));
+            R::Store(out, R::Xor(R::DecLast(s[0], k), R::ShiftIn(*carry, R::Load(in))));
+            *carry = next;
+        } else {
+            for (std::size_t l = 0; l < L; ++l)
+                R::Store(out + l * RegisterBytes, Decrypt ? R::DecLast(s[l], k) : R::EncLast(s[l], k));
+        }
     }
     return done;
 }
@@ -63,6 +77,19 @@ void Crypt(const TRoundKey* keys, unsigned rounds, const std::uint8_t* in, std::
     blocks -= Groups<R, L, Decrypt>(keys, rounds, in, out, blocks);
     blocks -= Groups<R, 1, Decrypt>(keys, rounds, in, out, blocks);
     Groups<TXmm, 1, Decrypt>(keys, rounds, in, out, blocks);
+}
+
+// CBC decryption in the same order; chain is the cipher block before in[0]
+// on entry and in's last one on return.
+template <class R, std::size_t L>
+void DecryptCbc(const TRoundKey* inverseKeys, unsigned rounds, const std::uint8_t* in, std::uint8_t* out,
+                std::size_t blocks, std::uint8_t* chain)
+{
+    __m128i carry = TXmm::Load(chain);
+    blocks -= Groups<R, L, true, true>(inverseKeys, rounds, in, out, blocks, &carry);
+    blocks -= Groups<R, 1, true, true>(inverseKeys, rounds, in, out, blocks, &carry);
+    Groups<TXmm, 1, true, true>(inverseKeys, rounds, in, out, blocks, &carry);
+    TXmm::Store(chain, carry);
 }
 
 // Serial by nature, so bound by the latency of the rounds. The last round

@@ -233,7 +233,7 @@ void TableEncryptCbc(const TRoundKey* keys, unsigned rounds, const std::uint8_t*
 
 namespace vlm::rijndael {
 
-const TKernel TableKernel{"table", &TableBlocks<false>, &TableBlocks<true>, &TableEncryptCbc};
+const TKernel TableKernel{"table", &TableBlocks<false>, &TableBlocks<true>, &TableEncryptCbc, nullptr};
 
 std::vector<const TKernel*> AvailableKernels()
 {
@@ -337,6 +337,15 @@ void TVLM_rijndael::EncryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, 
 {
     CheckKeyed();
     ActiveKernel().encryptCbc(keySchedule_.data(), rounds_, in, out, blocks, chain);
+}
+
+void TVLM_rijndael::DecryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain)
+{
+    CheckKeyed();
+    if (const auto cbc = ActiveKernel().decryptCbc)
+        cbc(inverseKeySchedule_.data(), rounds_, in, out, blocks, chain);
+    else
+        TVLM_blockcipher128::DecryptBlocksCBC(in, out, blocks, chain);
 }
 
 bool TVLM_rijndael::RunSelfTest()

@@ -28,6 +28,7 @@ public:
     void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
     void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
     void EncryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain) override;
+    void DecryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain) override;
 
     // Row r holds round key r in columns 0 to 3; columns 4 to 7 stay zero.
     using Schedule = SecureArray<std::array<std::uint32_t, 8>, 15>;

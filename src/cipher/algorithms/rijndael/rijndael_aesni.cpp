@@ -4,6 +4,6 @@
 namespace vlm::rijndael {
 
 // Eight blocks in flight cover the latency of one round instruction.
-const TKernel AesNiKernel{"AES-NI", &Crypt<TXmm, 8, false>, &Crypt<TXmm, 8, true>, &EncryptCbc};
+const TKernel AesNiKernel{"AES-NI", &Crypt<TXmm, 8, false>, &Crypt<TXmm, 8, true>, &EncryptCbc, &DecryptCbc<TXmm, 8>};
 
 } // namespace vlm::rijndael

@@ -17,10 +17,12 @@ struct TYmm {
     static V EncLast(V a, V k) { return _mm256_aesenclast_epi128(a, k); }
     static V Dec(V a, V k) { return _mm256_aesdec_epi128(a, k); }
     static V DecLast(V a, V k) { return _mm256_aesdeclast_epi128(a, k); }
+    static V ShiftIn(__m128i c, V v) { return _mm256_permute2x128_si256(_mm256_castsi128_si256(c), v, 0x20); }
 };
 
 } // namespace
 
-const TKernel Vaes256Kernel{"VAES-256", &Crypt<TYmm, 8, false>, &Crypt<TYmm, 8, true>, &EncryptCbc};
+const TKernel Vaes256Kernel{"VAES-256", &Crypt<TYmm, 8, false>, &Crypt<TYmm, 8, true>, &EncryptCbc,
+                            &DecryptCbc<TYmm, 8>};
 
 } // namespace vlm::rijndael

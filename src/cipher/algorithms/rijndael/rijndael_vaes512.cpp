@@ -18,10 +18,17 @@ struct TZmm {
     static V EncLast(V a, V k) { return _mm512_aesenclast_epi128(a, k); }
     static V Dec(V a, V k) { return _mm512_aesdec_epi128(a, k); }
     static V DecLast(V a, V k) { return _mm512_aesdeclast_epi128(a, k); }
+    // The top block of c broadcast, then v's first three; zero-masked forms
+    // for the same reason.
+    static V ShiftIn(__m128i c, V v)
+    {
+        return _mm512_maskz_alignr_epi64(0xFF, v, _mm512_maskz_broadcast_i32x4(0xFFFF, c), 6);
+    }
 };
 
 } // namespace
 
-const TKernel Vaes512Kernel{"VAES-512", &Crypt<TZmm, 8, false>, &Crypt<TZmm, 8, true>, &EncryptCbc};
+const TKernel Vaes512Kernel{"VAES-512", &Crypt<TZmm, 8, false>, &Crypt<TZmm, 8, true>, &EncryptCbc,
+                            &DecryptCbc<TZmm, 8>};
 
 } // namespace vlm::rijndael
