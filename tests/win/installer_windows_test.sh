@@ -35,10 +35,12 @@ start
     fail "Crypt entry does not start the installed program"
 stop
 
-# The uninstaller runs from a copy of itself, so it is waited for by what it removes.
+# The uninstaller runs from a copy of itself, so it is waited for by what it
+# removes: all of it, since it goes on after the folder (the shortcut, then
+# the registry), and a check once the folder alone is gone failed now and then.
 "$wine" "$folder/uninstall.exe" /S || fail "uninstaller exited $?"
 for _ in $(seq 300); do
-    [ -e "$folder" ] || break
+    [ -e "$folder" ] || [ -e "$shortcut" ] || has_key "$uninstallKey" || has_key "$verbKey" || break
     sleep 0.1
 done
 [ ! -e "$folder" ] || fail "program folder left: $(ls "$folder")"
