@@ -14,6 +14,7 @@
 #include "cipher/algorithms/des/des.h"
 #include "cipher/algorithms/des/kernels.h"
 #include "cipher/cpu.h"
+#include "support/kernelchoice.h"
 #include "support/multiblock.h"
 #include "support/random.h"
 #include "support/vectors.h"
@@ -146,14 +147,6 @@ TEST(DesKernels, EveryKernelMatchesBotanAtEveryLength)
 // code is forced; otherwise the fastest kernel the processor offers runs.
 TEST(DesKernels, ChoiceFollowsTheProcessorAndTheSwitch)
 {
-    const auto kernels = vlm::des::AvailableKernels();
-    ASSERT_FALSE(kernels.empty());
-    EXPECT_EQ(kernels.front(), &vlm::des::PortableKernel);
-    EXPECT_EQ(&vlm::des::ActiveKernel(), kernels.back());
-    if (vlm::cpu::PortableOnly()) {
-        EXPECT_EQ(kernels.size(), 1u);
-    }
-#if defined(__x86_64__)
-    EXPECT_EQ(kernels.size() > 1, vlm::cpu::HasAvx512());
-#endif
+    ExpectKernelChoice(vlm::des::AvailableKernels(), vlm::des::PortableKernel, vlm::des::ActiveKernel(),
+                       vlm::cpu::HasAvx512());
 }

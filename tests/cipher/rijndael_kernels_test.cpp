@@ -14,6 +14,7 @@
 #include "cipher/algorithms/rijndael/kernels.h"
 #include "cipher/algorithms/rijndael/rijndael.h"
 #include "cipher/cpu.h"
+#include "support/kernelchoice.h"
 #include "support/random.h"
 #include "support/vectors.h"
 
@@ -123,14 +124,6 @@ TEST(RijndaelKernels, EveryKernelMatchesBotanAtEveryLength)
 // forced; otherwise the fastest kernel the processor offers runs.
 TEST(RijndaelKernels, ChoiceFollowsTheProcessorAndTheSwitch)
 {
-    const auto kernels = vlm::rijndael::AvailableKernels();
-    ASSERT_FALSE(kernels.empty());
-    EXPECT_EQ(kernels.front(), &vlm::rijndael::TableKernel);
-    EXPECT_EQ(&vlm::rijndael::ActiveKernel(), kernels.back());
-    if (vlm::cpu::PortableOnly()) {
-        EXPECT_EQ(kernels.size(), 1u);
-    }
-#if defined(__x86_64__)
-    EXPECT_EQ(kernels.size() > 1, vlm::cpu::HasAesNi());
-#endif
+    ExpectKernelChoice(vlm::rijndael::AvailableKernels(), vlm::rijndael::TableKernel, vlm::rijndael::ActiveKernel(),
+                       vlm::cpu::HasAesNi());
 }

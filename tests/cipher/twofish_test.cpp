@@ -5,23 +5,15 @@
 
 #include "cipher/algorithms/twofish/kernels.h"
 #include "cipher/cpu.h"
+#include "support/kernelchoice.h"
 
 namespace {
 
-// The portable kernel comes first and is all there is when the portable
-// code is forced; otherwise the BMI2 kernel runs where the processor has it.
+// The BMI2 kernel runs where the processor has BMI1 and BMI2.
 TEST(TwofishKernels, ChoiceFollowsTheProcessorAndTheSwitch)
 {
-    const auto kernels = vlm::twofish::AvailableKernels();
-    ASSERT_FALSE(kernels.empty());
-    EXPECT_EQ(kernels.front(), &vlm::twofish::PortableKernel);
-    EXPECT_EQ(&vlm::twofish::ActiveKernel(), kernels.back());
-    if (vlm::cpu::PortableOnly()) {
-        EXPECT_EQ(kernels.size(), 1u);
-    }
-#if defined(__x86_64__)
-    EXPECT_EQ(kernels.size() > 1, vlm::cpu::HasBmi2());
-#endif
+    vlm::test::ExpectKernelChoice(vlm::twofish::AvailableKernels(), vlm::twofish::PortableKernel,
+                                  vlm::twofish::ActiveKernel(), vlm::cpu::HasBmi2());
 }
 
 } // namespace
