@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -208,6 +209,8 @@ void Work(TBatch& b)
                 throw std::runtime_error("not started: interrupted");
             RunItem(b, item);
             item.outcome = TOutcome::Done;
+        } catch (const std::bad_alloc&) {
+            item.reason = ENotEnoughMemory(b.direction).what();
         } catch (const std::exception& e) {
             item.reason = e.what();
         } catch (...) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,10 @@ int RunCli(int argc, char** argv)
         Say(e.what());
         std::fputs("Try 'vellumor-cli --help' for more information.\n", stderr);
         return 2;
+    } catch (const std::bad_alloc&) {
+        // Its own text, "std::bad_alloc", names nothing.
+        Say(std::string("not enough memory for ") + argv[1]);
+        return 1;
     } catch (const std::exception& e) {
         Say(e.what());
         return 1;

@@ -85,6 +85,9 @@ public:
 
 private:
     TSlot& Slot(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }
+    // Sets up the ring with `wanted` slots, or with fewer down to one where
+    // memory is short; returns the count.
+    std::size_t AllocateRing(std::size_t wanted, std::optional<std::uint64_t> byteCount);
 
     // Each stage handles its next chunk; false once it has handled the last
     // (or the pass was stopped). A thread of a stage runs it in a loop; a
@@ -113,6 +116,11 @@ private:
     bool threaded_ = false;
 
     std::unique_ptr<std::uint8_t[], TAlignedDelete> ring_;
+    // Held back while the ring and the threads are set up, for what the
+    // streams allocate once they run (a file's buffer each, of a chunk's
+    // size): under a memory limit the pass takes fewer chunks and threads,
+    // not the streams' room.
+    std::unique_ptr<std::uint8_t[], TAlignedDelete> headroom_;
     std::vector<TSlot> slots_;
     std::uint64_t read_ = 0, written_ = 0;
 
@@ -143,26 +151,61 @@ TPass::TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphrase
     // could not be abandoned when the pass stops: it is read in turn.
     const std::uint64_t chunks = byteCount ? *byteCount / PassChunkSize + 1 : 1;
     threaded_ = threads > 1 && chunks > 1;
-    const std::size_t parallel = independent_ && threaded_ ? std::min<std::uint64_t>(threads, chunks) : 1;
-    for (std::size_t i = 1; i < parallel; ++i) {
-        copies_.emplace_back(cipher.ClassType().Create().release());
-        key.Key(*copies_.back());
-        ciphers_.push_back(copies_.back().get());
+    std::size_t parallel = independent_ && threaded_ ? std::min<std::uint64_t>(threads, chunks) : 1;
+    if (threaded_) {
+        try {
+            // Called, not a new-expression, which the compiler may leave out.
+            headroom_.reset(static_cast<std::uint8_t*>(::operator new[](2 * PassChunkSize, ChunkAlignment)));
+        } catch (const std::bad_alloc&) {
+            // Too little for more chunks: the pass runs on one.
+        }
     }
 
     // A chunk in each stage, one more for each cipher thread, and one to
     // spare so that a stage that is a little late stalls no other.
-    const std::size_t slots = threaded_ ? parallel + 3 : 1;
+    const std::size_t slots = AllocateRing(threaded_ ? parallel + 3 : 1, byteCount);
+    // With fewer slots than that (too little memory for the ring) the
+    // stages still overlap; with one they take turns on this thread.
+    threaded_ = slots > 1;
+    parallel = threaded_ ? std::min(parallel, slots) : 1;
+    try {
+        for (std::size_t i = 1; i < parallel; ++i) {
+            copies_.emplace_back(cipher.ClassType().Create().release());
+            key.Key(*copies_.back());
+            ciphers_.push_back(copies_.back().get());
+        }
+    } catch (const std::bad_alloc&) {
+        // The keyed copies decipher; fewer of them only take longer.
+    }
+}
+
+std::size_t TPass::AllocateRing(std::size_t wanted, std::optional<std::uint64_t> byteCount)
+{
     const std::uint32_t capacity =
         byteCount
             ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(*byteCount, 1), PassChunkSize))
             : PassChunkSize;
     // More than one slot only for a file of more than one chunk: each slot
-    // is then a whole chunk, and starts aligned.
-    ring_.reset(new (ChunkAlignment) std::uint8_t[slots * capacity]);
+    // is then a whole chunk, and starts aligned. Under a memory limit the
+    // pass takes as many as there is room for; one it cannot do without.
+    std::size_t slots = wanted;
+    for (;;) {
+        try {
+            ring_.reset(new (ChunkAlignment) std::uint8_t[slots * capacity]);
+            break;
+        } catch (const std::bad_alloc&) {
+            if (slots > 1)
+                --slots;
+            else if (headroom_)
+                headroom_.reset(); // room for one chunk only: no threads
+            else
+                throw;
+        }
+    }
     slots_.resize(slots);
     for (std::size_t i = 0; i < slots; ++i)
         slots_[i].data = ring_.get() + i * capacity;
+    return slots;
 }
 
 TPass::~TPass()
@@ -326,8 +369,10 @@ void TPass::Run(const TFileJobProgress& progress)
                 ++ciphering;
             }
         } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
         }
     }
+    headroom_.reset();
     do {
         if (!reading)
             ReadNext();
@@ -343,5 +388,9 @@ void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphr
                 unsigned threads)
 {
     TWipeCipher wipe{cipher};
-    TPass(direction, cipher, key, input, output, byteCount, threads).Run(progress);
+    try {
+        TPass(direction, cipher, key, input, output, byteCount, threads).Run(progress);
+    } catch (const std::bad_alloc&) {
+        throw ENotEnoughMemory(direction);
+    }
 }

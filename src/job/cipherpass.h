@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "cipher/cipher.h"
 #include "job/direction.h"
@@ -17,6 +18,18 @@ public:
     enum class TSide { Input, Output };
     EFileJobShort(TSide side, const std::string& message) : std::runtime_error(message), Side(side) {}
     TSide Side;
+};
+
+// Memory ran out even for the least a pass needs (one chunk, on one
+// thread): says so, and which way the pass went, where a bare
+// std::bad_alloc would name nothing.
+class ENotEnoughMemory : public std::runtime_error {
+public:
+    explicit ENotEnoughMemory(TFileJobDirection direction)
+        : std::runtime_error(std::string("not enough memory to ") +
+                             (direction == TFileJobDirection::Encrypt ? "encrypt" : "decrypt"))
+    {
+    }
 };
 
 // Called after each slice with the count of bytes processed so far; raises
@@ -45,7 +58,9 @@ inline constexpr unsigned PassMaxThreads = 16;
 // once, on copies of `cipher` keyed alike; the result is the same. The
 // input is read in order on a thread of its own; the output is written in
 // order, and `progress` called, on the calling thread. Without byteCount (a
-// stream) the pass runs on the calling thread alone.
+// stream) the pass runs on the calling thread alone. Where memory or threads
+// are short it runs with fewer chunks in flight and fewer threads, down to
+// one chunk on the calling thread; below that it raises ENotEnoughMemory.
 void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
                 TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress = {},
                 unsigned threads = 1);

@@ -1,9 +1,11 @@
 #include "job/filejob.h"
 
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
+#include "job/cipherpass.h"
 #include "job/filerun.h"
 #include "job/identify.h"
 #include "job/key.h"
@@ -12,10 +14,12 @@ namespace {
 
 // The reason a run failed, from the exception being handled; empty for one
 // that is not a std::exception, which carries no message.
-std::string FailureDetail()
+std::string FailureDetail(TFileJobDirection direction)
 {
     try {
         throw;
+    } catch (const std::bad_alloc&) {
+        return ENotEnoughMemory(direction).what(); // its own text names nothing
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
@@ -48,7 +52,7 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
         run.emplace(files, inputName, outputName, true);
         replacing = files.Exists(outputName);
     } catch (...) {
-        ioError(FailureDetail());
+        ioError(FailureDetail(direction));
         return;
     }
     if (replacing && !messages.Ask("The file \"" + outputName + "\" already exists.\rDo you want to replace it?"))
@@ -105,7 +109,7 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
     } catch (const TCancelled&) {
         cancelled = true; // the run has removed its temporary file
     } catch (...) {
-        detail = FailureDetail();
+        detail = FailureDetail(direction);
     }
     if (progress)
         progress->Ended();

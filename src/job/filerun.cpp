@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 #include "job/plausibility.h"
@@ -72,6 +73,8 @@ bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPass
     } catch (const EFileJobShort& e) {
         // Its message says what fell short but not of which file.
         failure = (e.Side == EFileJobShort::TSide::Input ? input_->Name() : output->Name()) + ": " + e.what();
+    } catch (const std::bad_alloc&) {
+        failure = ENotEnoughMemory(direction).what(); // its own text names nothing
     } catch (const std::exception& e) {
         failure = e.what();
     }

@@ -201,24 +201,18 @@ TEST_F(BatchTest, RunsWithTheThreadsItCanStart)
 {
     WriteFile(dir / "a", RandomText(3000, 1));
     WriteFile(dir / "b", RandomText(3000, 2));
-    // The least address space a run without threads needs, to 1 MiB.
-    const auto run = [&](rlim_t limit, std::vector<std::string> args, const std::string& in = "") {
-        Invocation call(std::move(args));
-        call.in = in;
-        call.env = {{"P", "pw"}};
-        call.addressSpaceLimit = limit;
-        return RunCli(call);
-    };
-    rlim_t low = 1 << 20, high = rlim_t(256) << 20;
-    if (run(high, {"encrypt-text", "--passphrase-env", "P"}, "x").status != 0)
+    Invocation text({"encrypt-text", "--passphrase-env", "P"});
+    text.in = "x";
+    text.env = {{"P", "pw"}};
+    // The least address space a run without threads needs.
+    const rlim_t least = LeastAddressSpace(text);
+    if (least == 0)
         GTEST_SKIP() << "needs more address space than a thread's stack can tell apart (sanitizers)";
-    while (high - low > (1 << 20)) {
-        const rlim_t mid = (low + high) / 2;
-        (run(mid, {"encrypt-text", "--passphrase-env", "P"}, "x").status == 0 ? high : low) = mid;
-    }
     // Room for the files' buffers (2 MiB each run), not for an 8 MiB stack.
-    const Outcome r =
-        run(high + (4 << 20), {"encrypt-files", "-j", "4", "--passphrase-env", "P", dir / "a", dir / "b"});
+    Invocation files({"encrypt-files", "-j", "4", "--passphrase-env", "P", dir / "a", dir / "b"});
+    files.env = text.env;
+    files.addressSpaceLimit = least + (4 << 20);
+    const Outcome r = RunCli(files);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "vellumor-cli: 2 done, 0 failed, 0 skipped\n");
     EXPECT_EQ(ReadFile(dir / "b.vlm"), Single(dir / "b"));

@@ -238,6 +238,37 @@ TEST_F(CliTest, ThreadsGiveTheSameResultFromFilesAndPipes)
     }
 }
 
+// Short of memory (a limit on the address space), a run on 4 threads takes
+// fewer chunks and threads, down to what one thread needs; where even that
+// cannot be had it says so, as no bare std::bad_alloc does.
+TEST_F(CliTest, ShortOfMemoryARunTakesLessOrSaysSo)
+{
+    const Bytes plain = RandomText(8 * 1024 * 1024 + 5, 62);
+    WriteFile(in, CbcOracle(Algorithms[4], Pass, plain));
+    const auto decrypt = [&](const char* threads) {
+        Invocation call({"decrypt", "-f", "-a", "aes", "--threads", threads, "--passphrase-env", "P", in, back});
+        call.env = {{"P", Pass}};
+        return call;
+    };
+    const rlim_t least = LeastAddressSpace(decrypt("1"));
+    if (least == 0)
+        GTEST_SKIP() << "needs more address space than a thread's stack can tell apart (sanitizers)";
+    for (rlim_t limit = least - (2 << 20); limit <= least + (10 << 20); limit += 512 << 10) {
+        SCOPED_TRACE("limit " + std::to_string(limit >> 10) + " KiB, least for one thread " +
+                     std::to_string(least >> 10) + " KiB");
+        Invocation call = decrypt("4");
+        call.addressSpaceLimit = limit;
+        const Outcome r = RunCli(call);
+        if (limit >= least) {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+        if (r.status == 0)
+            EXPECT_TRUE(ReadFile(back) == plain);
+        else
+            EXPECT_EQ(r.err, "vellumor-cli: not enough memory to decrypt (partial output removed)\n");
+    }
+}
+
 TEST_F(CliTest, DefaultIsIceAndAlgorithmNamesAreLenient)
 {
     const Bytes plain = RandomBytes(100, 1);

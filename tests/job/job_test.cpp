@@ -501,6 +501,36 @@ TEST_F(FileJobTest, InputSizeIsTakenBeforeTheOutputIsCreated)
     EXPECT_EQ(messages.shown, Only(TMessageKind::Error, IoError));
 }
 
+// Memory that runs out where the input is opened or the output created
+// shows as such, not as the bare "std::bad_alloc".
+TEST_F(FileJobTest, MemoryRunningOutIsSaid)
+{
+    struct ShortOfMemory final : IFileSystem {
+        bool opening = true; // else creating
+        FaultyFile in;
+        std::unique_ptr<IFileStream> OpenRead(const std::string&) override
+        {
+            if (opening)
+                throw std::bad_alloc();
+            return std::make_unique<FaultyFile>(in);
+        }
+        std::unique_ptr<IOutputFile> Create(const std::string&, const IFileStream&) override { throw std::bad_alloc(); }
+        void CheckOutput(const std::string&, const IFileStream&) override {}
+        bool Exists(const std::string&, bool) override { return false; }
+    } shortFiles;
+    shortFiles.in.data = RandomBytes(100, 48);
+    shortFiles.in.claimedSize = 100;
+    for (const bool opening : {true, false}) {
+        shortFiles.opening = opening;
+        const TFileJobDirection direction = opening ? TFileJobDirection::Encrypt : TFileJobDirection::Decrypt;
+        Messages messages;
+        FileJob(direction, source, prompt, messages, shortFiles);
+        EXPECT_EQ(messages.shown, Only(TMessageKind::Error, IoError));
+        EXPECT_EQ(messages.details,
+                  std::vector<std::string>{opening ? "not enough memory to encrypt" : "not enough memory to decrypt"});
+    }
+}
+
 // Answers in turn from a list (none: Cancel) and watches where each answer
 // went, to see it wiped and freed by the time the job goes on.
 struct ScriptedPrompt final : IPassphrasePrompt {

@@ -148,6 +148,25 @@ inline Outcome RunCli(const Invocation& call)
 
 inline Outcome RunCli(std::vector<std::string> args) { return RunCli(Invocation(std::move(args))); }
 
+// The least address space, to 1 MiB, in which `call` succeeds; 0 where it
+// fails even in 256 MiB (the sanitizers' shadow memory is larger than any
+// limit that tells a thread's stack apart).
+inline rlim_t LeastAddressSpace(Invocation call)
+{
+    const auto succeeds = [&](rlim_t limit) {
+        call.addressSpaceLimit = limit;
+        return RunCli(call).status == 0;
+    };
+    rlim_t low = 1 << 20, high = rlim_t(256) << 20;
+    if (!succeeds(high))
+        return 0;
+    while (high - low > (1 << 20)) {
+        const rlim_t mid = (low + high) / 2;
+        (succeeds(mid) ? high : low) = mid;
+    }
+    return high;
+}
+
 // Starts a run in the background, standard input from `stdinFd`, standard
 // output and error discarded, the `ignored` signals ignored as nohup does;
 // ExitStatus collects it.
