@@ -7,18 +7,28 @@
 namespace {
 
 constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::uint8_t Marker = 255; // '='
+constexpr std::uint8_t Marker = 255;  // '='
+constexpr std::uint8_t Space = 254;   // skipped by the checking decoder
+constexpr std::uint8_t Invalid = 253; // refused by the checking decoder
 
-constexpr std::array<std::uint8_t, 256> MakeDecodeTable()
+// `outside` is what a character outside the alphabet maps to.
+constexpr std::array<std::uint8_t, 256> MakeDecodeTable(std::uint8_t outside, bool spaces)
 {
-    std::array<std::uint8_t, 256> t{}; // anything outside the alphabet decodes as 0
+    std::array<std::uint8_t, 256> t{};
+    t.fill(outside);
     for (std::uint8_t v = 0; v < 64; ++v)
         t[static_cast<unsigned char>(Alphabet[v])] = v;
     t['='] = Marker;
+    if (spaces)
+        for (const char c : {' ', '\t', '\r', '\n', '\v', '\f'})
+            t[static_cast<unsigned char>(c)] = Space;
     return t;
 }
 
-constexpr auto DecodeTable = MakeDecodeTable();
+// Anything outside the alphabet decodes as 0.
+constexpr auto DecodeTable = MakeDecodeTable(0, false);
+// The same values, with white space and other characters told apart.
+constexpr auto CheckTable = MakeDecodeTable(Invalid, true);
 
 } // namespace
 
@@ -94,4 +104,60 @@ std::string Base64DecodeText(const std::string& s)
     std::string r(n / 4 * 3, '\0');
     r.resize(Base64DecodeBytes(s.data(), reinterpret_cast<std::uint8_t*>(r.data()), n));
     return r;
+}
+
+void TBase64Encoder::Add(const std::uint8_t* in, std::uint32_t byteCount, std::string& text)
+{
+    // A group begun by the last piece is completed first.
+    while (heldCount_ > 0 && heldCount_ < 3 && byteCount > 0) {
+        held_[heldCount_++] = *in++;
+        --byteCount;
+    }
+    std::size_t end = text.size();
+    if (heldCount_ == 3) {
+        text.resize(end + 4);
+        Base64EncodeBytes(held_.data(), text.data() + end, 3);
+        end += 4;
+        heldCount_ = 0;
+    }
+    const std::uint32_t whole = byteCount / 3 * 3;
+    text.resize(end + whole / 3 * 4);
+    Base64EncodeBytes(in, text.data() + end, whole);
+    for (std::uint32_t i = whole; i < byteCount; ++i)
+        held_[heldCount_++] = in[i];
+}
+
+void TBase64Encoder::Finish(std::string& text)
+{
+    const std::size_t end = text.size();
+    text.resize(end + (heldCount_ > 0 ? 4 : 0));
+    Base64EncodeBytes(held_.data(), text.data() + end, heldCount_);
+    heldCount_ = 0;
+}
+
+std::uint32_t TBase64Decoder::Add(const char* text, std::uint32_t charCount, std::uint8_t* out)
+{
+    std::uint32_t written = 0;
+    for (std::uint32_t i = 0; i < charCount; ++i) {
+        const char c = text[i];
+        const std::uint8_t value = CheckTable[static_cast<unsigned char>(c)];
+        if (value == Space)
+            continue;
+        // Nothing but the rest of the padding after '=', and that only in
+        // the group's last two places.
+        if (value == Invalid || (padding_ > 0 && value != Marker) || (value == Marker && (held_ < 2 || ++padding_ > 2)))
+            throw EBase64();
+        group_[held_++] = c;
+        if (held_ == 4) {
+            written += Base64DecodeBytes(group_.data(), out + written, 4);
+            held_ = 0;
+        }
+    }
+    return written;
+}
+
+void TBase64Decoder::Finish() const
+{
+    if (held_ != 0)
+        throw EBase64();
 }

@@ -93,41 +93,34 @@ std::uint32_t TVLM_cipher::DecryptFromStream(TVLM_stream& source, TVLM_stream& t
     return ProcessStream(source, target, byteCount, &TVLM_cipher::DecryptBuffer);
 }
 
-namespace {
-
-// Text operations: run the byte operation over a copy, Base64 on the cipher side.
 // The Base64 length limit also keeps the byte counts within 32 bits.
-template <class Op>
-std::string EncryptTextWith(const std::string& s, Op op)
+std::string TVLM_cipher::EncryptText(const std::string& s)
 {
     // Refused before the chain moves, not after the encryption.
     Base64EncodedLength(s.size());
     std::string r(s.size(), '\0');
-    op(reinterpret_cast<const std::uint8_t*>(s.data()), reinterpret_cast<std::uint8_t*>(r.data()),
-       static_cast<std::uint32_t>(s.size()));
+    EncryptTextBytes(reinterpret_cast<const std::uint8_t*>(s.data()), reinterpret_cast<std::uint8_t*>(r.data()),
+                     static_cast<std::uint32_t>(s.size()));
     return Base64EncodeText(r);
-}
-
-template <class Op>
-std::string DecryptTextWith(const std::string& text, Op op)
-{
-    std::string r = Base64DecodeText(text);
-    auto* p = reinterpret_cast<std::uint8_t*>(r.data());
-    // Exact: a decoded text is at most 3/4 of a 32-bit character count.
-    op(p, p, static_cast<std::uint32_t>(r.size()));
-    return r;
-}
-
-} // namespace
-
-std::string TVLM_cipher::EncryptText(const std::string& s)
-{
-    return EncryptTextWith(s, [this](auto... a) { EncryptBuffer(a...); });
 }
 
 std::string TVLM_cipher::DecryptText(const std::string& text)
 {
-    return DecryptTextWith(text, [this](auto... a) { DecryptBuffer(a...); });
+    std::string r = Base64DecodeText(text);
+    auto* p = reinterpret_cast<std::uint8_t*>(r.data());
+    // Exact: a decoded text is at most 3/4 of a 32-bit character count.
+    DecryptTextBytes(p, p, static_cast<std::uint32_t>(r.size()));
+    return r;
+}
+
+void TVLM_cipher::EncryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
+{
+    EncryptBuffer(in, out, byteCount);
+}
+
+void TVLM_cipher::DecryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
+{
+    DecryptBuffer(in, out, byteCount);
 }
 
 void TVLM_blockcipher::EncryptBuffer(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
@@ -154,15 +147,14 @@ void TVLM_blockcipher::DecryptBuffer(const std::uint8_t* in, std::uint8_t* out, 
     }
 }
 
-// Text always runs in CFB-8, whatever CipherMode says.
-std::string TVLM_blockcipher::EncryptText(const std::string& s)
+void TVLM_blockcipher::EncryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
 {
-    return EncryptTextWith(s, [this](auto... a) { EncryptModeCFB8bit(a...); });
+    EncryptModeCFB8bit(in, out, byteCount);
 }
 
-std::string TVLM_blockcipher::DecryptText(const std::string& text)
+void TVLM_blockcipher::DecryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
 {
-    return DecryptTextWith(text, [this](auto... a) { DecryptModeCFB8bit(a...); });
+    DecryptModeCFB8bit(in, out, byteCount);
 }
 
 void TVLM_blockcipher::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)

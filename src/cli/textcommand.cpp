@@ -1,13 +1,12 @@
 #include "cli/commands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "cipher/secret.h"
+#include "cipher/base64.h"
 #include "cipher/wipe.h"
 #include "cli/passphrase.h"
 #include "cli/say.h"
@@ -18,40 +17,105 @@
 
 namespace {
 
-constexpr std::size_t MaxTextInput = std::size_t(1) << 30;
+// Standard input is taken in pieces of these sizes, so that a run holds no
+// more than a few of them whatever the input's size: a whole number of
+// Base64 groups each (3 bytes to 4 characters).
+constexpr std::uint32_t PlainPiece = 3 << 14;
+constexpr std::uint32_t TextPiece = 4 << 14;
 
-void ReadAll(IFileStream& in, TSecret& text)
-{
-    SecureArray<std::uint8_t, 65536> buffer;
-    text.Reserve(buffer.size());
-    for (;;) {
-        const std::uint32_t n = in.Read(buffer.data(), buffer.size());
-        if (text.size() + n > MaxTextInput)
+constexpr std::uint64_t MaxTextInput = std::uint64_t(1) << 30;
+
+// Standard input, read a piece at a time with its total checked.
+class TInput {
+public:
+    TInput() : stream_(AdoptStandard(TStandardStream::Input)) {}
+
+    // A short count only at the input's end.
+    std::uint32_t Read(std::uint8_t* into, std::uint32_t count)
+    {
+        const std::uint32_t n = stream_->Read(into, count);
+        total_ += n;
+        if (total_ > MaxTextInput)
             throw std::runtime_error("standard input: too long for text mode (use encrypt)");
-        text.Append(reinterpret_cast<const char*>(buffer.data()), n);
-        if (n < buffer.size())
-            return;
+        return n;
     }
+
+private:
+    std::unique_ptr<IFileStream> stream_;
+    std::uint64_t total_ = 0;
+};
+
+void Write(IOutputFile& out, const std::uint8_t* bytes, std::size_t count)
+{
+    out.Write(bytes, static_cast<std::uint32_t>(count));
 }
 
-void WriteAll(std::string_view bytes)
+void Encrypt(TVLM_cipher& cipher)
 {
+    TInput in;
     auto out = AdoptStandard(TStandardStream::Output);
-    out->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    SecureArray<std::uint8_t, PlainPiece> piece; // plain text until ciphered in place
+    TBase64Encoder encoder;
+    std::string text;
+    for (std::uint32_t n = PlainPiece; n == PlainPiece;) {
+        n = in.Read(piece.data(), PlainPiece);
+        cipher.EncryptTextBytes(piece.data(), piece.data(), n);
+        text.clear();
+        encoder.Add(piece.data(), n, text);
+        if (n < PlainPiece) {
+            encoder.Finish(text);
+            text += '\n';
+        }
+        Write(*out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    }
     out->Close();
 }
 
-// Padding only at the end, whole groups only: Base64DecodeText itself
-// decodes anything, which would turn a damaged paste into silent garbage.
-bool IsBase64(std::string_view s)
+// Decrypts the Base64 text on standard input to standard output. The first
+// PlausibilitySampleSize bytes are held until judged, so that --strict
+// refuses noise with nothing written, as does malformed text found before
+// they are; what is found past them leaves what was written before it.
+void Decrypt(TVLM_cipher& cipher, bool strict)
 {
-    if (s.size() % 4 != 0)
-        return false;
-    const std::size_t data = s.find_last_not_of('=') + 1;
-    if (s.size() - data > 2)
-        return false;
-    return std::all_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(data),
-                       [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '/'; });
+    TInput in;
+    auto out = AdoptStandard(TStandardStream::Output);
+    std::string text(TextPiece, '\0');
+    SecureArray<std::uint8_t, TextPiece / 4 * 3 + 3> plain;
+    SecureArray<std::uint8_t, PlausibilitySampleSize> start;
+    std::size_t held = 0;
+    bool judged = false, noise = false;
+    TBase64Decoder decoder;
+    try {
+        for (std::uint32_t n = TextPiece; n == TextPiece;) {
+            n = in.Read(reinterpret_cast<std::uint8_t*>(text.data()), TextPiece);
+            std::uint32_t count = decoder.Add(text.data(), n, plain.data());
+            if (n < TextPiece)
+                decoder.Finish();
+            cipher.DecryptTextBytes(plain.data(), plain.data(), count);
+            const std::uint8_t* next = plain.data();
+            if (!judged) {
+                const std::size_t taken = std::min<std::size_t>(count, start.size() - held);
+                std::copy_n(next, taken, start.data() + held);
+                held += taken;
+                next += taken;
+                count -= static_cast<std::uint32_t>(taken);
+                if (held < start.size() && n == TextPiece)
+                    continue;
+                judged = true;
+                noise = JudgeStart({start.data(), held}).plausibility == TPlausibility::Noise;
+                if (noise && strict)
+                    throw std::runtime_error(std::string("decrypted, the text ") + NoiseExplanation +
+                                             "; nothing written (--strict)");
+                Write(*out, start.data(), held);
+            }
+            Write(*out, next, count);
+        }
+    } catch (const EBase64& e) {
+        throw std::runtime_error(std::string("standard input: ") + e.what());
+    }
+    out->Close();
+    if (noise)
+        Say("warning: " + NoiseWarning("the decrypted text"));
 }
 
 } // namespace
@@ -65,37 +129,13 @@ int RunTextCommand(const TOptions& o, TFileJobDirection direction)
     // schedule is left while the input is read.
     std::unique_ptr<TVLM_cipher> cipher = FixedAlgorithm(o).Create();
     ReadPassphraseKey(o.passphrase, direction == TFileJobDirection::Encrypt).Key(*cipher);
-    auto input = AdoptStandard(TStandardStream::Input);
-    TSecret text;
-    ReadAll(*input, text);
-    // The text operations take and give std::string: each one here is
-    // wiped once used.
-    std::string result;
-    TWipeOnExit wipeResult{result};
-    if (direction == TFileJobDirection::Encrypt) {
-        std::string plain(text.View());
-        TWipeOnExit wipePlain{plain};
-        text.Clear();
-        result = cipher->EncryptText(plain) + "\n";
-    } else {
-        const std::string_view all = text.View();
-        const auto first = all.find_first_not_of(" \t\r\n\v\f");
-        const std::string base64(first == std::string_view::npos
-                                     ? std::string_view()
-                                     : all.substr(first, all.find_last_not_of(" \t\r\n\v\f") - first + 1));
-        if (!IsBase64(base64))
-            throw std::runtime_error("standard input: not Base64 text");
-        result = cipher->DecryptText(base64);
-    }
-    cipher->Wipe();
-    const bool noise = direction == TFileJobDirection::Decrypt &&
-                       JudgeStart({reinterpret_cast<const std::uint8_t*>(result.data()), result.size()}).plausibility ==
-                           TPlausibility::Noise;
-    if (noise && o.strict)
-        throw std::runtime_error(std::string("decrypted, the text ") + NoiseExplanation +
-                                 "; nothing written (--strict)");
-    WriteAll(result);
-    if (noise)
-        Say("warning: " + NoiseWarning("the decrypted text"));
+    struct TWipe {
+        TVLM_cipher& cipher;
+        ~TWipe() { cipher.Wipe(); }
+    } wipe{*cipher};
+    if (direction == TFileJobDirection::Encrypt)
+        Encrypt(*cipher);
+    else
+        Decrypt(*cipher, o.strict);
     return 0;
 }

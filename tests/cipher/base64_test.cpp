@@ -1,5 +1,10 @@
-// Base64 against RFC 4648, and the decoder's handling of odd input.
+// Base64 against RFC 4648, the decoder's handling of odd input, and the
+// forms that take their input in pieces.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cipher/base64.h"
 
@@ -99,6 +104,111 @@ TEST(Base64, TextLengthsBeyondThirtyTwoBitsAreRefused)
         SCOPED_TRACE(chars);
         expectRefused([&] { Base64CheckedLength(chars); });
     }
+}
+
+// `count` bytes, all different over any 36 in a row.
+std::string Counting(std::size_t count)
+{
+    std::string s;
+    for (std::size_t i = 0; i < count; ++i)
+        s += static_cast<char>(i * 7 + 1);
+    return s;
+}
+
+// The text of `bytes` given in pieces cut at `cuts` (ascending offsets), and
+// the bytes of `text` likewise.
+std::string EncodedInPieces(const std::string& bytes, const std::vector<std::size_t>& cuts)
+{
+    TBase64Encoder encoder;
+    std::string text;
+    std::size_t from = 0;
+    for (std::size_t to : cuts) {
+        encoder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()) + from, static_cast<std::uint32_t>(to - from),
+                    text);
+        from = to;
+    }
+    encoder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()) + from,
+                static_cast<std::uint32_t>(bytes.size() - from), text);
+    encoder.Finish(text);
+    return text;
+}
+
+std::string DecodedInPieces(const std::string& text, const std::vector<std::size_t>& cuts)
+{
+    TBase64Decoder decoder;
+    std::string bytes;
+    std::size_t from = 0;
+    const auto add = [&](std::size_t to) {
+        std::vector<std::uint8_t> out((to - from) / 4 * 3 + 3);
+        const std::uint32_t n = decoder.Add(text.data() + from, static_cast<std::uint32_t>(to - from), out.data());
+        bytes.append(reinterpret_cast<const char*>(out.data()), n);
+        from = to;
+    };
+    for (std::size_t to : cuts)
+        add(to);
+    add(text.size());
+    decoder.Finish();
+    return bytes;
+}
+
+TEST(Base64, PiecesGiveTheTextOfOneCall)
+{
+    for (std::size_t size = 0; size <= 10; ++size) {
+        const std::string bytes = Counting(size);
+        for (std::size_t a = 0; a <= size; ++a)
+            for (std::size_t b = a; b <= size; ++b) {
+                SCOPED_TRACE(std::to_string(size) + " bytes cut at " + std::to_string(a) + ", " + std::to_string(b));
+                EXPECT_EQ(EncodedInPieces(bytes, {a, b}), Base64EncodeText(bytes));
+            }
+    }
+}
+
+TEST(Base64, PiecesDecodeAsOneText)
+{
+    const std::string bytes = Counting(100);
+    const std::string text = Base64EncodeText(bytes);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut)
+        EXPECT_EQ(DecodedInPieces(text, {cut}), bytes) << cut;
+    EXPECT_EQ(DecodedInPieces("Zg==", {3}), "f"); // cut inside the padding
+    EXPECT_EQ(DecodedInPieces("", {}), "");
+}
+
+TEST(Base64, WrappedTextDecodes)
+{
+    const std::string bytes = Counting(200);
+    const std::string text = Base64EncodeText(bytes);
+    for (const std::string breakWith : {"\n", "\r\n", " ", "\t", " \r\n\t\v\f"})
+        for (const std::size_t width : {76, 64, 1, 5}) {
+            std::string wrapped = breakWith;
+            for (std::size_t i = 0; i < text.size(); i += width)
+                wrapped += text.substr(i, width) + breakWith;
+            EXPECT_EQ(DecodedInPieces(wrapped, {wrapped.size() / 2}), bytes) << width << " " << breakWith.size();
+        }
+}
+
+TEST(Base64, MalformedTextIsRefused)
+{
+    // clang-format off
+    const std::pair<std::string, std::vector<std::size_t>> cases[] = {
+        {"abc", {}},                 // ends inside a group
+        {"abcd=", {}},
+        {"ab!d", {}},                // outside the alphabet
+        {std::string("ab\0d", 4), {}},
+        {"a=bc", {}},                // '=' in the first two places
+        {"=abc", {}},
+        {"ab=c", {}},                // anything but '=' after it
+        {"ab===", {}},               // more than two
+        {"Zg==Zm8=", {}},            // a group after the padded one
+        {"Zg==Zm8=", {4}},
+        {"Zg=", {2}},
+        {"ab\xff" "d", {1}},
+    };
+    // clang-format on
+    for (const auto& [text, cuts] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(DecodedInPieces(text, cuts), EBase64);
+    }
+    EXPECT_STREQ(EBase64().what(), "not Base64 text");
 }
 
 } // namespace

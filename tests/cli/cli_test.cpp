@@ -366,6 +366,11 @@ TEST_F(CliTest, TextModeIsBase64OfCfb8)
     const Outcome dec = Cli({"decrypt-text", "-a", "des"}, "  \n\t" + enc.out + "\r\n\n");
     EXPECT_EQ(dec.status, 0) << dec.err;
     EXPECT_EQ(dec.out, text);
+    // Wrapped, as mail and PEM wrap it.
+    const std::string wrapped = enc.out.substr(0, 12) + "\r\n" + enc.out.substr(12, 6) + " \t" + enc.out.substr(18);
+    const Outcome unwrapped = Cli({"decrypt-text", "-a", "des"}, wrapped);
+    EXPECT_EQ(unwrapped.status, 0) << unwrapped.err;
+    EXPECT_EQ(unwrapped.out, text);
 
     const Outcome empty = Cli({"encrypt-text"});
     EXPECT_EQ(empty.status, 0);
@@ -378,6 +383,36 @@ TEST_F(CliTest, TextModeIsBase64OfCfb8)
         ExpectFailure(r, 1, "not Base64");
         EXPECT_EQ(r.out, "");
     }
+}
+
+// The text commands stream: 48 MiB goes through each in the address space
+// a one-byte text needs and 32 MiB more, the file type database included
+// (they held five times their input).
+TEST_F(CliTest, TextModeRunsInConstantMemory)
+{
+    const auto text = [&](const char* command, const std::string& input, rlim_t limit) {
+        Invocation call({command, "-a", "aes", "--passphrase-env", "P"});
+        call.in = input;
+        call.env = {{"P", Pass}};
+        call.addressSpaceLimit = limit;
+        return RunCli(call);
+    };
+    Invocation one({"encrypt-text", "--passphrase-env", "P"});
+    one.in = "x";
+    one.env = {{"P", Pass}};
+    const rlim_t least = LeastAddressSpace(one);
+    if (least == 0)
+        GTEST_SKIP() << "needs more address space than a thread's stack can tell apart (sanitizers)";
+    const std::string plain = Str(RandomText(48 * 1024 * 1024 + 2, 63));
+    const Outcome enc = text("encrypt-text", plain, least + (32 << 20));
+    ASSERT_EQ(enc.status, 0) << enc.err;
+    EXPECT_EQ(enc.out, text("encrypt-text", plain, RLIM_INFINITY).out);
+    std::string wrapped;
+    for (std::size_t i = 0; i < enc.out.size(); i += 76)
+        wrapped += enc.out.substr(i, 76) + "\n";
+    const Outcome dec = text("decrypt-text", wrapped, least + (32 << 20));
+    EXPECT_EQ(dec.status, 0) << dec.err;
+    EXPECT_TRUE(dec.out == plain);
 }
 
 TEST_F(CliTest, FailuresNameTheFileAndTheReason)
