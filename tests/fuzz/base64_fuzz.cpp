@@ -1,8 +1,11 @@
 // Base64: any text decodes without fault to the documented size, group by
-// group; any bytes encode to the documented text and decode back.
+// group; any bytes encode to the documented text and decode back; the forms
+// that take pieces give what one call gives, wherever the input is cut.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cipher/base64.h"
 #include "fuzz.h"
@@ -54,6 +57,36 @@ void CheckRoundTrip(const std::string& bytes)
     Require(Base64DecodeText(text) == bytes, "decoding restores the bytes");
 }
 
+void CheckPieces(const std::string& input)
+{
+    const std::size_t cut = input.size() / 3;
+    TBase64Encoder encoder;
+    std::string text;
+    encoder.Add(reinterpret_cast<const std::uint8_t*>(input.data()), static_cast<std::uint32_t>(cut), text);
+    encoder.Add(reinterpret_cast<const std::uint8_t*>(input.data()) + cut,
+                static_cast<std::uint32_t>(input.size() - cut), text);
+    encoder.Finish(text);
+    Require(text == Base64EncodeText(input), "the encoder's pieces give one call's text");
+
+    // Taken, the input is well formed once its white space is gone, and
+    // decodes as that text does in one call.
+    std::string compact;
+    for (const char c : input)
+        if (std::string_view(" \t\r\n\v\f").find(c) == std::string_view::npos)
+            compact += c;
+    TBase64Decoder decoder;
+    std::vector<std::uint8_t> out(input.size() / 4 * 3 + 6);
+    try {
+        std::uint32_t n = decoder.Add(input.data(), static_cast<std::uint32_t>(cut), out.data());
+        n += decoder.Add(input.data() + cut, static_cast<std::uint32_t>(input.size() - cut), out.data() + n);
+        decoder.Finish();
+        Require(compact.size() % 4 == 0, "whole groups only");
+        Require(std::string(reinterpret_cast<const char*>(out.data()), n) == Base64DecodeText(compact),
+                "the decoder's pieces give one call's bytes");
+    } catch (const EBase64&) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -61,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
     CheckDecoding(input);
     CheckRoundTrip(input);
+    CheckPieces(input);
     return 0;
 }
