@@ -211,7 +211,7 @@ int RunCli(int argc, char** argv)
         return 2;
     } catch (const std::bad_alloc&) {
         // Its own text, "std::bad_alloc", names nothing.
-        Say(std::string("not enough memory for ") + argv[1]);
+        Say(std::string("not enough memory for ") + (argc > 1 ? argv[1] : "vellumor-cli"));
         return 1;
     } catch (const std::exception& e) {
         Say(e.what());

@@ -157,7 +157,7 @@ TPass::TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphrase
             // Called, not a new-expression, which the compiler may leave out.
             headroom_.reset(static_cast<std::uint8_t*>(::operator new[](2 * PassChunkSize, ChunkAlignment)));
         } catch (const std::bad_alloc&) {
-            // Too little for more chunks: the pass runs on one.
+            // Less room than that: the ring below takes what there is.
         }
     }
 
