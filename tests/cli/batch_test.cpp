@@ -72,11 +72,10 @@ TEST_F(BatchTest, WalksATreeAndSaysWhatItLeftOut)
 
     const Outcome r = Run({"encrypt-files", "-r", "-q", t, dir / "pass" + "/under-a-file", t / "a" / "b" / "two"});
     EXPECT_EQ(r.status, 1) << r.err;
-    for (const char* line :
-         {"a/filelink: skipped: symbolic link, not followed (use --follow-links)",
-          "a/dangling: skipped: symbolic link, not followed", "a/fifo: skipped: not a regular file",
-          "pass/under-a-file: Not a directory", "a/b/two: " /* named twice: the lock or the output refuses */,
-          "a/b/loop: skipped: symbolic link", "4 done, 2 failed, 5 skipped"})
+    for (const char* line : {"a/filelink: skipped: symbolic link, not followed (use --follow-links)",
+                             "a/dangling: skipped: symbolic link, not followed", "a/fifo: skipped: not a regular file",
+                             "pass/under-a-file: Not a directory", "a/b/two: skipped: named twice",
+                             "a/b/loop: skipped: symbolic link", "4 done, 1 failed, 6 skipped"})
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
     for (const char* name : {"top", "a/one", "a/b/two", "a/b/three"}) {
         SCOPED_TRACE(name);
@@ -260,7 +259,8 @@ TEST_F(BatchTest, UsageErrors)
     } cases[] = {
         {{"encrypt-files"}, "encrypt-files needs at least one FILE"},
         {{"decrypt-files", "-"}, "not standard input"},
-        {{"encrypt-files", "-j", "0", dir / "f"}, "--jobs needs a number from 1 to 1024, not '0'"},
+        {{"encrypt-files", "-j", "0", dir / "f"}, "--jobs needs a number from 1 to 256, not '0'"},
+        {{"encrypt-files", "-j", "257", dir / "f"}, "--jobs needs a number from 1 to 256, not '257'"},
         {{"encrypt-files", "--jobs=x", dir / "f"}, "--jobs needs a number"},
         {{"encrypt-files", "--suffix", "", dir / "f"}, "--suffix needs a suffix without '/'"},
         {{"encrypt-files", "--suffix", "a/b", dir / "f"}, "--suffix needs a suffix without '/'"},
@@ -370,3 +370,61 @@ TEST_F(BatchTest, InterruptedBatchLeavesNoTemporaryFiles)
 }
 
 } // namespace
+
+// Planned before anything runs, so with any -j and in any order: an output
+// that is another input of the batch, the same file named twice and the
+// pass phrase file among the files each leave every file as it was.
+TEST_F(BatchTest, NoFileOfTheBatchDestroysAnother)
+{
+    const Bytes a = RandomText(500, 3), b = RandomText(700, 4);
+    const std::string pass = dir / "pass";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    WriteFile(dir / "x", a);
+    ASSERT_EQ(Run({"encrypt-files", "-q", dir / "x"}).status, 0);
+    const Bytes encrypted = ReadFile(dir / "x.vlm");
+    WriteFile(dir / "pass.vlm", b);
+    const Case cases[] = {
+        {"output is a later input",
+         {"encrypt-files", "-f", "-j", "1", "--", dir / "x", dir / "x.vlm"},
+         1,
+         dir / "x: its output " + dir / "x.vlm is another input of this batch (" + dir / "x.vlm" +
+             "); nothing written"},
+        {"output is an earlier input",
+         {"encrypt-files", "-f", "-j", "2", "--", dir / "x.vlm", dir / "x"},
+         1,
+         "is another input of this batch"},
+        {"decrypting",
+         {"decrypt-files", "-f", "--", dir / "x.vlm.vlm", dir / "x.vlm"},
+         1,
+         dir / "x.vlm.vlm: its output " + dir / "x.vlm" + " is another input of this batch"},
+        {"named twice",
+         {"encrypt-files", "-f", "--", dir / "x", dir / "./x"},
+         0,
+         dir / "./x: skipped: the same file as " + dir / "x"},
+        {"walked into the pass phrase",
+         {"encrypt-files", "-f", "--remove-input", "-r", dir.path()},
+         0,
+         pass + ": skipped: the pass phrase file"},
+        {"named pass phrase", {"encrypt-files", "-f", "--", pass}, 1, pass + ": the pass phrase file"},
+        {"output is the pass phrase",
+         {"decrypt-files", "-f", "--", dir / "pass.vlm"},
+         1,
+         dir / "pass.vlm: its output " + pass + " is the pass phrase file; nothing written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / "x", a);
+        WriteFile(dir / "x.vlm", encrypted);
+        WriteFile(dir / "x.vlm.vlm", b);
+        const Outcome r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(pass), Of("pw\n"));
+        EXPECT_EQ(ReadFile(dir / "x.vlm"), encrypted);
+    }
+}
