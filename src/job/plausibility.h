@@ -55,9 +55,9 @@ double ByteDistributionChiSquare(std::span<const std::uint8_t> bytes);
 // 10^-8 for long noise).
 constexpr double ChiSquareThreshold = 400.0;
 // Strong evidence: noise of 128 bytes exceeds 500 with a probability of
-// 6.2 in 10^11, and longer noise less often (at most 9.5 in 10^10 from 85
-// bytes; 7.3 in 10^13 at 256; 10^8 tries of 1 KiB and 4 KiB noise never
-// did).
+// 6.2 in 10^11, of 128 to 1024 bytes at most 8.3 in 10^11 (7.3 in 10^13 at
+// 256); below 10^-9 from 85 bytes on. Of 2.25 * 10^8 tries of 256 bytes to
+// 4 KiB none did.
 constexpr double StrongChiSquareThreshold = 500.0;
 constexpr std::size_t StrongChiSquareSize = 128;
 // Noise passes as ASCII text with a probability of (99/256)^n: 8.4 in 10^10
