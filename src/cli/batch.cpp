@@ -230,19 +230,17 @@ void RunItem(TBatch& b, TItem& item)
             throw std::runtime_error("interrupted");
     };
     const bool synced = run.Run(b.direction, *chosen.cipher, *chosen.key, progress, b.fileThreads);
-    const TPlausibility plausibility = chosen.judgement.plausibility;
+    const TJudgement& judgement = chosen.judgement;
     // An encrypted file is often the only copy: it goes only where its
-    // decryption looks like data, not the noise of a mistyped pass phrase
-    // (an empty one decrypts the same under any).
-    const bool doubtful =
-        b.direction == TFileJobDirection::Decrypt &&
-        (plausibility == TPlausibility::Noise || (plausibility == TPlausibility::CannotTell && !run.Start().empty()));
+    // decryption is data on strong evidence, not the noise of a mistyped
+    // pass phrase, nor noise that looks like data by chance (an empty one
+    // decrypts the same under any).
+    const bool doubtful = b.direction == TFileJobDirection::Decrypt && !judgement.strong && !run.Start().empty();
     if (b.o.removeInput && doubtful)
         throw EFileError(item.input + ": output written, input kept: " +
-                         (plausibility == TPlausibility::Noise ? "the output " + std::string(NoiseExplanation)
-                                                               : "too short to tell a wrong pass phrase (" +
-                                                                     std::to_string(run.Start().size()) + " bytes)"));
-    if (plausibility == TPlausibility::Noise)
+                         (judgement.plausibility == TPlausibility::Noise ? "the output " + std::string(NoiseExplanation)
+                                                                         : judgement.doubt));
+    if (judgement.plausibility == TPlausibility::Noise)
         item.warning = NoiseWarning(item.output);
     if (b.o.removeInput)
         RemoveCommitted(item.input, run, synced);

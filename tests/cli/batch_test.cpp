@@ -62,7 +62,7 @@ TEST_F(BatchTest, WalksATreeAndSaysWhatItLeftOut)
     WriteFile(t / "top", RandomText(1000, 1));
     WriteFile(t / "a" / "one", RandomText(8 * 1024 + 3, 2));
     WriteFile(t / "a" / "b" / "two", {});
-    WriteFile(t / "a" / "b" / "three", RandomText(17, 3));
+    WriteFile(t / "a" / "b" / "three", RandomText(30, 3)); // long enough to be strong evidence of text
     fs::create_symlink("../top", t / "a" / "filelink");
     fs::create_directory_symlink("b", t / "a" / "dirlink");
     fs::create_symlink("nowhere", t / "a" / "dangling");
@@ -175,7 +175,7 @@ TEST_F(BatchTest, RemoveInputKeepsWhatAWrongPassphraseDecrypted)
     EXPECT_NE(r.err.find(dir / "letter.vlm: output written, input kept: the output looks like random noise"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find(dir / "tiny.vlm: output written, input kept: too short to tell a wrong pass phrase (5 bytes)"),
+    EXPECT_NE(r.err.find(dir / "tiny.vlm: output written, input kept: too short to tell (5 bytes, 16 needed)"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::exists(dir / "letter.vlm"));
@@ -191,6 +191,35 @@ TEST_F(BatchTest, RemoveInputKeepsWhatAWrongPassphraseDecrypted)
     EXPECT_EQ(ReadFile(dir / "letter"), RandomText(3000, 1));
     EXPECT_FALSE(fs::exists(dir / "-.vlm"));
     EXPECT_FALSE(fs::exists(dir / "letter.vlm"));
+}
+
+// Only strong evidence removes an input. A 21-byte letter encrypted with
+// ICE under "right": decrypted under "wrong-2600" (found by trying
+// "wrong-0" on), its noise has byte counts as uneven as data's, which noise
+// that short has once in 5000 tries; under the right pass phrase, 21 bytes
+// of text are too few to tell from noise. Both inputs stay, failed with why.
+TEST_F(BatchTest, RemoveInputNeedsStrongEvidence)
+{
+    const Bytes letter = Of("meet me at noon, Ann\n");
+    WriteFile(dir / "letter", letter);
+    WriteFile(dir / "right", Of("right\n"));
+    WriteFile(dir / "wrong", Of("wrong-2600\n"));
+    ASSERT_EQ(RunCli({"encrypt-files", "-q", "-a", "ice", "--passphrase-file", dir / "right", dir / "letter"}).status,
+              0);
+    const Bytes encrypted = ReadFile(dir / "letter.vlm");
+    for (const auto& [pass, reason] :
+         {std::pair{"wrong", "only uneven byte counts, which noise of 21 bytes gives too often (128 bytes needed)"},
+          std::pair{"right", "only 21 bytes of text (22 needed)"}}) {
+        SCOPED_TRACE(pass);
+        const Outcome r = RunCli({"decrypt-files", "-f", "-a", "ice", "--remove-input", "--passphrase-file", dir / pass,
+                                  dir / "letter.vlm"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(dir / "letter.vlm: output written, input kept: " + reason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("0 done, 1 failed"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err; // not called noise
+        EXPECT_EQ(ReadFile(dir / "letter.vlm"), encrypted);
+    }
+    EXPECT_EQ(ReadFile(dir / "letter"), letter);
 }
 
 // Where no thread can be started (here: too little address space for a
