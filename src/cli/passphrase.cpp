@@ -149,7 +149,7 @@ TSecret ReadPassphraseText(const TPassphraseSource& source, bool confirm)
         RefuseEmpty(SourceName(source));
     // Taken as it is, as before; but typed text has none, so the likeliest
     // cause is a binary file (a key file, an image) named by mistake.
-    if (std::memchr(passphrase.data(), '\0', passphrase.size()))
+    if (passphrase.View().find('\0') != std::string_view::npos)
         Say("warning: " + SourceName(source) +
             ": the pass phrase holds a NUL byte; a binary file read as a pass phrase? (used as it is)");
     return passphrase;
