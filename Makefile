@@ -4,6 +4,7 @@
 # make bench-files - time whole files, vellumor-cli beside cat and openssl enc
 # make bench-identify - how often identify judges right, on a corpus of real
 #               files made from what the system has installed
+# make bench-evidence - how often noise passes each test of a decryption
 # make fuzz   - build the fuzz harnesses (Clang, ASan+UBSan) and run each for
 #               FUZZ_SECONDS on a copy of its seed corpus, FUZZ_JOBS at once;
 #               FUZZERS picks some
@@ -25,7 +26,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options
 
-.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify clean \
+.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence clean \
 	package test-packages windows
 
 all: build
@@ -132,6 +133,12 @@ bench-identify:
 	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
 	@cmake --build build-bench -j $(JOBS) --target vellumor-cli vellumor-identify-bench
 	bench/identify.sh build-bench/bin
+
+# How often noise passes each test of a decryption's start (bench/evidence.cpp).
+bench-evidence:
+	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
+	@cmake --build build-bench -j $(JOBS) --target vellumor-evidence-bench
+	build-bench/bin/vellumor-evidence-bench
 
 clean:
 	rm -rf build build-sanitize build-tsan build-bench build-clang build-noqt build-fuzz build-win

@@ -90,7 +90,7 @@ std::string TypeOf(const TBytes& plain)
 {
     std::string type = DescribeFileType(plain);
     if (type.empty())
-        type = FindSignature(plain) ? FindSignature(plain)->name : "data";
+        type = FindSignature(plain).signature ? FindSignature(plain).signature->name : "data";
     return type;
 }
 
@@ -113,7 +113,7 @@ TFileResult JudgeFile(const std::string& kind, const fs::path& path, std::size_t
     const TBytes plain = ReadStart(path);
     r.type = TypeOf(plain);
     r.recognised = JudgeStart(plain).plausibility == TPlausibility::Plausible;
-    r.signature = FindSignature(plain) != nullptr;
+    r.signature = FindSignature(plain).signature != nullptr;
     // ASCII pass phrases, one key each, as identify tries them; a new pair
     // for every file.
     TKeyCandidates right, wrong;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -31,6 +32,8 @@ struct TItem {
     TOutcome outcome = TOutcome::Pending;
     std::string reason;
     std::uint64_t size = 0;
+    std::optional<TFileId> id{}; // the input's, where it could be looked at
+    bool walked = false;         // found below a directory, not named
     // Told once the runs are over: what -a auto chose, an output that looks like noise.
     std::string chosen{}, warning{};
 };
@@ -57,7 +60,7 @@ public:
             std::vector<TFileId> path{info.id};
             return Walk(name, path);
         }
-        File(name, false, info.size);
+        File(name, false, info);
     }
 
     std::vector<TItem> items;
@@ -111,7 +114,7 @@ private:
                 Walk(name, path);
                 path.pop_back();
             } else if (info.kind == TKind::Regular) {
-                File(name, true, info.size);
+                File(name, true, info);
             } else {
                 Note(name, TOutcome::Skipped, "not a regular file");
             }
@@ -120,7 +123,7 @@ private:
 
     // Encrypting, a walk passes over files that already carry the suffix;
     // decrypting, it takes only those.
-    void File(const std::string& name, bool walked, std::uint64_t size)
+    void File(const std::string& name, bool walked, const TNameInfo& info)
     {
         const std::string& suffix = o_.suffix;
         const std::string base = name.substr(name.find_last_of(PathSeparators) + 1);
@@ -133,12 +136,59 @@ private:
             return;
         }
         const std::string output = decrypt_ ? name.substr(0, name.size() - suffix.size()) : name + suffix;
-        items.push_back({name, output, TOutcome::Pending, {}, size});
+        std::optional<TFileId> id;
+        if (info.kind == TKind::Regular)
+            id = info.id;
+        items.push_back({name, output, TOutcome::Pending, {}, info.size, id, walked});
     }
 
     const TOptions& o_;
     bool decrypt_;
 };
+
+struct TFileIdOrder {
+    bool operator()(const TFileId& a, const TFileId& b) const
+    {
+        return a.device != b.device ? a.device < b.device : a.file < b.file;
+    }
+};
+
+// Before anything runs, what would make one file of the batch destroy
+// another, or the pass phrase: the same input twice (with -j its runs would
+// race), an output that is another input (written before that input is read,
+// in whatever order the runs go), an input or output that is the pass phrase
+// file.
+void CheckPlan(std::vector<TItem>& items, const std::optional<TFileId>& passphraseFile)
+{
+    std::map<TFileId, const TItem*, TFileIdOrder> inputs;
+    for (TItem& item : items) {
+        if (item.outcome != TOutcome::Pending || !item.id)
+            continue;
+        if (item.id == passphraseFile) {
+            item.outcome = item.walked ? TOutcome::Skipped : TOutcome::Failed;
+            item.reason = "the pass phrase file";
+        } else if (const auto [at, added] = inputs.emplace(*item.id, &item); !added) {
+            item.outcome = TOutcome::Skipped;
+            const std::string& first = at->second->input;
+            item.reason = first == item.input ? "named twice" : "the same file as " + first;
+        }
+    }
+    for (TItem& item : items) {
+        if (item.outcome != TOutcome::Pending)
+            continue;
+        const std::optional<TFileId> output = RegularFileId(item.output);
+        if (!output)
+            continue;
+        if (output == passphraseFile) {
+            item.outcome = TOutcome::Failed;
+            item.reason = "its output " + item.output + " is the pass phrase file; nothing written";
+        } else if (const auto other = inputs.find(*output); other != inputs.end()) {
+            item.outcome = TOutcome::Failed;
+            item.reason = "its output " + item.output + " is another input of this batch (" + other->second->input +
+                          "); nothing written";
+        }
+    }
+}
 
 // The input goes only once its output is on the disk, and only when its
 // name still leads to the very file that was read, as it was read.
@@ -181,19 +231,17 @@ void RunItem(TBatch& b, TItem& item)
             throw std::runtime_error("interrupted");
     };
     const bool synced = run.Run(b.direction, *chosen.cipher, *chosen.key, progress, b.fileThreads);
-    const TPlausibility plausibility = chosen.judgement.plausibility;
+    const TJudgement& judgement = chosen.judgement;
     // An encrypted file is often the only copy: it goes only where its
-    // decryption looks like data, not the noise of a mistyped pass phrase
-    // (an empty one decrypts the same under any).
-    const bool doubtful =
-        b.direction == TFileJobDirection::Decrypt &&
-        (plausibility == TPlausibility::Noise || (plausibility == TPlausibility::CannotTell && !run.Start().empty()));
+    // decryption is data on strong evidence, not the noise of a mistyped
+    // pass phrase, nor noise that looks like data by chance (an empty one
+    // decrypts the same under any).
+    const bool doubtful = b.direction == TFileJobDirection::Decrypt && !judgement.strong && !run.Start().empty();
     if (b.o.removeInput && doubtful)
         throw EFileError(item.input + ": output written, input kept: " +
-                         (plausibility == TPlausibility::Noise ? "the output " + std::string(NoiseExplanation)
-                                                               : "too short to tell a wrong pass phrase (" +
-                                                                     std::to_string(run.Start().size()) + " bytes)"));
-    if (plausibility == TPlausibility::Noise)
+                         (judgement.plausibility == TPlausibility::Noise ? "the output " + std::string(NoiseExplanation)
+                                                                         : judgement.doubt));
+    if (judgement.plausibility == TPlausibility::Noise)
         item.warning = NoiseWarning(item.output);
     if (b.o.removeInput)
         RemoveCommitted(item.input, run, synced);
@@ -295,6 +343,7 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
     for (const std::string& name : o.operands)
         collector.Operand(name);
     std::vector<TItem>& items = collector.items;
+    CheckPlan(items, PassphraseFileId(o.passphrase));
 
     std::vector<TItem*> work;
     std::uint64_t total = 0;

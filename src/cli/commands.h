@@ -27,8 +27,9 @@ struct TRunCipher {
     std::string chosen;   // what -a auto chose, as the user is told it
 };
 // Encrypting: -a's algorithm with the first key. Decrypting, the output's
-// start is judged first: with -a auto the one plausible candidate is taken
-// and anything else raises EFileError naming the candidates; with --strict
+// start is judged first: with -a auto the one candidate on strong evidence
+// is taken (ChooseCandidate) and anything else raises EFileError naming the
+// candidates; with --strict
 // an output that looks like noise raises EFileError. Nothing is written by
 // then.
 TRunCipher ChooseRunCipher(const TOptions& o, TFileJobDirection direction, TFileRun& run, const TKeyCandidates& keys,

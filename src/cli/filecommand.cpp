@@ -10,6 +10,7 @@
 #include "cli/usage.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
+#include "platform/walk.h"
 
 namespace {
 
@@ -74,7 +75,9 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     // pass phrase is asked for and before anything is created.
     TFilesAndStandardStreams files(o.force);
     TFileRun run = StartFileRun(files, inName, outName, o.force);
-    CheckPassphraseSourceIsNotInput(o.passphrase, run.InputId());
+    CheckNotPassphraseFile(o.passphrase, run.InputId(), "input");
+    if (outName != "-")
+        CheckNotPassphraseFile(o.passphrase, RegularFileId(outName), "output");
     const TKeyCandidates keys = ReadRunKeys(o, direction);
     const TRunCipher chosen = ChooseRunCipher(o, direction, run, keys, inName);
     if (!chosen.chosen.empty() && !o.quiet)

@@ -32,21 +32,25 @@ std::string Described(const TCandidate& c, const TKeyCandidates& keys)
     return CandidateName(c, keys) + " (" + c.judgement.type + ")";
 }
 
-// Why no single candidate could be taken, for a start with `plausible`
-// among its candidates.
-std::string NoSingleCandidate(std::span<const std::uint8_t> start, const std::vector<TCandidate>& plausible,
-                              const TKeyCandidates& keys)
+// Why a candidate's data is doubtful, after it; nothing where the evidence is strong.
+std::string Weakness(const TJudgement& j) { return j.strong ? "" : " (weak evidence: " + j.doubt + ")"; }
+
+// Why no candidate could be taken.
+std::string NoSingleCandidate(const TChoice& choice, std::span<const TCandidate> candidates, const TKeyCandidates& keys)
 {
-    if (start.size() < PlausibilityMinimumSize)
-        return "too short to tell (" + std::to_string(start.size()) + " bytes, " +
-               std::to_string(PlausibilityMinimumSize) + " needed)";
-    if (plausible.empty())
+    using TOutcome = TChoice::TOutcome;
+    if (choice.outcome == TOutcome::TooShort)
+        return candidates.front().judgement.doubt;
+    if (choice.outcome == TOutcome::NoCandidate)
         return "no algorithm gives plausible data with this pass phrase; the pass phrase may be wrong, or the file "
                "not encrypted by this program";
     std::string list;
-    for (const TCandidate& c : plausible)
-        list += (list.empty() ? "" : "; ") + Described(c, keys);
-    return std::to_string(plausible.size()) + " candidates give plausible data: " + list;
+    for (const TCandidate* c : choice.plausible)
+        list += (list.empty() ? "" : "; ") + Described(*c, keys) + Weakness(c->judgement);
+    if (choice.outcome == TOutcome::OnlyWeak)
+        return "no candidate gives strong evidence of data (the pass phrase may be wrong): " + list;
+    return std::to_string(choice.plausible.size()) +
+           " candidates give plausible data, several on strong evidence: " + list;
 }
 
 } // namespace
@@ -69,14 +73,15 @@ TRunCipher ChooseRunCipher(const TOptions& o, TFileJobDirection direction, TFile
         if (direction == TFileJobDirection::Decrypt)
             r.judgement = JudgeDecryption(run.Start(), *r.cipher, *r.key);
     } else {
-        const std::vector<TCandidate> plausible = PlausibleCandidates(run.Start(), keys);
-        if (plausible.size() != 1)
-            throw EFileError(inputName + ": -a auto: " + NoSingleCandidate(run.Start(), plausible, keys) +
+        const std::vector<TCandidate> candidates = JudgeCandidates(run.Start(), keys);
+        const TChoice choice = ChooseCandidate(candidates);
+        if (!choice.chosen)
+            throw EFileError(inputName + ": -a auto: " + NoSingleCandidate(choice, candidates, keys) +
                              "; nothing written");
-        r.cipher = plausible.front().algorithm->Create();
-        r.key = &plausible.front().key->key;
-        r.judgement = plausible.front().judgement;
-        r.chosen = Described(plausible.front(), keys);
+        r.cipher = choice.chosen->algorithm->Create();
+        r.key = &choice.chosen->key->key;
+        r.judgement = choice.chosen->judgement;
+        r.chosen = Described(*choice.chosen, keys);
     }
     if (o.strict && r.judgement.plausibility == TPlausibility::Noise)
         throw EFileError(inputName + ": decrypted, it " + NoiseExplanation + "; nothing written (--strict)");
@@ -115,6 +120,7 @@ int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
                               });
     const TAlgorithms algorithms = oneAlgorithm ? TAlgorithms(&o.algorithm, 1) : CipherClasses();
     const TKeyCandidates keys = ReadKeyCandidates(o.passphrase, false, true);
+    // Exit 0 only where each file has the one candidate -a auto would take.
     bool allSingle = true;
     for (std::size_t f = 0; f < starts.size(); ++f) {
         if (!starts[f]) {
@@ -122,13 +128,15 @@ int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
             continue;
         }
         const std::vector<std::uint8_t>& start = *starts[f];
-        const std::vector<TCandidate> plausible = PlausibleCandidates(start, keys, algorithms);
+        const std::vector<TCandidate> candidates = JudgeCandidates(start, keys, algorithms);
+        const TChoice choice = ChooseCandidate(candidates);
         const std::string& name = o.operands[f];
-        for (const TCandidate& c : plausible)
-            SayOut(name + ": " + CandidateName(c, keys) + ": " + c.judgement.type);
-        if (plausible.empty())
-            SayOut(name + ": " + NoSingleCandidate(start, plausible, keys));
-        allSingle = allSingle && plausible.size() == 1;
+        for (const TCandidate& c : candidates)
+            if (c.judgement.plausibility == TPlausibility::Plausible)
+                SayOut(name + ": " + CandidateName(c, keys) + ": " + c.judgement.type + Weakness(c.judgement));
+        if (choice.outcome == TChoice::TOutcome::TooShort || choice.outcome == TChoice::TOutcome::NoCandidate)
+            SayOut(name + ": " + NoSingleCandidate(choice, candidates, keys));
+        allSingle = allSingle && choice.chosen;
     }
     return allSingle ? 0 : 1;
 }

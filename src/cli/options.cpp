@@ -13,6 +13,7 @@
 #include "cli/encoding.h"
 #include "cli/usage.h"
 #include "job/cipherpass.h"
+#include "platform/interrupts.h"
 #include "platform/walk.h"
 
 namespace {
@@ -74,8 +75,10 @@ void SetSuffix(TOptions& o, const char* value)
 
 void SetJobs(TOptions& o, const char* value)
 {
-    // More threads than this only cost memory: the disk is the limit long before.
-    constexpr unsigned long MaxJobs = 1024;
+    // Each file in flight has its temporary output watched for an ending
+    // signal; more threads than that would only cost memory, the disk being
+    // the limit long before.
+    constexpr unsigned long MaxJobs = vlm::platform::MaxWatchedTemporaries;
     const unsigned long jobs = IsNumber(value) ? std::stoul(value) : 0;
     if (jobs == 0 || jobs > MaxJobs)
         throw EUsage("--jobs needs a number from 1 to " + std::to_string(MaxJobs) + ", not '" + std::string(value) +

@@ -8,6 +8,7 @@
 #include "cipher/wipe.h"
 #include "cli/encoding.h"
 #include "cli/passphrase_platform.h"
+#include "cli/say.h"
 #include "cli/usage.h"
 #include "platform/walk.h"
 
@@ -116,6 +117,18 @@ void EncodePassphrase(TSecret& passphrase, const std::string& encoding)
 
 namespace {
 
+std::string SourceName(const TPassphraseSource& source)
+{
+    using TKind = TPassphraseSource::TKind;
+    switch (source.kind) {
+    case TKind::Environment: return "environment variable " + source.value;
+    case TKind::File: return source.value;
+    case TKind::Descriptor: return "descriptor " + source.value;
+    case TKind::Terminal: break;
+    }
+    return "terminal";
+}
+
 // The pass phrase as its source gives it, before any encoding.
 TSecret ReadPassphraseText(const TPassphraseSource& source, bool confirm)
 {
@@ -133,9 +146,12 @@ TSecret ReadPassphraseText(const TPassphraseSource& source, bool confirm)
     TSecret passphrase = source.kind == TKind::Terminal ? AskTerminal(confirm, source.allowEmpty) : read();
     WipeStackBelow(); // what the reading left there
     if (passphrase.empty() && !source.allowEmpty)
-        RefuseEmpty(source.kind == TKind::Environment ? "environment variable " + source.value
-                    : source.kind == TKind::File      ? source.value
-                                                      : "descriptor " + source.value);
+        RefuseEmpty(SourceName(source));
+    // Taken as it is, as before; but typed text has none, so the likeliest
+    // cause is a binary file (a key file, an image) named by mistake.
+    if (passphrase.View().find('\0') != std::string_view::npos)
+        Say("warning: " + SourceName(source) +
+            ": the pass phrase holds a NUL byte; a binary file read as a pass phrase? (used as it is)");
     return passphrase;
 }
 
@@ -167,18 +183,17 @@ void CheckPassphraseSource(const TPassphraseSource& source)
         CheckPassphraseDescriptor(source.value);
 }
 
-void CheckPassphraseSourceIsNotInput(const TPassphraseSource& source, const std::optional<TFileId>& input)
+std::optional<TFileId> PassphraseFileId(const TPassphraseSource& source)
 {
-    if (source.kind != TPassphraseSource::TKind::File || !input)
-        return;
-    TNameInfo info;
-    try {
-        info = LookAt(source.value, true);
-    } catch (const ENameError&) {
-        return; // reading it will say what is wrong
-    }
-    if (info.kind == TNameInfo::TKind::Regular && info.id == *input)
-        throw EUsage(source.value + ": the pass phrase file is the input; give the pass phrase another way");
+    if (source.kind != TPassphraseSource::TKind::File)
+        return std::nullopt;
+    return RegularFileId(source.value);
+}
+
+void CheckNotPassphraseFile(const TPassphraseSource& source, const std::optional<TFileId>& file, const char* role)
+{
+    if (file && PassphraseFileId(source) == file)
+        throw EUsage(source.value + ": the pass phrase file is the " + role + "; give the pass phrase another way");
 }
 
 TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm)

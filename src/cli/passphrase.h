@@ -30,11 +30,16 @@ TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm);
 
 // Raises EUsage where the source cannot be what the user meant, checked
 // before the command opens any file: a descriptor that is not open (the
-// command's own files would take its number), a pass phrase file that is
-// the regular file `input` (read for the pass phrase, it would be read as
-// data from its start too).
+// command's own files would take its number).
 void CheckPassphraseSource(const TPassphraseSource& source);
-void CheckPassphraseSourceIsNotInput(const TPassphraseSource& source, const std::optional<TFileId>& input);
+// The regular file a pass phrase file names, where it names one: no file
+// of a run may be it. Read for the pass phrase, an input would be read as
+// data from its start too; an output would replace the only copy of the
+// pass phrase with what nothing could then decrypt.
+std::optional<TFileId> PassphraseFileId(const TPassphraseSource& source);
+// Raises EUsage where `file`, the run's `role` ("input", "output"), is the
+// pass phrase file.
+void CheckNotPassphraseFile(const TPassphraseSource& source, const std::optional<TFileId>& file, const char* role);
 
 // The key the pass phrase from `source` gives, read as ReadPassphrase does;
 // the pass phrase is wiped before this returns.

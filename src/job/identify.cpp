@@ -44,3 +44,27 @@ std::vector<TCandidate> PlausibleCandidates(std::span<const std::uint8_t> encryp
     std::erase_if(candidates, [](const TCandidate& c) { return c.judgement.plausibility != TPlausibility::Plausible; });
     return candidates;
 }
+
+TChoice ChooseCandidate(std::span<const TCandidate> candidates)
+{
+    using TOutcome = TChoice::TOutcome;
+    TChoice choice;
+    for (const TCandidate& c : candidates)
+        if (c.judgement.plausibility == TPlausibility::Plausible)
+            choice.plausible.push_back(&c);
+    std::ranges::stable_partition(choice.plausible, &TJudgement::strong, &TCandidate::judgement);
+    const auto strong =
+        std::ranges::count_if(choice.plausible, [](const TCandidate* c) { return c->judgement.strong; });
+    if (strong == 1) {
+        choice.outcome = TOutcome::Chosen;
+        choice.chosen = choice.plausible.front();
+        choice.plausible.clear();
+    } else if (strong > 1) {
+        choice.outcome = TOutcome::SeveralStrong;
+    } else if (!choice.plausible.empty()) {
+        choice.outcome = TOutcome::OnlyWeak;
+    } else if (!candidates.empty() && candidates.front().judgement.plausibility == TPlausibility::CannotTell) {
+        choice.outcome = TOutcome::TooShort;
+    }
+    return choice;
+}

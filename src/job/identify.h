@@ -50,3 +50,15 @@ std::vector<TCandidate> JudgeCandidates(std::span<const std::uint8_t> encryptedS
 // The plausible ones among them.
 std::vector<TCandidate> PlausibleCandidates(std::span<const std::uint8_t> encryptedStart, const TKeyCandidates& keys,
                                             TAlgorithms algorithms = CipherClasses());
+
+// The one candidate a decryption may go ahead with: the single one whose
+// evidence is strong. Where there is none, why: the start is too short to
+// tell, no candidate is plausible, only weak ones are, or several are strong.
+struct TChoice {
+    enum class TOutcome { Chosen, TooShort, NoCandidate, OnlyWeak, SeveralStrong };
+    TOutcome outcome = TOutcome::NoCandidate;
+    const TCandidate* chosen = nullptr;
+    // The plausible candidates, strong ones first, where none is chosen.
+    std::vector<const TCandidate*> plausible;
+};
+TChoice ChooseCandidate(std::span<const TCandidate> candidates);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "job/filetype.h"
@@ -12,18 +13,48 @@ namespace {
 
 // Each signature is at least 3 bytes long in all, so that noise matches one
 // less than once in 2^24 tries; formats with only shorter ones (zlib, MS-DOS
-// executables, MPEG audio frames) are left to the other tests.
+// executables, MPEG audio frames) are left to the other tests. Checks of the
+// structure that follows confirm the shorter ones, so that they count as
+// strong evidence: a start that matches only the fixed bytes is weak.
+constexpr TByteSet Only(std::uint8_t b) { return TByteSet::Of({b}); }
+// The markers that may follow JPEG's start of image, and then its first segment.
+constexpr TByteSet JpegMarkers =
+    TByteSet::Range(0xC0, 0xCF) | TByteSet::Range(0xDA, 0xDB) | Only(0xDD) | TByteSet::Range(0xE0, 0xEF) | Only(0xFE);
 // clang-format off
+// Reserved flag bits clear; the extra flags of a level (0, 2 or 4); an
+// operating system zlib knows, or unknown.
+constexpr TByteCheck Gzip[] = {{3, {}, TByteSet::Masked(0xE0, 0)}, {8, {}, TByteSet::Of({0, 2, 4})},
+                               {9, {}, TByteSet::Range(0, 19) | Only(0xFF)}};
+// A block size digit, then the first block's magic number (or the end of an empty stream's).
+constexpr TByteCheck Bzip2[] = {{3, {}, TByteSet::Range('1', '9')}, {4, "\x31\x41\x59\x26\x53\x59"sv}};
+constexpr TByteCheck Bzip2Empty[] = {{3, {}, TByteSet::Range('1', '9')}, {4, "\x17\x72\x45\x38\x50\x90"sv}};
+// The uncompressed size is unknown (all ones) or under 1 TiB.
+constexpr TByteCheck Lzma[] = {{10, {}, TByteSet::Of({0, 0xFF})}, {11, {}, TByteSet::Of({0, 0xFF})},
+                               {12, {}, TByteSet::Of({0, 0xFF})}};
+// The version needed, a known method.
+constexpr TByteCheck Zip[] = {{4, {}, TByteSet::Range(0, 63)},
+                              {8, {}, TByteSet::Of({0, 1, 6, 8, 9, 12, 14, 93, 95, 98, 99})}, {9, "\0"sv}};
+// No disks, no entries, no central directory.
+constexpr TByteCheck ZipEmpty[] = {{4, "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"sv}};
+constexpr TByteCheck Png[] = {{8, "\0\0\0\x0DIHDR"sv}};
+// A marker, and after its segment another.
+constexpr TByteCheck Jpeg[] = {{3, {}, JpegMarkers}, {0, "\xFF"sv, {}, true}, {1, {}, JpegMarkers, true}};
+constexpr TByteCheck Gif[] = {{4, {}, TByteSet::Of({'7', '9'})}, {5, "a"sv}};
+// The STREAMINFO block first, 34 bytes long.
+constexpr TByteCheck Flac[] = {{4, {}, TByteSet::Masked(0x7F, 0)}, {5, "\0\0\x22"sv}};
+constexpr TByteCheck Wasm[] = {{4, "\x01\0\0\0"sv}};
+
 const TSignature KnownSignatures[] = {
-    {"gzip compressed data", 0, "\x1F\x8B\x08"sv},
-    {"bzip2 compressed data", 0, "BZh"sv},
+    {"gzip compressed data", 0, "\x1F\x8B\x08"sv, 0, {}, Gzip},
+    {"bzip2 compressed data", 0, "BZh"sv, 0, {}, Bzip2},
+    {"bzip2 compressed data", 0, "BZh"sv, 0, {}, Bzip2Empty},
     {"XZ compressed data", 0, "\xFD" "7zXZ\0"sv},
     {"Zstandard compressed data", 0, "\x28\xB5\x2F\xFD"sv},
     {"LZ4 compressed data", 0, "\x04\x22\x4D\x18"sv},
     {"lzip compressed data", 0, "LZIP"sv},
-    {"LZMA compressed data", 0, "\x5D\0\0"sv},
-    {"Zip archive", 0, "PK\x03\x04"sv},
-    {"Zip archive (empty)", 0, "PK\x05\x06"sv},
+    {"LZMA compressed data", 0, "\x5D\0\0"sv, 0, {}, Lzma},
+    {"Zip archive", 0, "PK\x03\x04"sv, 0, {}, Zip},
+    {"Zip archive (empty)", 0, "PK\x05\x06"sv, 0, {}, ZipEmpty},
     {"7-zip archive", 0, "7z\xBC\xAF\x27\x1C"sv},
     {"RAR archive", 0, "Rar!\x1A\x07"sv},
     {"Microsoft Cabinet archive", 0, "MSCF\0\0\0\0"sv},
@@ -31,9 +62,9 @@ const TSignature KnownSignatures[] = {
     {"Git pack", 0, "PACK\0\0\0"sv},
     {"RPM package", 0, "\xED\xAB\xEE\xDB"sv},
     {"Squashfs file system", 0, "hsqs"sv},
-    {"PNG image", 0, "\x89PNG\r\n\x1A\n"sv},
-    {"JPEG image", 0, "\xFF\xD8\xFF"sv},
-    {"GIF image", 0, "GIF8"sv},
+    {"PNG image", 0, "\x89PNG\r\n\x1A\n"sv, 0, {}, Png},
+    {"JPEG image", 0, "\xFF\xD8\xFF"sv, 0, {}, Jpeg, 4},
+    {"GIF image", 0, "GIF8"sv, 0, {}, Gif},
     {"WebP image", 0, "RIFF"sv, 8, "WEBP"sv},
     {"TIFF image", 0, "II*\0"sv},
     {"TIFF image", 0, "MM\0*"sv},
@@ -46,7 +77,7 @@ const TSignature KnownSignatures[] = {
     {"MP3 audio (ID3 tag)", 0, "ID3\x03\0"sv},
     {"MP3 audio (ID3 tag)", 0, "ID3\x04\0"sv},
     {"Ogg media", 0, "OggS"sv},
-    {"FLAC audio", 0, "fLaC"sv},
+    {"FLAC audio", 0, "fLaC"sv, 0, {}, Flac},
     {"MIDI audio", 0, "MThd"sv},
     {"ISO media (MP4, QuickTime, M4A, HEIF)", 4, "ftyp"sv},
     {"Matroska or WebM media", 0, "\x1A\x45\xDF\xA3"sv},
@@ -64,7 +95,7 @@ const TSignature KnownSignatures[] = {
     {"Mach-O executable", 0, "\xCF\xFA\xED\xFE"sv},
     {"Mach-O executable", 0, "\xCE\xFA\xED\xFE"sv},
     {"Java class or Mach-O universal binary", 0, "\xCA\xFE\xBA\xBE"sv},
-    {"WebAssembly module", 0, "\0asm"sv},
+    {"WebAssembly module", 0, "\0asm"sv, 0, {}, Wasm},
     {"SQLite database", 0, "SQLite format 3\0"sv},
     {"Web Open Font", 0, "wOFF"sv},
     {"Web Open Font 2", 0, "wOF2"sv},
@@ -80,6 +111,27 @@ bool PartMatches(std::span<const std::uint8_t> bytes, std::size_t offset, std::s
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
+std::size_t FixedBytes(const TSignature& s) { return s.bytes.size() + s.second.size(); }
+
+bool ChecksPass(std::span<const std::uint8_t> bytes, const TSignature& s)
+{
+    std::size_t segmentEnd = 0;
+    if (std::ranges::any_of(s.checks, &TByteCheck::afterSegment)) {
+        if (bytes.size() < s.segment + 2)
+            return false;
+        const std::size_t length = std::size_t{bytes[s.segment]} << 8 | bytes[s.segment + 1];
+        if (length < 2)
+            return false;
+        segmentEnd = s.segment + length;
+    }
+    return std::ranges::all_of(s.checks, [&](const TByteCheck& c) {
+        const std::size_t at = c.offset + (c.afterSegment ? segmentEnd : 0);
+        if (!c.bytes.empty())
+            return PartMatches(bytes, at, c.bytes);
+        return at < bytes.size() && c.allowed.Contains(bytes[at]);
+    });
+}
+
 bool IsAsciiText(std::uint8_t b) { return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
 
 const char* TextName(TTextKind kind)
@@ -91,6 +143,12 @@ const char* TextName(TTextKind kind)
     case TTextKind::None: break;
     }
     return "data";
+}
+
+std::string TooShort(std::size_t size)
+{
+    return "too short to tell (" + std::to_string(size) + " bytes, " + std::to_string(PlausibilityMinimumSize) +
+           " needed)";
 }
 
 } // namespace
@@ -115,15 +173,29 @@ std::size_t Utf8Length(std::span<const std::uint8_t> bytes, std::size_t p, bool 
     return n;
 }
 
-const TSignature* FindSignature(std::span<const std::uint8_t> bytes)
+TSignatureMatch FindSignature(std::span<const std::uint8_t> bytes)
 {
-    for (const TSignature& s : KnownSignatures)
-        if (PartMatches(bytes, s.offset, s.bytes) && PartMatches(bytes, s.secondOffset, s.second))
-            return &s;
-    return nullptr;
+    TSignatureMatch found;
+    for (const TSignature& s : KnownSignatures) {
+        if (!PartMatches(bytes, s.offset, s.bytes) || !PartMatches(bytes, s.secondOffset, s.second))
+            continue;
+        if (ChecksPass(bytes, s))
+            return {&s, true};
+        if (!found.signature)
+            found = {&s, false};
+    }
+    return found;
 }
 
 std::span<const TSignature> Signatures() { return KnownSignatures; }
+
+double SignatureBits(const TSignature& s)
+{
+    auto bits = 8.0 * static_cast<double>(FixedBytes(s));
+    for (const TByteCheck& c : s.checks)
+        bits += c.bytes.empty() ? std::log2(256.0 / c.allowed.Count()) : 8.0 * static_cast<double>(c.bytes.size());
+    return bits;
+}
 
 TTextKind TextKindOf(std::span<const std::uint8_t> bytes)
 {
@@ -162,16 +234,34 @@ double ByteDistributionChiSquare(std::span<const std::uint8_t> bytes)
 TJudgement JudgeStart(std::span<const std::uint8_t> start)
 {
     start = start.first(std::min(start.size(), PlausibilitySampleSize));
-    if (start.size() < PlausibilityMinimumSize)
-        return {};
-    const TSignature* signature = FindSignature(start);
+    const std::size_t n = start.size();
+    if (n < PlausibilityMinimumSize)
+        return {TPlausibility::CannotTell, {}, false, TooShort(n)};
+    const TSignatureMatch signature = FindSignature(start);
     const TTextKind text = TextKindOf(start);
-    const bool plausible = signature || text == TTextKind::Ascii || text == TTextKind::Utf8 ||
-                           ByteDistributionChiSquare(start) > ChiSquareThreshold;
-    if (!plausible)
-        return {TPlausibility::Noise, {}};
+    const bool isText = text == TTextKind::Ascii || text == TTextKind::Utf8;
+    const double chiSquare = ByteDistributionChiSquare(start);
+    if (!signature.signature && !isText && chiSquare <= ChiSquareThreshold)
+        return {TPlausibility::Noise, {}, false, {}};
     std::string type = DescribeFileType(start);
     if (type.empty())
-        type = signature ? signature->name : TextName(text);
-    return {TPlausibility::Plausible, type};
+        type = signature.signature ? signature.signature->name : TextName(text);
+    const std::size_t textNeeded = text == TTextKind::Ascii ? StrongAsciiSize : StrongUtf8Size;
+    const bool strong = signature.confirmed || (isText && n >= textNeeded) ||
+                        (n >= StrongChiSquareSize && chiSquare > StrongChiSquareThreshold);
+    if (strong)
+        return {TPlausibility::Plausible, type, true, {}};
+    std::string doubt;
+    if (signature.signature)
+        doubt = "only the " + std::to_string(FixedBytes(*signature.signature)) + "-byte signature of " +
+                signature.signature->name + ", not what follows it";
+    else if (isText)
+        doubt = "only " + std::to_string(n) + " bytes of text (" + std::to_string(textNeeded) + " needed)";
+    else if (n < StrongChiSquareSize)
+        doubt = "only uneven byte counts, which noise of " + std::to_string(n) + " bytes gives too often (" +
+                std::to_string(StrongChiSquareSize) + " bytes needed)";
+    else
+        doubt = "only slightly uneven byte counts (chi-square " + std::to_string(static_cast<int>(chiSquare)) + ", " +
+                std::to_string(static_cast<int>(StrongChiSquareThreshold)) + " needed)";
+    return {TPlausibility::Plausible, type, false, doubt};
 }

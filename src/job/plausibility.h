@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ struct TJudgement {
     // What plausible data looks like ("PNG image data, 16 x 16, ...",
     // "ASCII text", "data"); empty otherwise.
     std::string type;
+    // Plausible on evidence that noise gives less than once in 10^9 tries:
+    // only then may an input be removed, or a candidate be chosen.
+    bool strong = false;
+    // Why the evidence is weak ("only 21 bytes of text, 22 needed"), or
+    // why nothing can be told; empty where strong, and for noise.
+    std::string doubt;
 };
 
 // What is said of an output judged noise, after its name.
@@ -29,21 +36,37 @@ inline constexpr const char* NoiseExplanation =
     "looks like random noise, not data: the pass phrase or the algorithm may be wrong";
 
 // Judges the first bytes of an output (all of it, if it is shorter than
-// PlausibilitySampleSize). Plausible are: a file type with a signature that
-// noise matches less than once in 2^24 tries, text (ASCII or UTF-8), and any
-// byte distribution that a uniform one gives less than once in about 10^8
-// tries. Compressed data without such a signature reads as noise.
+// PlausibilitySampleSize). Plausible are: a file type with a signature (at
+// least 3 bytes), text (ASCII or UTF-8), and a byte distribution whose
+// chi-square exceeds ChiSquareThreshold. Strong is what uniform noise, a
+// wrong key's output, gives less than once in 10^9 tries (computed exactly
+// by bench/evidence.h): a confirmed signature; ASCII text of StrongAsciiSize bytes or more, UTF-8 of
+// StrongUtf8Size; a chi-square above StrongChiSquareThreshold from
+// StrongChiSquareSize bytes. Compressed data without a signature reads as
+// noise.
 TJudgement JudgeStart(std::span<const std::uint8_t> start);
 
 // Pearson's chi-square statistic of the byte counts against a uniform
 // distribution: about 255 for noise, more the less uniform the bytes are.
 double ByteDistributionChiSquare(std::span<const std::uint8_t> bytes);
-// Above this the distribution is taken as not uniform. For 255 degrees of
-// freedom it lies about 6.4 standard deviations above the mean: noise of
-// 1 KiB or more exceeds it about once in 10^8 tries. Short noise is
-// lumpier: measured over 10^6 tries each, 1.2 in 10^4 at 16 bytes, 4 in
-// 10^6 at 64, none from 256.
+// Above this the distribution is taken as not uniform, as weak evidence:
+// short noise is lumpy and exceeds it often (exactly: 1.3 in 10^4 at 16
+// bytes, 5.5 in 10^6 at 64, 2.1 in 10^7 at 256, 7.1 in 10^8 at 512; about
+// 10^-8 for long noise).
 constexpr double ChiSquareThreshold = 400.0;
+// Strong evidence: noise of 128 bytes exceeds 500 with a probability of
+// 6.2 in 10^11, of 128 to 1024 bytes at most 8.3 in 10^11 (7.3 in 10^13 at
+// 256); below 10^-9 from 85 bytes on. Of 2.25 * 10^8 tries of 256 bytes to
+// 4 KiB none did.
+constexpr double StrongChiSquareThreshold = 500.0;
+constexpr std::size_t StrongChiSquareSize = 128;
+// Noise passes as ASCII text with a probability of (99/256)^n: 8.4 in 10^10
+// at 22 bytes. As ASCII or UTF-8, 7.4 in 10^10 at 28 bytes.
+constexpr std::size_t StrongAsciiSize = 22;
+constexpr std::size_t StrongUtf8Size = 28;
+// A signature is strong where what it checks matches noise with a
+// probability of 2^-30 (9.3 in 10^10) or less.
+constexpr double StrongSignatureBits = 30.0;
 
 // The length of the well-formed UTF-8 character at `p` (2 to 4 bytes), 0
 // for none; with `cutCounts`, one cut short by the end counts when its
@@ -58,8 +81,66 @@ enum class TTextKind { None, Ascii, Utf8, EightBit };
 // nothing.
 TTextKind TextKindOf(std::span<const std::uint8_t> bytes);
 
+// The byte values allowed at one place.
+class TByteSet {
+public:
+    constexpr TByteSet() = default;
+    static constexpr TByteSet Range(std::uint8_t low, std::uint8_t high)
+    {
+        TByteSet s;
+        for (unsigned b = low; b <= high; ++b)
+            s.Add(static_cast<std::uint8_t>(b));
+        return s;
+    }
+    static constexpr TByteSet Of(std::initializer_list<std::uint8_t> bytes)
+    {
+        TByteSet s;
+        for (const std::uint8_t b : bytes)
+            s.Add(b);
+        return s;
+    }
+    // The bytes whose bits under `mask` are `value`.
+    static constexpr TByteSet Masked(std::uint8_t mask, std::uint8_t value)
+    {
+        TByteSet s;
+        for (unsigned b = 0; b < 256; ++b)
+            if ((b & mask) == value)
+                s.Add(static_cast<std::uint8_t>(b));
+        return s;
+    }
+    constexpr TByteSet operator|(const TByteSet& o) const
+    {
+        TByteSet s;
+        for (std::size_t i = 0; i < 4; ++i)
+            s.words_[i] = words_[i] | o.words_[i];
+        return s;
+    }
+    constexpr bool Contains(std::uint8_t b) const { return (words_[b / 64] >> (b % 64)) & 1; }
+    constexpr unsigned Count() const
+    {
+        unsigned n = 0;
+        for (unsigned b = 0; b < 256; ++b)
+            n += Contains(static_cast<std::uint8_t>(b));
+        return n;
+    }
+
+private:
+    constexpr void Add(std::uint8_t b) { words_[b / 64] |= std::uint64_t{1} << (b % 64); }
+    std::uint64_t words_[4]{};
+};
+
+// One check of a signature's structure: fixed bytes, or one byte from a
+// set, at an offset from the start, or from the end of the segment whose
+// big-endian 16-bit length is at the signature's `segment` (JPEG's).
+struct TByteCheck {
+    std::size_t offset;
+    std::string_view bytes{};
+    TByteSet allowed{};
+    bool afterSegment = false;
+};
+
 // A type recognised from its signature: bytes at fixed offsets, in all at
-// least 3 of them.
+// least 3 of them, and the checks that confirm it.
 struct TSignature {
     const char* name; // "gzip compressed data", "PNG image", ...
     std::size_t offset;
@@ -67,9 +148,22 @@ struct TSignature {
     // A second part that must match too; none where empty.
     std::size_t secondOffset = 0;
     std::string_view second{};
+    std::span<const TByteCheck> checks{};
+    std::size_t segment = 0;
 };
-// The first signature in a short list of formats whose contents look like
-// noise (compressed, encrypted, media) or that are common enough to name;
-// nullptr for none.
-const TSignature* FindSignature(std::span<const std::uint8_t> bytes);
+// How a start matches a signature: `confirmed` when every check passes too,
+// which is strong evidence (every signature's bytes and checks come to
+// StrongSignatureBits or more).
+struct TSignatureMatch {
+    const TSignature* signature = nullptr;
+    bool confirmed = false;
+};
+// The first signature confirmed, else the first whose fixed bytes match,
+// in a list of formats whose contents look like noise (compressed,
+// encrypted, media) or that are common enough to name; no signature for
+// none.
+TSignatureMatch FindSignature(std::span<const std::uint8_t> bytes);
 std::span<const TSignature> Signatures();
+// What all of a signature's bytes and checks say: -log2 of the rate at
+// which noise passes them.
+double SignatureBits(const TSignature& s);

@@ -79,6 +79,10 @@ struct TTemporary {
     std::uint64_t device, file;
 };
 
+// How many temporary outputs can be watched at once: one per file a batch
+// runs at once, so the batch takes no more files at once than this.
+inline constexpr unsigned MaxWatchedTemporaries = 256;
+
 // Returns a slot to pass to UnwatchTemporary, or -1 where every slot is
 // taken (the file is then only removed by its owner).
 int WatchTemporary(const TTemporary& temporary) noexcept;

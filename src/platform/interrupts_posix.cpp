@@ -79,8 +79,7 @@ struct TRestoreSlot {
     std::intptr_t argument = 0;
 };
 
-// One per file a batch runs at once; beyond, a run removes its own.
-TTemporarySlot temporaries[256];
+TTemporarySlot temporaries[vlm::platform::MaxWatchedTemporaries];
 TRestoreSlot restores[4];
 
 template <class Slot, std::size_t N, class Fill>

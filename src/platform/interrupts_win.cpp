@@ -32,7 +32,7 @@ struct TRestoreSlot {
     void (*restore)(std::intptr_t) = nullptr;
     std::intptr_t argument = 0;
 };
-TTemporarySlot temporaries[256];
+TTemporarySlot temporaries[vlm::platform::MaxWatchedTemporaries];
 TRestoreSlot restores[4];
 
 // Through a copy of the file's own handle, so that it is the file that was

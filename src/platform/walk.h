@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +41,18 @@ struct TNameInfo {
 std::vector<std::string> DirectoryNames(const std::string& dir);
 // What `name` designates; with `follow`, what a link leads to (never Link).
 TNameInfo LookAt(const std::string& name, bool follow);
+
+// The identity of the regular file `name` leads to, where it leads to one.
+inline std::optional<TFileId> RegularFileId(const std::string& name)
+{
+    try {
+        const TNameInfo info = LookAt(name, true);
+        if (info.kind == TNameInfo::TKind::Regular)
+            return info.id;
+    } catch (const ENameError&) {
+    }
+    return std::nullopt;
+}
 
 // The processors this process may run on.
 unsigned Processors();

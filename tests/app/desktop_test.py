@@ -14,7 +14,9 @@ import pyatspi
 
 CLI = sys.argv.pop(2)
 PROGRAM = sys.argv.pop(1)
-TIMEOUT = 20
+# Generous: on a fresh, loaded machine the first start (font cache,
+# accessibility bus) and the dialogs after it took over 20 s.
+TIMEOUT = 60
 
 
 def wait_for(what, condition):

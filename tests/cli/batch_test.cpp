@@ -62,7 +62,7 @@ TEST_F(BatchTest, WalksATreeAndSaysWhatItLeftOut)
     WriteFile(t / "top", RandomText(1000, 1));
     WriteFile(t / "a" / "one", RandomText(8 * 1024 + 3, 2));
     WriteFile(t / "a" / "b" / "two", {});
-    WriteFile(t / "a" / "b" / "three", RandomText(17, 3));
+    WriteFile(t / "a" / "b" / "three", RandomText(30, 3)); // long enough to be strong evidence of text
     fs::create_symlink("../top", t / "a" / "filelink");
     fs::create_directory_symlink("b", t / "a" / "dirlink");
     fs::create_symlink("nowhere", t / "a" / "dangling");
@@ -72,11 +72,10 @@ TEST_F(BatchTest, WalksATreeAndSaysWhatItLeftOut)
 
     const Outcome r = Run({"encrypt-files", "-r", "-q", t, dir / "pass" + "/under-a-file", t / "a" / "b" / "two"});
     EXPECT_EQ(r.status, 1) << r.err;
-    for (const char* line :
-         {"a/filelink: skipped: symbolic link, not followed (use --follow-links)",
-          "a/dangling: skipped: symbolic link, not followed", "a/fifo: skipped: not a regular file",
-          "pass/under-a-file: Not a directory", "a/b/two: " /* named twice: the lock or the output refuses */,
-          "a/b/loop: skipped: symbolic link", "4 done, 2 failed, 5 skipped"})
+    for (const char* line : {"a/filelink: skipped: symbolic link, not followed (use --follow-links)",
+                             "a/dangling: skipped: symbolic link, not followed", "a/fifo: skipped: not a regular file",
+                             "pass/under-a-file: Not a directory", "a/b/two: skipped: named twice",
+                             "a/b/loop: skipped: symbolic link", "4 done, 1 failed, 6 skipped"})
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
     for (const char* name : {"top", "a/one", "a/b/two", "a/b/three"}) {
         SCOPED_TRACE(name);
@@ -176,7 +175,7 @@ TEST_F(BatchTest, RemoveInputKeepsWhatAWrongPassphraseDecrypted)
     EXPECT_NE(r.err.find(dir / "letter.vlm: output written, input kept: the output looks like random noise"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find(dir / "tiny.vlm: output written, input kept: too short to tell a wrong pass phrase (5 bytes)"),
+    EXPECT_NE(r.err.find(dir / "tiny.vlm: output written, input kept: too short to tell (5 bytes, 16 needed)"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::exists(dir / "letter.vlm"));
@@ -192,6 +191,35 @@ TEST_F(BatchTest, RemoveInputKeepsWhatAWrongPassphraseDecrypted)
     EXPECT_EQ(ReadFile(dir / "letter"), RandomText(3000, 1));
     EXPECT_FALSE(fs::exists(dir / "-.vlm"));
     EXPECT_FALSE(fs::exists(dir / "letter.vlm"));
+}
+
+// Only strong evidence removes an input. A 21-byte letter encrypted with
+// ICE under "right": decrypted under "wrong-2600" (found by trying
+// "wrong-0" on), its noise has byte counts as uneven as data's, which noise
+// that short has once in 5000 tries; under the right pass phrase, 21 bytes
+// of text are too few to tell from noise. Both inputs stay, failed with why.
+TEST_F(BatchTest, RemoveInputNeedsStrongEvidence)
+{
+    const Bytes letter = Of("meet me at noon, Ann\n");
+    WriteFile(dir / "letter", letter);
+    WriteFile(dir / "right", Of("right\n"));
+    WriteFile(dir / "wrong", Of("wrong-2600\n"));
+    ASSERT_EQ(RunCli({"encrypt-files", "-q", "-a", "ice", "--passphrase-file", dir / "right", dir / "letter"}).status,
+              0);
+    const Bytes encrypted = ReadFile(dir / "letter.vlm");
+    for (const auto& [pass, reason] :
+         {std::pair{"wrong", "only uneven byte counts, which noise of 21 bytes gives too often (128 bytes needed)"},
+          std::pair{"right", "only 21 bytes of text (22 needed)"}}) {
+        SCOPED_TRACE(pass);
+        const Outcome r = RunCli({"decrypt-files", "-f", "-a", "ice", "--remove-input", "--passphrase-file", dir / pass,
+                                  dir / "letter.vlm"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(dir / "letter.vlm: output written, input kept: " + reason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("0 done, 1 failed"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err; // not called noise
+        EXPECT_EQ(ReadFile(dir / "letter.vlm"), encrypted);
+    }
+    EXPECT_EQ(ReadFile(dir / "letter"), letter);
 }
 
 // Where no thread can be started (here: too little address space for a
@@ -254,7 +282,8 @@ TEST_F(BatchTest, UsageErrors)
     } cases[] = {
         {{"encrypt-files"}, "encrypt-files needs at least one FILE"},
         {{"decrypt-files", "-"}, "not standard input"},
-        {{"encrypt-files", "-j", "0", dir / "f"}, "--jobs needs a number from 1 to 1024, not '0'"},
+        {{"encrypt-files", "-j", "0", dir / "f"}, "--jobs needs a number from 1 to 256, not '0'"},
+        {{"encrypt-files", "-j", "257", dir / "f"}, "--jobs needs a number from 1 to 256, not '257'"},
         {{"encrypt-files", "--jobs=x", dir / "f"}, "--jobs needs a number"},
         {{"encrypt-files", "--suffix", "", dir / "f"}, "--suffix needs a suffix without '/'"},
         {{"encrypt-files", "--suffix", "a/b", dir / "f"}, "--suffix needs a suffix without '/'"},
@@ -364,3 +393,61 @@ TEST_F(BatchTest, InterruptedBatchLeavesNoTemporaryFiles)
 }
 
 } // namespace
+
+// Planned before anything runs, so with any -j and in any order: an output
+// that is another input of the batch, the same file named twice and the
+// pass phrase file among the files each leave every file as it was.
+TEST_F(BatchTest, NoFileOfTheBatchDestroysAnother)
+{
+    const Bytes a = RandomText(500, 3), b = RandomText(700, 4);
+    const std::string pass = dir / "pass";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    WriteFile(dir / "x", a);
+    ASSERT_EQ(Run({"encrypt-files", "-q", dir / "x"}).status, 0);
+    const Bytes encrypted = ReadFile(dir / "x.vlm");
+    WriteFile(dir / "pass.vlm", b);
+    const Case cases[] = {
+        {"output is a later input",
+         {"encrypt-files", "-f", "-j", "1", "--", dir / "x", dir / "x.vlm"},
+         1,
+         dir / "x: its output " + dir / "x.vlm is another input of this batch (" + dir / "x.vlm" +
+             "); nothing written"},
+        {"output is an earlier input",
+         {"encrypt-files", "-f", "-j", "2", "--", dir / "x.vlm", dir / "x"},
+         1,
+         "is another input of this batch"},
+        {"decrypting",
+         {"decrypt-files", "-f", "--", dir / "x.vlm.vlm", dir / "x.vlm"},
+         1,
+         dir / "x.vlm.vlm: its output " + dir / "x.vlm" + " is another input of this batch"},
+        {"named twice",
+         {"encrypt-files", "-f", "--", dir / "x", dir / "./x"},
+         0,
+         dir / "./x: skipped: the same file as " + dir / "x"},
+        {"walked into the pass phrase",
+         {"encrypt-files", "-f", "--remove-input", "-r", dir.path()},
+         0,
+         pass + ": skipped: the pass phrase file"},
+        {"named pass phrase", {"encrypt-files", "-f", "--", pass}, 1, pass + ": the pass phrase file"},
+        {"output is the pass phrase",
+         {"decrypt-files", "-f", "--", dir / "pass.vlm"},
+         1,
+         dir / "pass.vlm: its output " + pass + " is the pass phrase file; nothing written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / "x", a);
+        WriteFile(dir / "x.vlm", encrypted);
+        WriteFile(dir / "x.vlm.vlm", b);
+        const Outcome r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(pass), Of("pw\n"));
+        EXPECT_EQ(ReadFile(dir / "x.vlm"), encrypted);
+    }
+}

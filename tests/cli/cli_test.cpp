@@ -202,6 +202,39 @@ TEST_F(CliTest, PassphraseFileThatIsTheInputIsRefused)
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// Nor may the output replace the pass phrase file, named or through a
+// link: nothing could decrypt what it was replaced with.
+TEST_F(CliTest, PassphraseFileThatIsTheOutputIsRefused)
+{
+    WriteFile(in, Of("data"));
+    const std::string pass = dir / "pass", link = dir / "link";
+    WriteFile(pass, Of("pw\n"));
+    std::filesystem::create_symlink(pass, link);
+    for (const std::string& output : {pass, link}) {
+        SCOPED_TRACE(output);
+        const Outcome r = RunCli({"encrypt", "-f", "--passphrase-file", pass, in, output});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(pass + ": the pass phrase file is the output"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(pass), Of("pw\n"));
+    }
+}
+
+// Typed text holds no NUL byte: a pass phrase with one is most likely a
+// binary file named by mistake. It is said, and the bytes are used as they
+// are, as files already encrypted with them need.
+TEST_F(CliTest, PassphraseWithANulByteIsWarnedAbout)
+{
+    WriteFile(in, Of("data"));
+    const std::string pass = dir / "pass";
+    WriteFile(pass, Bytes{'p', 0, 'w', '\n'});
+    Outcome r = RunCli({"encrypt", "--passphrase-file", pass, in, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "vellumor-cli: warning: " + pass +
+                         ": the pass phrase holds a NUL byte; a binary file read as a pass phrase? (used as it is)\n");
+    r = RunCli({"decrypt", "-q", "--passphrase-file", pass, out, dir / "back"});
+    EXPECT_EQ(ReadFile(dir / "back"), Of("data"));
+}
+
 TEST_F(CliTest, EveryAlgorithmMatchesTheFormatAndRoundTrips)
 {
     for (const auto& a : Algorithms) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/files.h"
@@ -123,6 +124,37 @@ TEST_F(IdentifyTest, AutoTakesTheOneCandidateOrWritesNothing)
     r = RunCli({"encrypt", "-a", "auto", "--passphrase-env", "X", dir / "plain", dir / "x"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("-a auto is for decrypt, decrypt-files and identify only"), std::string::npos) << r.err;
+}
+
+// Only a single candidate on strong evidence is taken, and marked where weak.
+// A 21-byte letter encrypted with ICE under "right": under "wrong-2689"
+// (found by trying "wrong-0" on) twofish's noise has byte counts as uneven
+// as data's. A 32-byte random key file (seed 810, found by trying seeds from
+// 0) encrypted with ICE: its right output is noise, and twofish's wrong one
+// passes by chance. Neither is chosen, nothing is written, the input stays.
+TEST_F(IdentifyTest, AutoAndIdentifyTakeOnlyStrongEvidence)
+{
+    const std::string letter = Encrypted("letter.vlm", Of("meet me at noon, Ann\n"), "ice", "right");
+    const std::string key = Encrypted("key.vlm", RandomBytes(32, 810), "ice", "right");
+    const std::string weak = "twofish (data) (weak evidence: only uneven byte counts, which noise of ";
+    for (const auto& [file, pass, bytes] : {std::tuple{letter, "wrong-2689", "21"}, std::tuple{key, "right", "32"}}) {
+        SCOPED_TRACE(file);
+        Outcome r = Cli({"decrypt-files", "-a", "auto", "--remove-input", file}, pass);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(file +
+                             ": -a auto: no candidate gives strong evidence of data (the pass phrase may be "
+                             "wrong): " +
+                             weak + bytes + " bytes gives too often (128 bytes needed)); nothing written"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_FALSE(std::filesystem::exists(file.substr(0, file.size() - 4)));
+
+        r = Cli({"identify", file}, pass);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, file + ": twofish: data (weak evidence: only uneven byte counts, which noise of " + bytes +
+                             " bytes gives too often (128 bytes needed))\n");
+    }
 }
 
 // Warned of after any decryption that looks like noise (the exit status as

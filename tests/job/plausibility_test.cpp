@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "cipher/registry.h"
+#include "evidence.h"
 #include "job/filetype.h"
 #include "job/identify.h"
 #include "job/plausibility.h"
@@ -27,26 +29,62 @@ Bytes Concat(Bytes a, const Bytes& b)
 }
 
 // Thousands of noise samples of every length from the minimum up: none is
-// taken for data from 64 bytes, and the shortest rarely (about 1.5 in 10^4
-// at 16 bytes, measured over 200000).
+// taken for data from 64 bytes, the shortest rarely (1.3 in 10^4 at 16
+// bytes), and none of them on strong evidence.
 TEST(Plausibility, NoiseIsNoise)
 {
     std::mt19937 rng(2024);
     for (const std::size_t n : {16u, 17u, 31u, 64u, 100u, 1024u, 8192u, 65536u, 100000u}) {
         const int tries = n > 8192 ? 200 : 5000;
         int plausible = 0;
-        for (int i = 0; i < tries; ++i)
-            plausible += JudgeStart(RandomBytes(rng, n)).plausibility == TPlausibility::Plausible;
+        for (int i = 0; i < tries; ++i) {
+            const TJudgement j = JudgeStart(RandomBytes(rng, n));
+            plausible += j.plausibility == TPlausibility::Plausible;
+            EXPECT_FALSE(j.strong) << n << " bytes";
+        }
         EXPECT_LE(plausible, n < 64 ? 5 : 0) << n << " bytes";
     }
     EXPECT_NEAR(ByteDistributionChiSquare(RandomBytes(65536, 1)), 255.0, 6 * 22.6);
 }
 
-TEST(Plausibility, TooShortCannotTell)
+// Under 16 bytes nothing can be told; text is strong evidence only from the
+// length at which noise passes for it less than once in 10^9, and so is a
+// skewed byte distribution.
+TEST(Plausibility, ShortDataIsWeakEvidence)
 {
-    for (const std::size_t n : {0u, 1u, 15u})
-        EXPECT_EQ(JudgeStart(BytesOf(std::string(n, 'a'))).plausibility, TPlausibility::CannotTell) << n;
-    EXPECT_EQ(JudgeStart(BytesOf(std::string(16, 'a'))).plausibility, TPlausibility::Plausible);
+    for (const std::size_t n : {0u, 1u, 15u}) {
+        const TJudgement j = JudgeStart(BytesOf(std::string(n, 'a')));
+        EXPECT_EQ(j.plausibility, TPlausibility::CannotTell) << n;
+        EXPECT_EQ(j.doubt, "too short to tell (" + std::to_string(n) + " bytes, 16 needed)");
+    }
+    const Bytes skewed = Concat(Bytes(60, 0), RandomBytes(200, 5)); // chi-square far above either threshold
+    const struct {
+        Bytes bytes;
+        bool strong;
+        const char* doubt;
+    } cases[] = {
+        {BytesOf(std::string(21, 'a')), false, "only 21 bytes of text (22 needed)"},
+        {BytesOf(std::string(22, 'a')), true, ""},
+        {BytesOf("\xC3\xA4" + std::string(25, 'a')), false, "only 27 bytes of text (28 needed)"},
+        {BytesOf("\xC3\xA4" + std::string(26, 'a')), true, ""},
+        {Bytes(skewed.begin(), skewed.begin() + 127), false,
+         "only uneven byte counts, which noise of 127 bytes gives too often (128 bytes needed)"},
+        {Bytes(skewed.begin(), skewed.begin() + 128), true, ""},
+    };
+    for (const auto& c : cases) {
+        const TJudgement j = JudgeStart(c.bytes);
+        EXPECT_EQ(j.plausibility, TPlausibility::Plausible) << c.doubt;
+        EXPECT_EQ(j.strong, c.strong) << c.doubt;
+        EXPECT_EQ(j.doubt, c.doubt);
+    }
+    // Long, yet only a little uneven: a chi-square between the thresholds.
+    Bytes slight = RandomBytes(4096, 8);
+    std::fill(slight.begin(), slight.begin() + 55, 0);
+    const double x = ByteDistributionChiSquare(slight);
+    ASSERT_GT(x, ChiSquareThreshold);
+    ASSERT_LE(x, StrongChiSquareThreshold);
+    EXPECT_FALSE(JudgeStart(slight).strong);
+    EXPECT_EQ(JudgeStart(slight).doubt.substr(0, 45), "only slightly uneven byte counts (chi-square ");
 }
 
 TEST(Plausibility, DataOfEveryKindIsPlausible)
@@ -58,41 +96,100 @@ TEST(Plausibility, DataOfEveryKindIsPlausible)
     const struct {
         const char* name;
         Bytes bytes;
+        bool strong;
     } cases[] = {
-        {"short ASCII", BytesOf("Dear Ann, see you")},
-        {"UTF-8", BytesOf("Grüße aus Köln, 東京 and Ελλάδα\n")},
-        {"UTF-8 cut inside a character", BytesOf("naïve café, crème \xE6\x9D")},
-        {"windows-1252 prose", BytesOf(std::string(20, ' ') + "Gr\xFC\xDF"
-                                                              "e aus K\xF6ln, \x93quoted\x94 and more text\r\n")},
-        {"zeros", Bytes(100, 0)},
-        {"a table of counters", structured},
-        {"gzip header, then compressed-looking bytes", Concat(BytesOf("\x1F\x8B\x08"), noise)},
-        {"ISO media box, then noise",
-         Concat(Concat(BytesOf(std::string("\0\0\0\x20", 4)), BytesOf("ftypisom")), noise)},
-        {"a signature in two parts", Concat(Concat(Concat(BytesOf("RIFF"), Bytes(4, 9)), BytesOf("WAVE")), noise)},
+        {"short ASCII", BytesOf("Dear Ann, see you"), false},
+        {"UTF-8", BytesOf("Grüße aus Köln, 東京 and Ελλάδα\n"), true},
+        {"UTF-8 cut inside a character", BytesOf("naïve café, crème brûlée \xE6\x9D"), true},
+        {"windows-1252 prose",
+         BytesOf(std::string(20, ' ') + "Gr\xFC\xDF"
+                                        "e aus K\xF6ln, \x93quoted\x94 and more text\r\n"),
+         false},
+        {"zeros", Bytes(100, 0), false},
+        {"more zeros", Bytes(1000, 0), true},
+        {"a table of counters", structured, true},
+        {"gzip's fixed bytes, then compressed-looking bytes", Concat(BytesOf("\x1F\x8B\x08"), noise), false},
+        {"ISO media box, then noise", Concat(Concat(BytesOf(std::string("\0\0\0\x20", 4)), BytesOf("ftypisom")), noise),
+         true},
+        {"a signature in two parts", Concat(Concat(Concat(BytesOf("RIFF"), Bytes(4, 9)), BytesOf("WAVE")), noise),
+         true},
     };
     for (const auto& c : cases) {
         const TJudgement j = JudgeStart(c.bytes);
         EXPECT_EQ(j.plausibility, TPlausibility::Plausible) << c.name;
+        EXPECT_EQ(j.strong, c.strong) << c.name;
+        EXPECT_EQ(j.doubt.empty(), c.strong) << c.name;
         EXPECT_FALSE(j.type.empty()) << c.name;
     }
     // A two-byte header (zlib) is too weak to count: noise matches it once in 2^14.
     EXPECT_EQ(JudgeStart(Concat(BytesOf("\x78\x9C"), noise)).plausibility, TPlausibility::Noise);
 }
 
-TEST(Plausibility, EverySignatureIsLongEnoughAndFound)
+// What each signature checks comes to 30 bits or more, so that noise
+// confirms it less than once in 10^9 tries; noise that matches only its
+// fixed bytes is weak evidence.
+TEST(Plausibility, EverySignatureIsStrongOnlyWhenConfirmed)
 {
     const Bytes noise = RandomBytes(4096, 11);
     for (const TSignature& s : Signatures()) {
         SCOPED_TRACE(s.name);
         EXPECT_GE(s.bytes.size() + s.second.size(), 3u);
+        EXPECT_GE(SignatureBits(s), StrongSignatureBits);
         Bytes sample = noise;
         std::copy(s.bytes.begin(), s.bytes.end(), sample.begin() + static_cast<std::ptrdiff_t>(s.offset));
         std::copy(s.second.begin(), s.second.end(), sample.begin() + static_cast<std::ptrdiff_t>(s.secondOffset));
-        const TSignature* found = FindSignature(sample);
-        ASSERT_NE(found, nullptr);
-        EXPECT_STREQ(found->name, s.name);
-        EXPECT_EQ(JudgeStart(sample).plausibility, TPlausibility::Plausible);
+        const TSignatureMatch found = FindSignature(sample);
+        ASSERT_NE(found.signature, nullptr);
+        EXPECT_STREQ(found.signature->name, s.name);
+        const TJudgement j = JudgeStart(sample);
+        EXPECT_EQ(j.plausibility, TPlausibility::Plausible);
+        EXPECT_EQ(j.strong, s.checks.empty());
+        if (!s.checks.empty()) {
+            EXPECT_EQ(j.doubt, "only the " + std::to_string(s.bytes.size() + s.second.size()) + "-byte signature of " +
+                                   s.name + ", not what follows it");
+        }
+    }
+}
+
+// Headers as the tools write them (gzip -c, Python's gzip.compress,
+// bzip2 -c of a file and of nothing, xz --format=lzma, zip, Python's
+// zipfile with no entry, ImageMagick's convert for the images; FLAC's and
+// WebAssembly's from their formats), each confirmed, and with one checked
+// byte changed no longer.
+TEST(Plausibility, RealHeadersConfirmTheirSignatures)
+{
+    const struct {
+        const char* name;
+        const char* hex;
+        std::size_t changed; // a checked byte
+    } cases[] = {
+        {"gzip compressed data", "1f8b0808d1a63a6b0003682e74787400cb48cdc9c957c840", 3},
+        {"gzip compressed data", "1f8b0800d1a63a6b02ffaba8a03d00008f5d0e5e64000000", 9},
+        {"bzip2 compressed data", "425a6839314159265359e5b5f30900000451000010400002", 6},
+        {"bzip2 compressed data", "425a683917724538509000000000", 3},
+        {"LZMA compressed data", "5d00008000ffffffffffffffff00341949ee8de94f7e21b6", 12},
+        {"Zip archive", "504b0304140000000800779e235e3b7c8adf0b0000001200", 8},
+        {"Zip archive (empty)", "504b0506000000000000000000000000000000000000", 10},
+        {"PNG image", "89504e470d0a1a0a0000000d4948445200000008000000080103000000fec12cc8", 12},
+        {"JPEG image", "ffd8ffe000104a46494600010100000100010000ffdb004300030202020202030202", 20},
+        {"JPEG image", "ffd8ffe000104a46494600010100000100010000ffdb004300030202020202030202", 3},
+        {"GIF image", "47494638396108000800f000000000ff00000021f90400000000002c00000000080008", 4},
+        {"FLAC audio", "664c614380000022100010000000100016c00ac442f0000c3500d41d8cd98f00b204e9800998ecf8427e", 7},
+        {"WebAssembly module", "0061736d0100000001070160027f7f017f03020100070701036164640000", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.hex);
+        Bytes header;
+        for (const char* p = c.hex; *p; p += 2)
+            header.push_back(static_cast<std::uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+        // Padded with zeros to the minimum size where shorter.
+        header.resize(std::max(header.size(), PlausibilityMinimumSize));
+        const TSignatureMatch found = FindSignature(header);
+        ASSERT_NE(found.signature, nullptr);
+        EXPECT_STREQ(found.signature->name, c.name);
+        EXPECT_TRUE(found.confirmed);
+        header[c.changed] ^= 0x5A;
+        EXPECT_FALSE(FindSignature(header).confirmed);
     }
 }
 
@@ -114,6 +211,46 @@ TEST(Plausibility, TextKinds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextKindOf(BytesOf(c.bytes)), c.kind) << c.bytes;
+}
+
+// The exact rates that fix the strong sizes, against Monte Carlo counts
+// where they are large enough to count (within 4.5 standard deviations),
+// and the sizes themselves: the first at which noise passes less than once
+// in 10^9 tries.
+TEST(Plausibility, ExactNoiseRatesMatchCountsAndFixTheSizes)
+{
+    std::mt19937 rng(99);
+    const std::vector<long double> tails = vlm::evidence::ChiSquareTails(32, ChiSquareThreshold);
+    for (const std::size_t n : {16u, 32u}) {
+        const int tries = 1000000;
+        int over = 0;
+        for (int i = 0; i < tries; ++i)
+            over += ByteDistributionChiSquare(RandomBytes(rng, n)) > ChiSquareThreshold;
+        const double expected = static_cast<double>(tails[n]) * tries;
+        EXPECT_NEAR(over, expected, 4.5 * std::sqrt(expected)) << n << " bytes";
+    }
+    for (const std::size_t n : {1u, 2u, 3u, 5u, 8u}) {
+        const int tries = 1000000;
+        int text = 0, ascii = 0;
+        for (int i = 0; i < tries; ++i) {
+            const TTextKind kind = TextKindOf(RandomBytes(rng, n));
+            text += kind == TTextKind::Ascii || kind == TTextKind::Utf8;
+            ascii += kind == TTextKind::Ascii;
+        }
+        const double expected = static_cast<double>(vlm::evidence::TextPassRate(n)) * tries;
+        EXPECT_NEAR(text, expected, 4.5 * std::sqrt(expected)) << n << " bytes";
+        const double expectedAscii = static_cast<double>(vlm::evidence::AsciiPassRate(n)) * tries;
+        EXPECT_NEAR(ascii, expectedAscii, 4.5 * std::sqrt(expectedAscii)) << n << " bytes";
+    }
+
+    EXPECT_LT(vlm::evidence::AsciiPassRate(StrongAsciiSize), 1e-9L);
+    EXPECT_GT(vlm::evidence::AsciiPassRate(StrongAsciiSize - 1), 1e-9L);
+    EXPECT_LT(vlm::evidence::TextPassRate(StrongUtf8Size), 1e-9L);
+    EXPECT_GT(vlm::evidence::TextPassRate(StrongUtf8Size - 1), 1e-9L);
+    const std::size_t upTo = 2 * StrongChiSquareSize;
+    const std::vector<long double> strong = vlm::evidence::ChiSquareTails(upTo, StrongChiSquareThreshold);
+    for (std::size_t n = StrongChiSquareSize; n <= upTo; ++n)
+        EXPECT_LT(strong[n], 1e-10L) << n << " bytes";
 }
 
 TEST(Plausibility, LibmagicNamesTheType)
@@ -150,8 +287,53 @@ TEST(Identify, EachAlgorithmFindsItsOwnOutput)
             ASSERT_EQ(found.size(), 1u);
             EXPECT_EQ(found.front().algorithm, algorithm);
             EXPECT_EQ(found.front().key, &keys.front());
+            // Chosen where its evidence is strong: 16 bytes of text are not.
+            const std::vector<TCandidate> judged = JudgeCandidates(encrypted, keys);
+            const TChoice choice = ChooseCandidate(judged);
+            EXPECT_EQ(choice.outcome, n < StrongAsciiSize ? TChoice::TOutcome::OnlyWeak : TChoice::TOutcome::Chosen);
+            if (choice.chosen) {
+                EXPECT_EQ(choice.chosen->algorithm, algorithm);
+            }
         }
     }
+}
+
+// A 32-byte random file (a key) encrypted with ICE: ICE's right output is
+// noise, and another algorithm's wrong one passes the chi-square by chance
+// (seed 810 found by trying seeds from 0, twofish's output): nothing is
+// chosen. Nor where there is no candidate, nor too few bytes; and of two
+// strong candidates neither.
+TEST(Identify, ChoosesOnlyASingleStrongCandidate)
+{
+    using TOutcome = TChoice::TOutcome;
+    TKeyCandidates keys;
+    keys.emplace_back("", "right");
+    const TVLM_cipherclass* ice = FindCipherClass("ice");
+    const auto encrypted = [&](Bytes plain) {
+        const std::unique_ptr<TVLM_cipher> cipher = ice->Create();
+        keys.front().key.Key(*cipher);
+        cipher->EncryptBuffer(plain.data(), plain.data(), static_cast<std::uint32_t>(plain.size()));
+        return plain;
+    };
+    const std::vector<TCandidate> key = JudgeCandidates(encrypted(RandomBytes(32, 810)), keys);
+    const TChoice weak = ChooseCandidate(key);
+    EXPECT_EQ(weak.outcome, TOutcome::OnlyWeak);
+    EXPECT_EQ(weak.chosen, nullptr);
+    ASSERT_EQ(weak.plausible.size(), 1u);
+    EXPECT_EQ(weak.plausible.front()->algorithm->QueryAlgorithm(), "Twofish");
+
+    EXPECT_EQ(ChooseCandidate(JudgeCandidates(encrypted(RandomBytes(32, 1)), keys)).outcome, TOutcome::NoCandidate);
+    EXPECT_EQ(ChooseCandidate(JudgeCandidates(encrypted(Bytes(15, 'a')), keys)).outcome, TOutcome::TooShort);
+
+    std::vector<TCandidate> two = JudgeCandidates(encrypted(RandomText(100, 4)), keys);
+    const TChoice one = ChooseCandidate(two);
+    ASSERT_EQ(one.outcome, TOutcome::Chosen);
+    EXPECT_EQ(one.chosen->algorithm, ice);
+    for (TCandidate& c : two)
+        c.judgement = one.chosen->judgement;
+    const TChoice several = ChooseCandidate(two);
+    EXPECT_EQ(several.outcome, TOutcome::SeveralStrong);
+    EXPECT_EQ(several.plausible.size(), two.size());
 }
 
 } // namespace
