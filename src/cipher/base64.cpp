@@ -106,38 +106,8 @@ std::string Base64DecodeText(const std::string& s)
     return r;
 }
 
-void TBase64Encoder::Add(const std::uint8_t* in, std::uint32_t byteCount, std::string& text)
+void TBase64Groups::Add(const char* text, std::uint32_t charCount, std::string& groups)
 {
-    // A group begun by the last piece is completed first.
-    while (heldCount_ > 0 && heldCount_ < 3 && byteCount > 0) {
-        held_[heldCount_++] = *in++;
-        --byteCount;
-    }
-    std::size_t end = text.size();
-    if (heldCount_ == 3) {
-        text.resize(end + 4);
-        Base64EncodeBytes(held_.data(), text.data() + end, 3);
-        end += 4;
-        heldCount_ = 0;
-    }
-    const std::uint32_t whole = byteCount / 3 * 3;
-    text.resize(end + whole / 3 * 4);
-    Base64EncodeBytes(in, text.data() + end, whole);
-    for (std::uint32_t i = whole; i < byteCount; ++i)
-        held_[heldCount_++] = in[i];
-}
-
-void TBase64Encoder::Finish(std::string& text)
-{
-    const std::size_t end = text.size();
-    text.resize(end + (heldCount_ > 0 ? 4 : 0));
-    Base64EncodeBytes(held_.data(), text.data() + end, heldCount_);
-    heldCount_ = 0;
-}
-
-std::uint32_t TBase64Decoder::Add(const char* text, std::uint32_t charCount, std::uint8_t* out)
-{
-    std::uint32_t written = 0;
     for (std::uint32_t i = 0; i < charCount; ++i) {
         const char c = text[i];
         const std::uint8_t value = CheckTable[static_cast<unsigned char>(c)];
@@ -149,14 +119,13 @@ std::uint32_t TBase64Decoder::Add(const char* text, std::uint32_t charCount, std
             throw EBase64();
         group_[held_++] = c;
         if (held_ == 4) {
-            written += Base64DecodeBytes(group_.data(), out + written, 4);
+            groups.append(group_.data(), 4);
             held_ = 0;
         }
     }
-    return written;
 }
 
-void TBase64Decoder::Finish() const
+void TBase64Groups::Finish() const
 {
     if (held_ != 0)
         throw EBase64();

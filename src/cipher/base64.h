@@ -26,37 +26,23 @@ std::uint32_t Base64CheckedLength(std::uint64_t charCount);
 // The length of the Base64 text of byteCount bytes, refused as above.
 std::uint32_t Base64EncodedLength(std::uint64_t byteCount);
 
-// Base64 text of bytes given in pieces of any size, the same text as one
-// Base64EncodeBytes call over all of them: Add gives the groups its bytes
-// complete, Finish the last one, padded.
-class TBase64Encoder {
-public:
-    // Both append to `text`.
-    void Add(const std::uint8_t* in, std::uint32_t byteCount, std::string& text);
-    void Finish(std::string& text);
-
-private:
-    std::array<std::uint8_t, 3> held_{};
-    std::uint32_t heldCount_ = 0;
-};
-
-// Base64 text that is not well formed, as TBase64Decoder checks it.
+// Base64 text that is not well formed, as TBase64Groups checks it.
 class EBase64 : public std::runtime_error {
 public:
     EBase64() : std::runtime_error("not Base64 text") {}
 };
 
-// Base64 text given in pieces of any size, checked as it comes: white space
-// (spaces, tabs, line ends, CR LF) between characters is skipped, so lines
-// of any width are taken. A character outside the alphabet, '=' anywhere but
-// in the third and fourth places of the last group, or (at Finish) a text
-// that ends inside a group raises EBase64. A well-formed text on one line
-// gives the bytes Base64DecodeBytes gives.
-class TBase64Decoder {
+// Base64 text given in pieces of any size, checked as it comes and handed
+// on in whole groups: white space (spaces, tabs, line ends, CR LF) between
+// characters is skipped, so lines of any width are taken. A character
+// outside the alphabet, '=' anywhere but in the third and fourth places of
+// the last group, or (at Finish) a text that ends inside a group raises
+// EBase64. The groups, joined, are the text on one line, and each run of
+// them decodes with Base64DecodeText to its part of the bytes.
+class TBase64Groups {
 public:
-    // Decodes the groups `text` completes into out, which needs room for
-    // (charCount / 4 + 1) * 3 bytes; returns the count written.
-    std::uint32_t Add(const char* text, std::uint32_t charCount, std::uint8_t* out);
+    // Appends to `groups` the groups that `text` completes.
+    void Add(const char* text, std::uint32_t charCount, std::string& groups);
     void Finish() const;
 
 private:

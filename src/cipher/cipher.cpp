@@ -93,34 +93,41 @@ std::uint32_t TVLM_cipher::DecryptFromStream(TVLM_stream& source, TVLM_stream& t
     return ProcessStream(source, target, byteCount, &TVLM_cipher::DecryptBuffer);
 }
 
+namespace {
+
+// Text operations: run the byte operation over a copy, Base64 on the cipher side.
 // The Base64 length limit also keeps the byte counts within 32 bits.
-std::string TVLM_cipher::EncryptText(const std::string& s)
+template <class Op>
+std::string EncryptTextWith(const std::string& s, Op op)
 {
     // Refused before the chain moves, not after the encryption.
     Base64EncodedLength(s.size());
     std::string r(s.size(), '\0');
-    EncryptTextBytes(reinterpret_cast<const std::uint8_t*>(s.data()), reinterpret_cast<std::uint8_t*>(r.data()),
-                     static_cast<std::uint32_t>(s.size()));
+    op(reinterpret_cast<const std::uint8_t*>(s.data()), reinterpret_cast<std::uint8_t*>(r.data()),
+       static_cast<std::uint32_t>(s.size()));
     return Base64EncodeText(r);
 }
 
-std::string TVLM_cipher::DecryptText(const std::string& text)
+template <class Op>
+std::string DecryptTextWith(const std::string& text, Op op)
 {
     std::string r = Base64DecodeText(text);
     auto* p = reinterpret_cast<std::uint8_t*>(r.data());
     // Exact: a decoded text is at most 3/4 of a 32-bit character count.
-    DecryptTextBytes(p, p, static_cast<std::uint32_t>(r.size()));
+    op(p, p, static_cast<std::uint32_t>(r.size()));
     return r;
 }
 
-void TVLM_cipher::EncryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
+} // namespace
+
+std::string TVLM_cipher::EncryptText(const std::string& s)
 {
-    EncryptBuffer(in, out, byteCount);
+    return EncryptTextWith(s, [this](auto... a) { EncryptBuffer(a...); });
 }
 
-void TVLM_cipher::DecryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
+std::string TVLM_cipher::DecryptText(const std::string& text)
 {
-    DecryptBuffer(in, out, byteCount);
+    return DecryptTextWith(text, [this](auto... a) { DecryptBuffer(a...); });
 }
 
 void TVLM_blockcipher::EncryptBuffer(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
@@ -147,14 +154,15 @@ void TVLM_blockcipher::DecryptBuffer(const std::uint8_t* in, std::uint8_t* out, 
     }
 }
 
-void TVLM_blockcipher::EncryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
+// Text always runs in CFB-8, whatever CipherMode says.
+std::string TVLM_blockcipher::EncryptText(const std::string& s)
 {
-    EncryptModeCFB8bit(in, out, byteCount);
+    return EncryptTextWith(s, [this](auto... a) { EncryptModeCFB8bit(a...); });
 }
 
-void TVLM_blockcipher::DecryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount)
+std::string TVLM_blockcipher::DecryptText(const std::string& text)
 {
-    DecryptModeCFB8bit(in, out, byteCount);
+    return DecryptTextWith(text, [this](auto... a) { DecryptModeCFB8bit(a...); });
 }
 
 void TVLM_blockcipher::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)

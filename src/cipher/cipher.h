@@ -74,16 +74,8 @@ public:
     virtual void Rewind() = 0;
     virtual void EncryptBuffer(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) = 0;
     virtual void DecryptBuffer(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) = 0;
-    // The text forms: the bytes through the text operation below, and
-    // Base64 on the cipher side.
-    std::string EncryptText(const std::string& s);
-    std::string DecryptText(const std::string& text);
-    // The text forms' byte operation, for a text taken in pieces: the chain
-    // runs on from one call to the next, so the pieces give the bytes one
-    // call over all of them would. The buffer operation here; CFB-8 for a
-    // block cipher, whatever its CipherMode.
-    virtual void EncryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount);
-    virtual void DecryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount);
+    virtual std::string EncryptText(const std::string& s);
+    virtual std::string DecryptText(const std::string& text);
 
     // Keys from the first min(QueryMaxKeySize, HashSize) bits of the digest of
     // the pass phrase's bytes.
@@ -120,8 +112,8 @@ public:
 
     void EncryptBuffer(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) override;
     void DecryptBuffer(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) override;
-    void EncryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) override;
-    void DecryptTextBytes(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) override;
+    std::string EncryptText(const std::string& s) override;
+    std::string DecryptText(const std::string& text) override;
 
     // The public keying of every block cipher, over the base step. iv may be
     // null (derive it from the key).

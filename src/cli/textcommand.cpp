@@ -6,7 +6,6 @@
 #include <string>
 
 #include "cipher/base64.h"
-#include "cipher/wipe.h"
 #include "cli/passphrase.h"
 #include "cli/say.h"
 #include "cli/usage.h"
@@ -44,28 +43,23 @@ private:
     std::uint64_t total_ = 0;
 };
 
-void Write(IOutputFile& out, const std::uint8_t* bytes, std::size_t count)
+void Write(IFileStream& out, const std::string& bytes)
 {
-    out.Write(bytes, static_cast<std::uint32_t>(count));
+    out.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
 }
 
+// The text operations chain from one call to the next, and a piece of a
+// whole number of groups needs no padding: the pieces' texts, joined, are
+// the text of the whole input.
 void Encrypt(TVLM_cipher& cipher)
 {
     TInput in;
     auto out = AdoptStandard(TStandardStream::Output);
-    SecureArray<std::uint8_t, PlainPiece> piece; // plain text until ciphered in place
-    TBase64Encoder encoder;
-    std::string text;
+    std::string piece(PlainPiece, '\0');
     for (std::uint32_t n = PlainPiece; n == PlainPiece;) {
-        n = in.Read(piece.data(), PlainPiece);
-        cipher.EncryptTextBytes(piece.data(), piece.data(), n);
-        text.clear();
-        encoder.Add(piece.data(), n, text);
-        if (n < PlainPiece) {
-            encoder.Finish(text);
-            text += '\n';
-        }
-        Write(*out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        n = in.Read(reinterpret_cast<std::uint8_t*>(piece.data()), PlainPiece);
+        piece.resize(n);
+        Write(*out, cipher.EncryptText(piece) + (n < PlainPiece ? "\n" : ""));
     }
     out->Close();
 }
@@ -78,36 +72,32 @@ void Decrypt(TVLM_cipher& cipher, bool strict)
 {
     TInput in;
     auto out = AdoptStandard(TStandardStream::Output);
-    std::string text(TextPiece, '\0');
-    SecureArray<std::uint8_t, TextPiece / 4 * 3 + 3> plain;
-    SecureArray<std::uint8_t, PlausibilitySampleSize> start;
-    std::size_t held = 0;
+    std::string text(TextPiece, '\0'), groups, start;
     bool judged = false, noise = false;
-    TBase64Decoder decoder;
+    TBase64Groups checked;
     try {
         for (std::uint32_t n = TextPiece; n == TextPiece;) {
             n = in.Read(reinterpret_cast<std::uint8_t*>(text.data()), TextPiece);
-            std::uint32_t count = decoder.Add(text.data(), n, plain.data());
+            groups.clear();
+            checked.Add(text.data(), n, groups);
             if (n < TextPiece)
-                decoder.Finish();
-            cipher.DecryptTextBytes(plain.data(), plain.data(), count);
-            const std::uint8_t* next = plain.data();
+                checked.Finish();
+            std::string plain = cipher.DecryptText(groups);
             if (!judged) {
-                const std::size_t taken = std::min<std::size_t>(count, start.size() - held);
-                std::copy_n(next, taken, start.data() + held);
-                held += taken;
-                next += taken;
-                count -= static_cast<std::uint32_t>(taken);
-                if (held < start.size() && n == TextPiece)
+                const std::size_t taken = std::min(plain.size(), PlausibilitySampleSize - start.size());
+                start.append(plain, 0, taken);
+                plain.erase(0, taken);
+                if (start.size() < PlausibilitySampleSize && n == TextPiece)
                     continue;
                 judged = true;
-                noise = JudgeStart({start.data(), held}).plausibility == TPlausibility::Noise;
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(start.data());
+                noise = JudgeStart({bytes, start.size()}).plausibility == TPlausibility::Noise;
                 if (noise && strict)
                     throw std::runtime_error(std::string("decrypted, the text ") + NoiseExplanation +
                                              "; nothing written (--strict)");
-                Write(*out, start.data(), held);
+                Write(*out, start);
             }
-            Write(*out, next, count);
+            Write(*out, plain);
         }
     } catch (const EBase64& e) {
         throw std::runtime_error(std::string("standard input: ") + e.what());

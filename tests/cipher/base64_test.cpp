@@ -115,52 +115,23 @@ std::string Counting(std::size_t count)
     return s;
 }
 
-// The text of `bytes` given in pieces cut at `cuts` (ascending offsets), and
-// the bytes of `text` likewise.
-std::string EncodedInPieces(const std::string& bytes, const std::vector<std::size_t>& cuts)
-{
-    TBase64Encoder encoder;
-    std::string text;
-    std::size_t from = 0;
-    for (std::size_t to : cuts) {
-        encoder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()) + from, static_cast<std::uint32_t>(to - from),
-                    text);
-        from = to;
-    }
-    encoder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()) + from,
-                static_cast<std::uint32_t>(bytes.size() - from), text);
-    encoder.Finish(text);
-    return text;
-}
-
+// The bytes of `text` given in pieces cut at `cuts` (ascending offsets).
 std::string DecodedInPieces(const std::string& text, const std::vector<std::size_t>& cuts)
 {
-    TBase64Decoder decoder;
+    TBase64Groups checked;
     std::string bytes;
     std::size_t from = 0;
     const auto add = [&](std::size_t to) {
-        std::vector<std::uint8_t> out((to - from) / 4 * 3 + 3);
-        const std::uint32_t n = decoder.Add(text.data() + from, static_cast<std::uint32_t>(to - from), out.data());
-        bytes.append(reinterpret_cast<const char*>(out.data()), n);
+        std::string groups;
+        checked.Add(text.data() + from, static_cast<std::uint32_t>(to - from), groups);
+        bytes += Base64DecodeText(groups);
         from = to;
     };
     for (std::size_t to : cuts)
         add(to);
     add(text.size());
-    decoder.Finish();
+    checked.Finish();
     return bytes;
-}
-
-TEST(Base64, PiecesGiveTheTextOfOneCall)
-{
-    for (std::size_t size = 0; size <= 10; ++size) {
-        const std::string bytes = Counting(size);
-        for (std::size_t a = 0; a <= size; ++a)
-            for (std::size_t b = a; b <= size; ++b) {
-                SCOPED_TRACE(std::to_string(size) + " bytes cut at " + std::to_string(a) + ", " + std::to_string(b));
-                EXPECT_EQ(EncodedInPieces(bytes, {a, b}), Base64EncodeText(bytes));
-            }
-    }
 }
 
 TEST(Base64, PiecesDecodeAsOneText)

@@ -1,11 +1,10 @@
 // Base64: any text decodes without fault to the documented size, group by
-// group; any bytes encode to the documented text and decode back; the forms
-// that take pieces give what one call gives, wherever the input is cut.
+// group; any bytes encode to the documented text and decode back; the text
+// checked in pieces gives what one call gives, wherever the input is cut.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cipher/base64.h"
 #include "fuzz.h"
@@ -60,29 +59,22 @@ void CheckRoundTrip(const std::string& bytes)
 void CheckPieces(const std::string& input)
 {
     const std::size_t cut = input.size() / 3;
-    TBase64Encoder encoder;
-    std::string text;
-    encoder.Add(reinterpret_cast<const std::uint8_t*>(input.data()), static_cast<std::uint32_t>(cut), text);
-    encoder.Add(reinterpret_cast<const std::uint8_t*>(input.data()) + cut,
-                static_cast<std::uint32_t>(input.size() - cut), text);
-    encoder.Finish(text);
-    Require(text == Base64EncodeText(input), "the encoder's pieces give one call's text");
-
     // Taken, the input is well formed once its white space is gone, and
     // decodes as that text does in one call.
     std::string compact;
     for (const char c : input)
         if (std::string_view(" \t\r\n\v\f").find(c) == std::string_view::npos)
             compact += c;
-    TBase64Decoder decoder;
-    std::vector<std::uint8_t> out(input.size() / 4 * 3 + 6);
+    TBase64Groups checked;
+    std::string first, second;
     try {
-        std::uint32_t n = decoder.Add(input.data(), static_cast<std::uint32_t>(cut), out.data());
-        n += decoder.Add(input.data() + cut, static_cast<std::uint32_t>(input.size() - cut), out.data() + n);
-        decoder.Finish();
+        checked.Add(input.data(), static_cast<std::uint32_t>(cut), first);
+        checked.Add(input.data() + cut, static_cast<std::uint32_t>(input.size() - cut), second);
+        checked.Finish();
         Require(compact.size() % 4 == 0, "whole groups only");
-        Require(std::string(reinterpret_cast<const char*>(out.data()), n) == Base64DecodeText(compact),
-                "the decoder's pieces give one call's bytes");
+        Require(first + second == compact, "the groups are the text without its white space");
+        Require(Base64DecodeText(first) + Base64DecodeText(second) == Base64DecodeText(compact),
+                "each run of groups decodes to its part of the bytes");
     } catch (const EBase64&) {
     }
 }
