@@ -199,6 +199,7 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
     // The file of that name now: the input under another name is refused,
     // and it is held locked until the end, as the file itself once was.
     int lockFd = -1;
+    struct stat replaced {};
     if (exists) {
         lockFd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
         if (lockFd < 0)
@@ -224,6 +225,7 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
             ::close(lockFd);
             RaiseErrno(name, error);
         }
+        replaced = held;
     }
 
     std::unique_ptr<TPosixFile> file;
@@ -242,8 +244,13 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
         file->inputDevice_ = in->device_;
         file->inputInode_ = in->inode_;
     }
-    const mode_t bits = inputRegular && !in->adopted_ ? (in->mode_ & 0777) : 0666;
-    file->finalMode_ = bits & ~ProcessUmask();
+    // A replaced file keeps its permission bits, as cp does: a private file
+    // does not become readable because the input was. A new one takes the
+    // input's, less the umask.
+    if (exists)
+        file->finalMode_ = replaced.st_mode & 0777;
+    else
+        file->finalMode_ = (inputRegular && !in->adopted_ ? (in->mode_ & 0777) : 0666) & ~ProcessUmask();
 
     file->dirFd_ = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (file->dirFd_ < 0)
@@ -266,6 +273,8 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
             file->device_ = created.st_dev;
             file->inode_ = created.st_ino;
             file->mode_ = created.st_mode;
+            if (exists && (replaced.st_uid != created.st_uid || replaced.st_gid != created.st_gid))
+                file->owner_ = {replaced.st_uid, replaced.st_gid};
             file->tempName_ = candidate; // from here Discard removes it
             file->watch_ = vlm::platform::WatchTemporary(
                 {file->dirFd_, file->tempName_.c_str(), std::uint64_t(created.st_dev), std::uint64_t(created.st_ino)});
@@ -388,6 +397,7 @@ void TPosixFile::Commit()
     if (fd_ < 0)
         Fail(EBADF); // closed before it was committed: nothing to vouch for
     Flush();
+    KeepOwner();
     if (::fchmod(fd_, finalMode_) != 0 || ::fsync(fd_) != 0)
         Fail(errno);
     Close();
@@ -417,6 +427,19 @@ void TPosixFile::Commit()
     }
     if (::fsync(dirFd_) != 0 && errno != EINVAL)
         Fail(errno);
+}
+
+void TPosixFile::KeepOwner()
+{
+    if (!owner_)
+        return;
+    // Root sets both; another user may set the group where they are in it.
+    // What we may not set stays ours: that is no failure.
+    if (::fchown(fd_, owner_->first, owner_->second) == 0)
+        return;
+    if (errno == EPERM && (::fchown(fd_, uid_t(-1), owner_->second) == 0 || errno == EPERM))
+        return;
+    Fail(errno);
 }
 
 bool TPosixFile::Discard() noexcept

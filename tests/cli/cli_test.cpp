@@ -583,8 +583,8 @@ TEST_F(CliTest, OutputKeepsTheInputPrivate)
     EXPECT_EQ(mode(out), 0600u & ~mask);
     ExpectSilentSuccess(Cli({"decrypt", out, back}));
     EXPECT_EQ(mode(back), 0600u & ~mask);
-    // Replacing a file that others could read.
-    ::chmod(back.c_str(), 0644);
+    // Replacing a private file from an input others could read: it stays private.
+    ::chmod(out.c_str(), 0644);
     ExpectSilentSuccess(Cli({"decrypt", "-f", out, back}));
     EXPECT_EQ(mode(back), 0600u & ~mask);
     ExpectSilentSuccess(Cli({"encrypt", "-", dir / "fromstdin"}, "abc"));
