@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/interrupts.h"
 
 namespace {
@@ -98,6 +99,30 @@ bool Resolve(const std::string& name, std::string& path, struct stat& st)
         link.resize(std::size_t(n));
         path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
     }
+}
+
+// What an output may be besides a regular file: a terminal, or a device
+// that keeps nothing (/dev/null, /dev/zero, /dev/full, under any name).
+// Anything else is refused before it is opened: a FIFO or socket at the
+// name may be another user's, planted in a shared folder to catch what is
+// written, and a disk is no place for a stream.
+void RefuseUnlessSink(const std::string& name, const std::string& path, const struct stat& st)
+{
+    if (S_ISCHR(st.st_mode)) {
+        for (const char* sink : {"/dev/null", "/dev/zero", "/dev/full"}) {
+            struct stat known {};
+            if (::stat(sink, &known) == 0 && S_ISCHR(known.st_mode) && known.st_rdev == st.st_rdev)
+                return;
+        }
+        if (IsTerminal(path))
+            return;
+    }
+    const char* what = S_ISFIFO(st.st_mode)   ? "a named pipe (FIFO)"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                                              : "a device";
+    throw ENotAFile(name + ": is " + what + ", not a file; an output goes only to a file, a terminal or /dev/null",
+                    S_ISFIFO(st.st_mode));
 }
 
 // Six characters that nobody can guess ahead.
@@ -185,11 +210,17 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
     if (exists && S_ISDIR(st.st_mode))
         RaiseErrno(name, EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
-        // A device, FIFO or socket: written directly. Write-only, so that a
-        // FIFO whose reader leaves fails the write instead of filling up.
-        auto file = Wrap(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), name);
-        if (file->IsRegular())
+        // A sink or a terminal, written directly; opened without waiting, as
+        // a FIFO put there meanwhile would have it, and checked once more.
+        RefuseUnlessSink(name, target, st);
+        auto file = Wrap(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK), name);
+        struct stat opened {};
+        if (::fstat(file->fd_, &opened) != 0)
+            file->Fail(errno);
+        if (!S_ISCHR(opened.st_mode) || opened.st_rdev != st.st_rdev)
             Raise(name, "changed while it was opened");
+        if (::fcntl(file->fd_, F_SETFL, ::fcntl(file->fd_, F_GETFL) & ~O_NONBLOCK) != 0)
+            file->Fail(errno);
         return file;
     }
     const std::string base = BaseOf(target);
@@ -466,7 +497,9 @@ void TPosixFileSystem::CheckOutput(const std::string& name, const IFileStream& i
     if (Resolve(name, target, st)) {
         if (S_ISDIR(st.st_mode))
             RaiseErrno(name, EISDIR);
-        if (S_ISREG(st.st_mode) && input.Id() == TFileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)})
+        if (!S_ISREG(st.st_mode))
+            RefuseUnlessSink(name, target, st);
+        else if (input.Id() == TFileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)})
             Raise(name, "is the input file");
         return;
     }

@@ -8,7 +8,9 @@
 // directory is synced after the rename. So the old NAME stays whole until
 // the new one is complete, whatever happens to the process. Where NAME is a
 // symbolic link, the file it leads to is replaced and the link kept.
-// Devices, FIFOs and other non-regular files are written directly.
+// Terminals and the devices that keep nothing (/dev/null, /dev/zero,
+// /dev/full) are written directly; other FIFOs, sockets and devices are
+// refused.
 //
 // Reads and writes go through the buffer of TBufferedFile.
 #pragma once

@@ -284,8 +284,14 @@ TEST_F(FileJobTest, IoErrorDetailNamesTheFileAndTheReason)
         {in, dir / "dir", 0, dir / "dir: Is a directory", true},
         {in, dir / "no/out", 0, dir / "no/out: the folder " + dir / "no does not exist", true},
         {in, "/dev/full", 0, "/dev/full: No space left on device", false},
+        {in, dir / "fifo", 0,
+         dir / "fifo: is a named pipe (FIFO), not a file; an output goes only to a file, a terminal or /dev/null",
+         true},
 #endif
     };
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+#endif
     for (const auto& c : real) {
         SCOPED_TRACE(c.in + " -> " + c.out);
         source.in = c.in;
