@@ -90,7 +90,8 @@ OUTPUT is replaced only once the new file is complete: a run that fails or
 is interrupted leaves it as it was.
 
 Exit status: 0 on success, 1 when the operation fails, 2 for usage errors,
-128 + N when ended by signal N.
+3 when the output is in place but may not be on the disk yet (its folder
+could not be flushed), 128 + N when ended by signal N.
 )";
 
 // The columns of --help: a command's summary, an option's description.
@@ -208,6 +209,9 @@ int RunCli(int argc, char** argv)
         Say(e.what());
         std::fputs("Try 'vellumor-cli --help' for more information.\n", stderr);
         return 2;
+    } catch (const EFileNotDurable& e) {
+        Say(e.what());
+        return NotDurableStatus;
     } catch (const std::exception& e) {
         Say(e.what());
         return 1;

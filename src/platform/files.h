@@ -16,6 +16,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A commit whose new file is in place, the old one gone, though its folder
+// could not be written to the disk: after a crash the name may lead to the
+// old file again, or to none. Not a failure of the run, nor a success to
+// build on (such as removing the input).
+class EFileNotDurable : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
 // An output refused because its name designates something that is not a
 // file: a named pipe, a socket, a device. Pipe says it is a pipe, which
 // standard output can feed instead.
@@ -65,7 +74,8 @@ public:
     // Makes what was written the output: for a regular file, writes it to
     // the disk, checks once more that the name does not designate the input
     // and puts it in place of the old file in one step; for anything else
-    // (a device, a pipe) it closes. Raises on failure, the old file kept.
+    // (a device, a pipe) it closes. Raises on failure, the old file kept;
+    // EFileNotDurable once the new file is in place.
     virtual void Commit() = 0;
     // Removes what was written to a temporary file, the old file left
     // untouched; true when there was one and it went. Destruction without

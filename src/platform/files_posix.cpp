@@ -457,7 +457,8 @@ void TPosixFile::Commit()
         FinishWithoutInterrupts();
     }
     if (::fsync(dirFd_) != 0 && errno != EINVAL)
-        Fail(errno);
+        throw EFileNotDurable(name_ + ": the new file is in place, but its folder may not be on the disk yet (" +
+                              std::system_category().message(errno) + ")");
 }
 
 void TPosixFile::KeepOwner()

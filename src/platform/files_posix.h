@@ -60,7 +60,8 @@ public:
     // For an output through a temporary file: fchown, fchmod, fsync, close, the
     // same-file check, rename over the target (without replaceExisting one
     // that does not exist: RENAME_NOREPLACE, or link and unlink), fsync of
-    // the directory. For anything else: Close.
+    // the directory (EFileNotDurable where that fails). For anything else:
+    // Close.
     void Commit() override;
     // Removes the temporary file of an output not committed; true when it
     // did. Does not raise.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "support/faults.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/random.h"
@@ -192,6 +193,30 @@ TEST_F(BatchTest, RemoveInputKeepsWhatAWrongPassphraseDecrypted)
     EXPECT_EQ(ReadFile(dir / "letter"), RandomText(3000, 1));
     EXPECT_FALSE(fs::exists(dir / "-.vlm"));
     EXPECT_FALSE(fs::exists(dir / "letter.vlm"));
+}
+
+// An output in place whose folder cannot be flushed is counted apart, done
+// but maybe not on the disk yet (exit status 3), and its input is kept even
+// with --remove-input; the other files go on as usual.
+TEST_F(BatchTest, OutputNotOnTheDiskYetKeepsItsInput)
+{
+    WriteFile(dir / "a", RandomText(500, 3));
+    WriteFile(dir / "b", RandomText(500, 4));
+    Invocation call(
+        {"encrypt-files", "-j", "1", "--remove-input", "--passphrase-file", dir / "pass", dir / "a", dir / "b"});
+    call.env = Faults("fsync-dir:1");
+    const Outcome r = RunCli(call);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find(dir / "a.vlm: the new file is in place, but its folder may not be on the disk yet "
+                               "(Input/output error); input kept"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("1 done, 0 failed, 0 skipped, 1 in place but maybe not on the disk yet"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(dir / "a"), RandomText(500, 3));
+    EXPECT_TRUE(fs::exists(dir / "a.vlm"));
+    EXPECT_FALSE(fs::exists(dir / "b"));
+    EXPECT_EQ(ReadFile(dir / "b.vlm").size(), 500u);
 }
 
 // Where no thread can be started (here: too little address space for a

@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "cipher/registry.h"
+#include "support/faults.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -653,6 +654,22 @@ TEST_F(CliTest, FifoAtTheOutputNameIsRefused)
     struct stat st {};
     EXPECT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Once the new output is in place, a folder that cannot be flushed is not
+// reported as a failure: the run says what it is, with an exit status of its
+// own, and the new file is there.
+TEST_F(CliTest, OutputInPlaceButNotOnTheDiskHasItsOwnStatus)
+{
+    WriteFile(in, RandomText(100, 81));
+    WriteFile(out, Of("old"));
+    Invocation call({"encrypt", "-f", "--passphrase-env", "VLM_PASS", in, out});
+    call.env = Faults("fsync-dir:1");
+    call.env.emplace_back("VLM_PASS", Pass);
+    ExpectFailure(RunCli(call), 3,
+                  out + ": the new file is in place, but its folder may not be on the disk yet (Input/output error)");
+    EXPECT_EQ(ReadFile(out).size(), 100u);
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
 }
 
 // Cipher text is not written to a terminal; plain text may be.

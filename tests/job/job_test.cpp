@@ -333,6 +333,25 @@ TEST_F(FileJobTest, IoErrorDetailNamesTheFileAndTheReason)
     }
 }
 
+// An output in place whose folder may not be on the disk yet is no I/O
+// error: the message says it is done, and what is not sure yet.
+TEST_F(FileJobTest, OutputNotOnTheDiskYetIsAWarning)
+{
+    FaultyFiles faulty;
+    faulty.in.data = RandomBytes(100, 48);
+    faulty.in.claimedSize = 100;
+    faulty.out.notDurable = true;
+    for (const auto direction : {TFileJobDirection::Encrypt, TFileJobDirection::Decrypt}) {
+        Messages messages;
+        FileJob(direction, source, prompt, messages, faulty);
+        EXPECT_EQ(messages.shown,
+                  Only(TMessageKind::Warning, direction == TFileJobDirection::Encrypt
+                                                  ? "File encrypted, but it may not be on the disk yet."
+                                                  : "File decrypted, but it may not be on the disk yet."));
+        EXPECT_EQ(messages.details, std::vector<std::string>{source.out + ": in place, not on the disk"});
+    }
+}
+
 TEST(SizeText, ShortRunsAreToldInUnitsExactWhereRoundingHidesTheGap)
 {
     const struct {
