@@ -125,23 +125,22 @@ void RefuseUnlessSink(const std::string& name, const std::string& path, const st
                     S_ISFIFO(st.st_mode));
 }
 
-// Six characters that nobody can guess ahead.
-std::string RandomSuffix()
+} // namespace
+
+std::string RandomSuffix(std::size_t length)
 {
     static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[6];
-    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
+    std::string bytes(length, '\0');
+    if (::getrandom(bytes.data(), length, GRND_NONBLOCK) != ssize_t(length)) {
         std::random_device device;
-        for (auto& b : bytes)
-            b = static_cast<unsigned char>(device());
+        for (char& b : bytes)
+            b = static_cast<char>(device());
     }
     std::string suffix;
-    for (unsigned char b : bytes)
-        suffix += Letters[b % (sizeof Letters - 1)];
+    for (const char b : bytes)
+        suffix += Letters[static_cast<unsigned char>(b) % (sizeof Letters - 1)];
     return suffix;
 }
-
-} // namespace
 
 TFileState StateOf(const struct stat& st)
 {
@@ -290,7 +289,7 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
     const std::string shown = base.substr(0, std::min<std::size_t>(base.size(), NAME_MAX - 17));
     const TInterruptsHeld held;
     for (int attempt = 0;; ++attempt) {
-        const std::string candidate = "." + shown + ".vellumor-" + RandomSuffix();
+        const std::string candidate = "." + shown + ".vellumor-" + RandomSuffix(6);
         const int fd = ::openat(file->dirFd_, candidate.c_str(),
                                 O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
         if (fd >= 0) {

@@ -29,6 +29,8 @@
 struct stat;
 // A file's state as stat(2) gives it.
 TFileState StateOf(const struct stat& st);
+// `length` letters and digits that nobody can guess ahead.
+std::string RandomSuffix(std::size_t length);
 
 class TPosixFile final : public TBufferedFile {
 public:
