@@ -27,7 +27,8 @@
 namespace {
 
 struct TItem {
-    enum class TOutcome { Pending, Done, Failed, Skipped };
+    // NotDurable: done, but the output may not be on the disk yet.
+    enum class TOutcome { Pending, Done, Failed, Skipped, NotDurable };
     std::string input, output;
     TOutcome outcome = TOutcome::Pending;
     std::string reason;
@@ -257,6 +258,10 @@ void Work(TBatch& b)
                 throw std::runtime_error("not started: interrupted");
             RunItem(b, item);
             item.outcome = TOutcome::Done;
+        } catch (const EFileNotDurable& e) {
+            // Raised before the input's removal, which waits for a durable output.
+            item.outcome = TOutcome::NotDurable;
+            item.reason = e.what() + std::string(b.o.removeInput ? "; input kept" : "");
         } catch (const std::bad_alloc&) {
             item.reason = ENotEnoughMemory(b.direction).what();
         } catch (const std::exception& e) {
@@ -363,23 +368,25 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
         RunAll(batch, o.jobs ? o.jobs : Processors(), o.threads ? o.threads : Processors(), total);
     }
 
-    std::size_t counts[4]{};
+    std::size_t counts[5]{};
     for (const TItem& item : items) {
         ++counts[static_cast<int>(item.outcome)];
         if (!item.chosen.empty() && !o.quiet)
             Say(item.input + ": decrypted with " + item.chosen);
         if (!item.warning.empty())
             Say("warning: " + item.warning);
-        if (item.outcome == TOutcome::Failed)
+        if (item.outcome == TOutcome::Failed || item.outcome == TOutcome::NotDurable)
             Report(item, "");
         else if (item.outcome == TOutcome::Skipped)
             Report(item, "skipped: ");
     }
     const std::size_t failed = counts[static_cast<int>(TOutcome::Failed)];
-    if (!o.quiet || failed > 0)
+    const std::size_t notDurable = counts[static_cast<int>(TOutcome::NotDurable)];
+    if (!o.quiet || failed > 0 || notDurable > 0)
         Say(std::to_string(counts[static_cast<int>(TOutcome::Done)]) + " done, " + std::to_string(failed) +
-            " failed, " + std::to_string(counts[static_cast<int>(TOutcome::Skipped)]) + " skipped");
+            " failed, " + std::to_string(counts[static_cast<int>(TOutcome::Skipped)]) + " skipped" +
+            (notDurable > 0 ? ", " + std::to_string(notDurable) + " in place but maybe not on the disk yet" : ""));
     if (const int status = EndIfInterrupted())
         return status;
-    return failed > 0 ? 1 : 0;
+    return failed > 0 ? 1 : notDurable > 0 ? NotDurableStatus : 0;
 }

@@ -91,7 +91,8 @@ OUTPUT is replaced only once the new file is complete: a run that fails or
 is interrupted leaves it as it was.
 
 Exit status: 0 on success, 1 when the operation fails, 2 for usage errors,
-128 + N when ended by signal N.
+3 when the output is in place but may not be on the disk yet (its folder
+could not be flushed), 128 + N when ended by signal N.
 )";
 
 // The columns of --help: a command's summary, an option's description.
@@ -213,6 +214,9 @@ int RunCli(int argc, char** argv)
         // Its own text, "std::bad_alloc", names nothing.
         Say(std::string("not enough memory for ") + (argc > 1 ? argv[1] : "vellumor-cli"));
         return 1;
+    } catch (const EFileNotDurable& e) {
+        Say(e.what());
+        return NotDurableStatus;
     } catch (const std::exception& e) {
         Say(e.what());
         return 1;

@@ -37,11 +37,16 @@ TRunCipher ChooseRunCipher(const TOptions& o, TFileJobDirection direction, TFile
 // The warning for an output that looks like noise: "OUTPUT looks like ...".
 std::string NoiseWarning(const std::string& outputName);
 
+// The exit status of a run whose output is in place but may not be on the
+// disk yet (EFileNotDurable): neither a failure nor a plain success.
+inline constexpr int NotDurableStatus = 3;
+
 // INPUT to OUTPUT; '-' is standard input or output.
 int RunFileCommand(const TOptions& o, TFileJobDirection direction);
 // Each FILE (with -r, each regular file below a directory) to FILE.vlm, or
 // FILE.vlm to FILE, on a pool of threads; a failing file does not stop the
-// others. Exit status 1 when any failed.
+// others. Exit status 1 when any failed, else NotDurableStatus when any
+// output may not be on the disk yet.
 int RunBatchCommand(const TOptions& o, TFileJobDirection direction);
 // Each FILE's start decrypted with every algorithm and key candidate; the
 // plausible candidates listed. Exit status 0 when each file has exactly one.

@@ -14,6 +14,19 @@
 
 namespace {
 
+// A named pipe is refused as OUTPUT; standard output is what feeds one.
+template <class Call>
+auto PipeHinted(Call call)
+{
+    try {
+        return call();
+    } catch (const ENotAFile& e) {
+        if (!e.Pipe)
+            throw;
+        throw ENotAFile(std::string(e.what()) + "; to feed a pipe, write to standard output ('-')", true);
+    }
+}
+
 // The platform's files, with '-' for standard input and output.
 class TFilesAndStandardStreams final : public IFileSystem {
 public:
@@ -26,7 +39,7 @@ public:
     std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) override
     {
         if (name != "-")
-            return files_->Create(name, input);
+            return PipeHinted([&] { return files_->Create(name, input); });
         auto out = AdoptStandard(TStandardStream::Output);
         if (out->Id() && out->Id() == input.Id())
             throw EFileError("standard output: is the input file");
@@ -35,7 +48,7 @@ public:
     void CheckOutput(const std::string& name, const IFileStream& input) override
     {
         if (name != "-")
-            files_->CheckOutput(name, input);
+            PipeHinted([&] { files_->CheckOutput(name, input); });
     }
     bool Exists(const std::string& name, bool followLinks) override
     {

@@ -91,7 +91,7 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
     // Any failure, an entry without a cipher included (it would otherwise
     // leave an empty output behind a success message), ends in one error.
     struct TCancelled {};
-    bool done = false, cancelled = false, noise = false;
+    bool done = false, cancelled = false, noise = false, durable = true;
     std::string detail; // stays empty where nothing was raised: an entry without a cipher
     try {
         if (TVLM_cipher* cipher = source.CipherAt(source.AlgorithmIndex())) {
@@ -108,6 +108,10 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
         }
     } catch (const TCancelled&) {
         cancelled = true; // the run has removed its temporary file
+    } catch (const EFileNotDurable& e) {
+        done = true; // in place, though maybe not on the disk yet
+        durable = false;
+        detail = e.what();
     } catch (...) {
         detail = FailureDetail(direction);
     }
@@ -115,14 +119,15 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
         progress->Ended();
     if (cancelled)
         return;
+    const std::string what = direction == TFileJobDirection::Encrypt ? "File encrypted" : "File decrypted";
     if (!done)
         ioError(detail);
+    else if (!durable)
+        messages.ShowMessage(TMessageKind::Warning, what + ", but it may not be on the disk yet.", detail);
     else
         // "sucessfully": spelled as the program has always shown it. Nothing
         // in the file tells a wrong pass phrase or algorithm; what came out
         // may.
-        messages.ShowMessage(TMessageKind::Information,
-                             direction == TFileJobDirection::Encrypt ? "File encrypted sucessfully."
-                                                                     : "File decrypted sucessfully.",
+        messages.ShowMessage(TMessageKind::Information, what + " sucessfully.",
                              noise ? std::string("The result ") + NoiseExplanation + "." : std::string());
 }

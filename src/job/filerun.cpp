@@ -70,6 +70,8 @@ bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPass
         const bool regular = output->Id().has_value();
         output->Commit();
         return regular;
+    } catch (const EFileNotDurable&) {
+        throw; // in place: nothing to discard
     } catch (const EFileJobShort& e) {
         // Its message says what fell short but not of which file.
         failure = (e.Side == EFileJobShort::TSide::Input ? input_->Name() : output->Name()) + ": " + e.what();

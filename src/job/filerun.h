@@ -49,8 +49,9 @@ public:
     // EFileRunError naming the failing file; the temporary output is gone by
     // then and the old one untouched. What `progress` raises that is not a
     // std::exception passes through as it is (a cancel), after the same
-    // clean-up. True when the output is a regular file, so that the commit
-    // put it on the disk. `threads` as CipherPass takes it (0: one per
+    // clean-up; EFileNotDurable (the output in place) passes as it is. True
+    // when the output is a regular file, so that the commit put it on the
+    // disk. `threads` as CipherPass takes it (0: one per
     // processor); `progress` runs on the calling thread.
     bool Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
              const TFileJobProgress& progress = {}, unsigned threads = 0);

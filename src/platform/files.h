@@ -16,6 +16,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A commit whose new file is in place, the old one gone, though its folder
+// could not be written to the disk: after a crash the name may lead to the
+// old file again, or to none. Not a failure of the run, nor a success to
+// build on (such as removing the input).
+class EFileNotDurable : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
+// An output refused because its name designates something that is not a
+// file: a named pipe, a socket, a device. Pipe says it is a pipe, which
+// standard output can feed instead.
+class ENotAFile : public EFileError {
+public:
+    ENotAFile(const std::string& message, bool pipe) : EFileError(message), Pipe(pipe) {}
+    bool Pipe;
+};
+
 // What tells one file from another whatever its name: device and inode, or
 // volume serial number and file index.
 struct TFileId {
@@ -56,7 +74,8 @@ public:
     // Makes what was written the output: for a regular file, writes it to
     // the disk, checks once more that the name does not designate the input
     // and puts it in place of the old file in one step; for anything else
-    // (a device, a pipe) it closes. Raises on failure, the old file kept.
+    // (a device, a pipe) it closes. Raises on failure, the old file kept;
+    // EFileNotDurable once the new file is in place.
     virtual void Commit() = 0;
     // Removes what was written to a temporary file, the old file left
     // untouched; true when there was one and it went. Destruction without
@@ -71,11 +90,15 @@ public:
     virtual std::unique_ptr<IFileStream> OpenRead(const std::string& name) = 0;
     // Starts an output under `name`; raises on failure, and before anything
     // is created when the name designates the file `input` holds open. The
-    // file `name` designates is changed only by Commit.
+    // file `name` designates is changed only by Commit. Besides files, only
+    // what keeps or shows what it is given and nothing more is written
+    // directly (the null device, a terminal); a pipe or another device under
+    // the name, which a stranger may have put there, raises ENotAFile.
     virtual std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) = 0;
     // Raises EFileError where Create would refuse `name` for what is known
-    // already: the file `input` holds under another name, a folder, a
-    // folder that is not there to create it in. Creates nothing.
+    // already: the file `input` holds under another name, a folder, what is
+    // not a file (ENotAFile), a folder that is not there to create it in.
+    // Creates nothing.
     virtual void CheckOutput(const std::string& name, const IFileStream& input) = 0;
     // Whether something is there under `name`: following symbolic links as
     // Create does, or (without followLinks) a link to nothing included;

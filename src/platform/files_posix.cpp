@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/interrupts.h"
 
 namespace {
@@ -100,23 +101,46 @@ bool Resolve(const std::string& name, std::string& path, struct stat& st)
     }
 }
 
-// Six characters that nobody can guess ahead.
-std::string RandomSuffix()
+// What an output may be besides a regular file: a terminal, or a device
+// that keeps nothing (/dev/null, /dev/zero, /dev/full, under any name).
+// Anything else is refused before it is opened: a FIFO or socket at the
+// name may be another user's, planted in a shared folder to catch what is
+// written, and a disk is no place for a stream.
+void RefuseUnlessSink(const std::string& name, const std::string& path, const struct stat& st)
 {
-    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[6];
-    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
-        std::random_device device;
-        for (auto& b : bytes)
-            b = static_cast<unsigned char>(device());
+    if (S_ISCHR(st.st_mode)) {
+        for (const char* sink : {"/dev/null", "/dev/zero", "/dev/full"}) {
+            struct stat known {};
+            if (::stat(sink, &known) == 0 && S_ISCHR(known.st_mode) && known.st_rdev == st.st_rdev)
+                return;
+        }
+        if (IsTerminal(path))
+            return;
     }
-    std::string suffix;
-    for (unsigned char b : bytes)
-        suffix += Letters[b % (sizeof Letters - 1)];
-    return suffix;
+    const char* what = S_ISFIFO(st.st_mode)   ? "a named pipe (FIFO)"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                                              : "a device";
+    throw ENotAFile(name + ": is " + what + ", not a file; an output goes only to a file, a terminal or /dev/null",
+                    S_ISFIFO(st.st_mode));
 }
 
 } // namespace
+
+std::string RandomSuffix(std::size_t length)
+{
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string bytes(length, '\0');
+    if (::getrandom(bytes.data(), length, GRND_NONBLOCK) != ssize_t(length)) {
+        std::random_device device;
+        for (char& b : bytes)
+            b = static_cast<char>(device());
+    }
+    std::string suffix;
+    for (const char b : bytes)
+        suffix += Letters[static_cast<unsigned char>(b) % (sizeof Letters - 1)];
+    return suffix;
+}
 
 TFileState StateOf(const struct stat& st)
 {
@@ -185,11 +209,17 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
     if (exists && S_ISDIR(st.st_mode))
         RaiseErrno(name, EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
-        // A device, FIFO or socket: written directly. Write-only, so that a
-        // FIFO whose reader leaves fails the write instead of filling up.
-        auto file = Wrap(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), name);
-        if (file->IsRegular())
+        // A sink or a terminal, written directly; opened without waiting, as
+        // a FIFO put there meanwhile would have it, and checked once more.
+        RefuseUnlessSink(name, target, st);
+        auto file = Wrap(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK), name);
+        struct stat opened {};
+        if (::fstat(file->fd_, &opened) != 0)
+            file->Fail(errno);
+        if (!S_ISCHR(opened.st_mode) || opened.st_rdev != st.st_rdev)
             Raise(name, "changed while it was opened");
+        if (::fcntl(file->fd_, F_SETFL, ::fcntl(file->fd_, F_GETFL) & ~O_NONBLOCK) != 0)
+            file->Fail(errno);
         return file;
     }
     const std::string base = BaseOf(target);
@@ -199,6 +229,7 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
     // The file of that name now: the input under another name is refused,
     // and it is held locked until the end, as the file itself once was.
     int lockFd = -1;
+    struct stat replaced {};
     if (exists) {
         lockFd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
         if (lockFd < 0)
@@ -224,6 +255,7 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
             ::close(lockFd);
             RaiseErrno(name, error);
         }
+        replaced = held;
     }
 
     std::unique_ptr<TPosixFile> file;
@@ -242,8 +274,13 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
         file->inputDevice_ = in->device_;
         file->inputInode_ = in->inode_;
     }
-    const mode_t bits = inputRegular && !in->adopted_ ? (in->mode_ & 0777) : 0666;
-    file->finalMode_ = bits & ~ProcessUmask();
+    // A replaced file keeps its permission bits, as cp does: a private file
+    // does not become readable because the input was. A new one takes the
+    // input's, less the umask.
+    if (exists)
+        file->finalMode_ = replaced.st_mode & 0777;
+    else
+        file->finalMode_ = (inputRegular && !in->adopted_ ? (in->mode_ & 0777) : 0666) & ~ProcessUmask();
 
     file->dirFd_ = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (file->dirFd_ < 0)
@@ -252,7 +289,7 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
     const std::string shown = base.substr(0, std::min<std::size_t>(base.size(), NAME_MAX - 17));
     const TInterruptsHeld held;
     for (int attempt = 0;; ++attempt) {
-        const std::string candidate = "." + shown + ".vellumor-" + RandomSuffix();
+        const std::string candidate = "." + shown + ".vellumor-" + RandomSuffix(6);
         const int fd = ::openat(file->dirFd_, candidate.c_str(),
                                 O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
         if (fd >= 0) {
@@ -266,6 +303,8 @@ std::unique_ptr<TPosixFile> TPosixFile::Create(const std::string& name, const IF
             file->device_ = created.st_dev;
             file->inode_ = created.st_ino;
             file->mode_ = created.st_mode;
+            if (exists && (replaced.st_uid != created.st_uid || replaced.st_gid != created.st_gid))
+                file->owner_ = {replaced.st_uid, replaced.st_gid};
             file->tempName_ = candidate; // from here Discard removes it
             file->watch_ = vlm::platform::WatchTemporary(
                 {file->dirFd_, file->tempName_.c_str(), std::uint64_t(created.st_dev), std::uint64_t(created.st_ino)});
@@ -388,6 +427,7 @@ void TPosixFile::Commit()
     if (fd_ < 0)
         Fail(EBADF); // closed before it was committed: nothing to vouch for
     Flush();
+    KeepOwner();
     if (::fchmod(fd_, finalMode_) != 0 || ::fsync(fd_) != 0)
         Fail(errno);
     Close();
@@ -416,7 +456,21 @@ void TPosixFile::Commit()
         FinishWithoutInterrupts();
     }
     if (::fsync(dirFd_) != 0 && errno != EINVAL)
-        Fail(errno);
+        throw EFileNotDurable(name_ + ": the new file is in place, but its folder may not be on the disk yet (" +
+                              std::system_category().message(errno) + ")");
+}
+
+void TPosixFile::KeepOwner()
+{
+    if (!owner_)
+        return;
+    // Root sets both; another user may set the group where they are in it.
+    // What we may not set stays ours: that is no failure.
+    if (::fchown(fd_, owner_->first, owner_->second) == 0)
+        return;
+    if (errno == EPERM && (::fchown(fd_, uid_t(-1), owner_->second) == 0 || errno == EPERM))
+        return;
+    Fail(errno);
 }
 
 bool TPosixFile::Discard() noexcept
@@ -443,7 +497,9 @@ void TPosixFileSystem::CheckOutput(const std::string& name, const IFileStream& i
     if (Resolve(name, target, st)) {
         if (S_ISDIR(st.st_mode))
             RaiseErrno(name, EISDIR);
-        if (S_ISREG(st.st_mode) && input.Id() == TFileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)})
+        if (!S_ISREG(st.st_mode))
+            RefuseUnlessSink(name, target, st);
+        else if (input.Id() == TFileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)})
             Raise(name, "is the input file");
         return;
     }

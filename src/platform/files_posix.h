@@ -8,7 +8,9 @@
 // directory is synced after the rename. So the old NAME stays whole until
 // the new one is complete, whatever happens to the process. Where NAME is a
 // symbolic link, the file it leads to is replaced and the link kept.
-// Devices, FIFOs and other non-regular files are written directly.
+// Terminals and the devices that keep nothing (/dev/null, /dev/zero,
+// /dev/full) are written directly; other FIFOs, sockets and devices are
+// refused.
 //
 // Reads and writes go through the buffer of TBufferedFile.
 #pragma once
@@ -18,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <sys/types.h>
 
@@ -26,6 +29,8 @@
 struct stat;
 // A file's state as stat(2) gives it.
 TFileState StateOf(const struct stat& st);
+// `length` letters and digits that nobody can guess ahead.
+std::string RandomSuffix(std::size_t length);
 
 class TPosixFile final : public TBufferedFile {
 public:
@@ -34,8 +39,10 @@ public:
     // An output under `name` (see above). Refused, before anything is
     // created, when the regular file `name` designates is the file `input`
     // holds, or is locked by another program, or (without replaceExisting)
-    // when `name` exists. The new file gets the permission bits of a
-    // regular input opened by name, else 0666, less the process's umask.
+    // when `name` exists. A file replaced keeps its permission bits, and its
+    // owner and group where the process may set them; a new file gets the
+    // permission bits of a regular input opened by name, else 0666, less
+    // the process's umask.
     static std::unique_ptr<TPosixFile> Create(const std::string& name, const IFileStream& input, bool replaceExisting);
     // A copy of an inherited descriptor such as standard input or output,
     // neither locked nor truncated; `name` is used in messages only.
@@ -52,10 +59,11 @@ public:
     // Writes out the buffer and closes the descriptor; a temporary file stays
     // until Commit or Discard.
     void Close() override;
-    // For an output through a temporary file: fchmod, fsync, close, the
+    // For an output through a temporary file: fchown, fchmod, fsync, close, the
     // same-file check, rename over the target (without replaceExisting one
     // that does not exist: RENAME_NOREPLACE, or link and unlink), fsync of
-    // the directory. For anything else: Close.
+    // the directory (EFileNotDurable where that fails). For anything else:
+    // Close.
     void Commit() override;
     // Removes the temporary file of an output not committed; true when it
     // did. Does not raise.
@@ -74,6 +82,9 @@ private:
     void Identify();
     [[noreturn]] void Fail(int error) const;
     bool HasTemporary() const { return dirFd_ >= 0 && !tempName_.empty() && !committed_; }
+    // Gives the temporary file the replaced file's owner and group, as far
+    // as the process may.
+    void KeepOwner();
     // One read(2), a loop of write(2) until all is written, lseek(2).
     std::uint32_t ReadOnce(std::uint8_t* buffer, std::uint32_t count) override;
     void WriteAll(const std::uint8_t* buffer, std::uint32_t count) override;
@@ -93,6 +104,7 @@ private:
     int watch_ = -1;         // its slot in the interrupts' clean-up
     std::string targetName_; // in dirFd_
     mode_t finalMode_ = 0;
+    std::optional<std::pair<uid_t, gid_t>> owner_; // the replaced file's, where not the temporary's
     bool replaceExisting_ = true;
     bool committed_ = false;
     bool inputRegular_ = false;

@@ -29,6 +29,7 @@ bool NotThere(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ER
 struct TProbe {
     bool exists = false;
     bool disk = false;
+    bool pipe = false;
     bool folder = false;
     DWORD volume = 0;
     unsigned long long index = 0;
@@ -81,7 +82,9 @@ TProbe Probe(const std::wstring& path, const std::string& name)
         RaiseError(name, error);
     }
     probe.exists = true;
-    probe.disk = ::GetFileType(h.Get()) == FILE_TYPE_DISK;
+    const DWORD type = ::GetFileType(h.Get());
+    probe.disk = type == FILE_TYPE_DISK;
+    probe.pipe = type == FILE_TYPE_PIPE;
     BY_HANDLE_FILE_INFORMATION info{};
     if (probe.disk) {
         if (!::GetFileInformationByHandle(h.Get(), &info))
@@ -91,6 +94,44 @@ TProbe Probe(const std::wstring& path, const std::string& name)
         probe.index = FileIndexOf(info);
         probe.final = FinalPath(h.Get());
     }
+    return probe;
+}
+
+// The device a name stands for whatever its folder and extension (AUX,
+// c:\x\aux.vlm), or "": CON, PRN, AUX, NUL, COM0-9 and LPT0-9 (the
+// superscript digits too), CONIN$ and CONOUT$, in any case, trailing spaces
+// ignored as Windows ignores them.
+std::string ReservedDevice(const std::string& base)
+{
+    std::string stem = base.substr(0, base.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    std::ranges::transform(stem, stem.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (stem == device)
+            return stem;
+    const std::string digit = stem.size() > 3 ? stem.substr(3) : "";
+    const bool numbered = (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+                          digit == "\xC2\xB2" || digit == "\xC2\xB3";
+    return numbered && (stem.starts_with("COM") || stem.starts_with("LPT")) ? stem : "";
+}
+
+// What an output name designates (see Probe), refused unless it is a disk
+// file, or nothing yet, or NUL named as it is. A pipe, a console or a port
+// takes what is written where it cannot be taken back, and a device name
+// with an extension (AUX.vlm) is a file the user meant, which Windows would
+// make the device: such names are refused before anything opens them.
+TProbe ProbeOutput(const std::wstring& path, const std::string& name)
+{
+    const std::string base = name.substr(name.find_last_of("\\/:") + 1);
+    const std::string device = ReservedDevice(base);
+    const char* const only = ", not a file; an output goes only to a file or NUL";
+    const bool nul = device == "NUL" && base.find('.') == std::string::npos;
+    if (!device.empty() && !nul)
+        throw ENotAFile(name + ": is the device " + device + " (a name Windows keeps for devices)" + only, false);
+    const TProbe probe = Probe(path, name);
+    if (probe.exists && !probe.disk && !nul)
+        throw ENotAFile(name + ": is " + (probe.pipe ? "a pipe" : "a device") + only, probe.pipe);
     return probe;
 }
 
@@ -303,13 +344,13 @@ std::unique_ptr<TWinFile> TWinFile::Create(const std::string& name, const IFileS
     const bool inputDisk = in && in->disk_;
     const std::wstring path = WidePath(name);
 
-    const TProbe target = Probe(path, name);
+    const TProbe target = ProbeOutput(path, name);
     if (target.exists && !replaceExisting)
         RaiseError(name, ERROR_FILE_EXISTS);
     if (target.folder)
         Raise(name, "is a folder");
     if (target.exists && !target.disk) {
-        // A device such as NUL or a console: written directly.
+        // NUL: written directly.
         auto file = Wrap(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                        OPEN_EXISTING, 0, nullptr),
                          name);
@@ -559,7 +600,7 @@ bool TWinFile::Discard() noexcept
 
 void TWinFileSystem::CheckOutput(const std::string& name, const IFileStream& input)
 {
-    const TProbe probe = Probe(WidePath(name), name);
+    const TProbe probe = ProbeOutput(WidePath(name), name);
     if (probe.exists) {
         if (probe.folder)
             Raise(name, "is a folder");

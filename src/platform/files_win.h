@@ -16,7 +16,8 @@
 // MOVEFILE_WRITE_THROUGH, so the old NAME stays whole until the new one is
 // complete. Where NAME is a symbolic link, the file it leads to (or would
 // lead to, for a link to nowhere) is replaced, the temporary file beside
-// it, and the link kept. A device (NUL, a console) is written directly.
+// it, and the link kept. NUL is written directly; a pipe, another device
+// and a name Windows keeps for a device (AUX, AUX.vlm) are refused.
 //
 // Reads and writes go through the buffer of TBufferedFile.
 #pragma once

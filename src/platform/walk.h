@@ -60,5 +60,7 @@ unsigned Processors();
 // Removes the input `name`, read as the file `input` identifies and released
 // since, when the name still leads to that very file, is not a link, and the
 // file is in the `state` it was opened in; raises ENameError with the reason
-// otherwise. A file that takes the name meanwhile is never removed.
+// otherwise. A file that takes the name meanwhile is never removed. Where
+// the removal itself fails, the input is put back under its name, or the
+// reason names where it is kept.
 void RemoveInput(const std::string& name, const TFileId& input, const TFileState& state);

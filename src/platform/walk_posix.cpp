@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <thread>
 
 #include "platform/files_posix.h"
@@ -80,14 +79,13 @@ void RemoveInput(const std::string& name, const TFileId& input, const TFileState
 
     // The name is moved aside first, and what was moved checked again: a
     // file saved under the name meanwhile (an editor's save by rename) is
-    // then either moved and put back, or arrives after and stays.
+    // then either moved and put back, or arrives after and stays. The aside
+    // name is as long whatever the name, so that any name fits.
     const std::size_t slash = name.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::random_device random;
     std::string aside;
     for (int attempt = 0;; ++attempt) {
-        aside = dir + "." + base + ".vellumor-remove-" + std::to_string(random() % 1'000'000'000);
+        aside = dir + ".vellumor-remove-" + RandomSuffix(8);
         if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
             break;
         // A file system without RENAME_NOREPLACE: the name as checked above.
@@ -100,12 +98,11 @@ void RemoveInput(const std::string& name, const TFileId& input, const TFileState
     const bool same = ::lstat(aside.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
                       TFileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)} == input &&
                       StateOf(st).size == state.size && StateOf(st).modified == state.modified;
-    if (same) {
-        if (::unlink(aside.c_str()) != 0)
-            RaiseErrno();
+    if (same && ::unlink(aside.c_str()) == 0)
         return;
-    }
+    const std::string reason = same ? std::strerror(errno) : "the name now leads to another file";
+    // What was moved aside goes back under its name, or is named where it is.
     if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0)
-        throw ENameError("the name now leads to another file; the file that was there is kept as " + aside);
-    throw ENameError("the name now leads to another file");
+        throw ENameError(reason + (same ? "; the input is kept as " : "; the file that was there is kept as ") + aside);
+    throw ENameError(reason);
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "support/faults.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/random.h"
@@ -449,5 +450,80 @@ TEST_F(BatchTest, NoFileOfTheBatchDestroysAnother)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(pass), Of("pw\n"));
         EXPECT_EQ(ReadFile(dir / "x.vlm"), encrypted);
+    }
+}
+
+// An output in place whose folder cannot be flushed is counted apart, done
+// but maybe not on the disk yet (exit status 3), and its input is kept even
+// with --remove-input; the other files go on as usual.
+TEST_F(BatchTest, OutputNotOnTheDiskYetKeepsItsInput)
+{
+    WriteFile(dir / "a", RandomText(500, 3));
+    WriteFile(dir / "b", RandomText(500, 4));
+    Invocation call(
+        {"encrypt-files", "-j", "1", "--remove-input", "--passphrase-file", dir / "pass", dir / "a", dir / "b"});
+    call.env = Faults("fsync-dir:1");
+    const Outcome r = RunCli(call);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find(dir / "a.vlm: the new file is in place, but its folder may not be on the disk yet "
+                               "(Input/output error); input kept"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("1 done, 0 failed, 0 skipped, 1 in place but maybe not on the disk yet"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(dir / "a"), RandomText(500, 3));
+    EXPECT_TRUE(fs::exists(dir / "a.vlm"));
+    EXPECT_FALSE(fs::exists(dir / "b"));
+    EXPECT_EQ(ReadFile(dir / "b.vlm").size(), 500u);
+}
+
+// Names that fill a folder entry (255 bytes) are encrypted, decrypted and
+// removed like any: the hidden output and the input moved aside for its
+// removal take names that fit.
+TEST_F(BatchTest, LongestNamesWorkEndToEnd)
+{
+    const std::string name = dir / std::string(251, 'n');
+    WriteFile(name, RandomText(700, 5));
+    Outcome r = Run({"encrypt-files", "-q", "--remove-input", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(name));
+    r = Run({"decrypt-files", "-q", "--remove-input", name + ".vlm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(name), RandomText(700, 5));
+    EXPECT_FALSE(fs::exists(name + ".vlm"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "pass and the file, nothing aside";
+}
+
+// An input whose removal fails is kept under its own name, as the message
+// says; where even that cannot be, the message names where it is.
+TEST_F(BatchTest, InputWhoseRemovalFailsIsKeptWhereTheMessageSays)
+{
+    const struct {
+        const char* faults; // the unlink of the input moved aside; the rename back (after the commit's and the move's)
+        bool putBack;
+    } cases[] = {{"unlink:1", true}, {"unlink:1 renameat2:3", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults);
+        const std::string input = dir / "input";
+        fs::remove(input + ".vlm");
+        WriteFile(input, RandomText(300, 6));
+        Invocation call({"encrypt-files", "--remove-input", "--passphrase-file", dir / "pass", input});
+        call.env = Faults(c.faults);
+        const Outcome r = RunCli(call);
+        EXPECT_EQ(r.status, 1);
+        const std::string kept = input + ": output written, input kept: Input/output error";
+        EXPECT_NE(r.err.find(kept + (c.putBack ? "\n" : "; the input is kept as " + dir / ".vellumor-remove-")),
+                  std::string::npos)
+            << r.err;
+        std::vector<std::string> aside;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().starts_with(".vellumor-remove-"))
+                aside.push_back(e.path().string());
+        ASSERT_EQ(aside.size(), c.putBack ? 0u : 1u);
+        EXPECT_EQ(ReadFile(c.putBack ? input : aside[0]), RandomText(300, 6));
+        if (!c.putBack) {
+            EXPECT_NE(r.err.find(aside[0]), std::string::npos) << r.err;
+            fs::remove(aside[0]);
+        }
     }
 }

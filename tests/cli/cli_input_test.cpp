@@ -7,16 +7,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "cli/options.h"
 #include "cli/usage.h"
+#include "support/faults.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -128,18 +130,15 @@ public:
         return false;
     }
 
-    // True once one of the run's threads sits in openat(2), as it does
-    // opening a FIFO without a reader.
-    bool WaitUntilOpening() const
+    // True once the run has stopped itself (see support/faults.h).
+    bool WaitUntilStopped() const
     {
         for (int i = 0; i < 1000; ++i) {
-            std::error_code ec;
-            for (const auto& task : std::filesystem::directory_iterator(Proc("task"), ec)) {
-                std::ifstream syscall(task.path() / "syscall");
-                std::string number;
-                if (syscall >> number && number == std::to_string(SYS_openat))
-                    return true;
-            }
+            std::ifstream stat(Proc("stat"));
+            std::string pid, name, state;
+            // The name in parentheses is one word: vellumor-cli.
+            if (stat >> pid >> name >> state && state == "T")
+                return true;
             ::usleep(10000);
         }
         return false;
@@ -460,8 +459,8 @@ TEST_F(CliInputTest, RunsLeaveNoCoreDump)
 
 // Every run takes the key and wipes the pass phrase before it touches its
 // files: while it waits on them, its memory holds no copy, whatever the
-// source. The text and file commands wait on standard input; a batch waits
-// to open its output, a FIFO without a reader.
+// source. The text and file commands wait on standard input; a batch is
+// stopped where it flushes its output.
 TEST_F(CliInputTest, RunsHoldNoPassphraseWhileTheyWait)
 {
     // Short enough for a string's inline buffer, where a copy once hid.
@@ -470,7 +469,6 @@ TEST_F(CliInputTest, RunsHoldNoPassphraseWhileTheyWait)
     WriteFile(file, Of(secret + "\n"));
     const std::string batchInput = dir / "batch";
     WriteFile(batchInput, Of("some bytes to encrypt"));
-    ASSERT_EQ(::mkfifo((batchInput + ".vlm").c_str(), 0600), 0);
     struct Source {
         const char* name;
         std::vector<std::string> option;
@@ -490,12 +488,14 @@ TEST_F(CliInputTest, RunsHoldNoPassphraseWhileTheyWait)
             SCOPED_TRACE(std::string(c.name) + " " + command[0]);
             std::vector<std::string> args = command;
             args.insert(args.begin() + 1, c.option.begin(), c.option.end());
+            const bool batch = command[0] == "encrypt-files";
             std::vector<std::pair<std::string, std::string>> env{{"VLM_OTHER", "kept"}};
             if (c.option[0] == "--passphrase-env")
                 env.emplace_back("VLM_SECRET", secret);
+            if (batch)
+                std::ranges::copy(Faults("fsync-file:1:stop"), std::back_inserter(env));
             TPausedCli cli(args, env, c.fd3);
-            const bool batch = command[0] == "encrypt-files";
-            ASSERT_TRUE(batch ? cli.WaitUntilOpening() : cli.WaitUntilReadingStandardInput());
+            ASSERT_TRUE(batch ? cli.WaitUntilStopped() : cli.WaitUntilReadingStandardInput());
             const int copies = CopiesInMemory(cli, secret, SanitizerEnvironCopy);
             if (copies < 0)
                 GTEST_SKIP() << "the run's memory cannot be read from here";

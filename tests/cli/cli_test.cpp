@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "cipher/registry.h"
+#include "support/faults.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -682,17 +683,17 @@ TEST_F(CliTest, OutputKeepsTheInputPrivate)
     EXPECT_EQ(mode(out), 0600u & ~mask);
     ExpectSilentSuccess(Cli({"decrypt", out, back}));
     EXPECT_EQ(mode(back), 0600u & ~mask);
-    // Replacing a file that others could read.
-    ::chmod(back.c_str(), 0644);
+    // Replacing a private file from an input others could read: it stays private.
+    ::chmod(out.c_str(), 0644);
     ExpectSilentSuccess(Cli({"decrypt", "-f", out, back}));
     EXPECT_EQ(mode(back), 0600u & ~mask);
     ExpectSilentSuccess(Cli({"encrypt", "-", dir / "fromstdin"}, "abc"));
     EXPECT_EQ(mode(dir / "fromstdin"), 0666u & ~mask);
 }
 
-// A FIFO as OUTPUT is written, not read: a reader that leaves early ends
+// A pipe is fed through standard output: a reader that leaves early ends
 // the run as a failure instead of leaving it blocked for ever.
-TEST_F(CliTest, FifoOutputWhoseReaderLeavesFails)
+TEST_F(CliTest, PipeOutputWhoseReaderLeavesFails)
 {
     WriteFile(in, RandomBytes(1'000'000, 79));
     WriteFile(dir / "pass", Of("pw\n"));
@@ -700,23 +701,74 @@ TEST_F(CliTest, FifoOutputWhoseReaderLeavesFails)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const bool sigpipeIgnored : {false, true}) {
         SCOPED_TRACE(sigpipeIgnored);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
         const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         std::vector<int> ignored;
         if (sigpipeIgnored)
             ignored.push_back(SIGPIPE);
-        const pid_t pid = StartCli({"encrypt", "-f", "--passphrase-file", dir / "pass", in, fifo}, null, ignored);
+        const pid_t pid = StartCli({"encrypt", "--passphrase-file", dir / "pass", in, "-"}, null, ignored, writer);
         ::close(null);
-        const int reader = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
+        ::close(writer);
         char some[100];
         EXPECT_GT(::read(reader, some, sizeof some), 0);
         ::close(reader);
         const int status = ExitStatusWithin(pid, 30);
         EXPECT_EQ(status, sigpipeIgnored ? 1 : 128 + SIGPIPE);
-        struct stat st {};
-        EXPECT_EQ(::lstat(fifo.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "a FIFO is never removed";
     }
+}
+
+// A FIFO at OUTPUT's name is not written: in a shared sticky folder it may
+// be another user's, planted to catch the plain text. Refused before the
+// pass phrase is asked, the FIFO left as it was, and standard output named
+// as the way to feed a pipe.
+TEST_F(CliTest, FifoAtTheOutputNameIsRefused)
+{
+    const std::string shared = dir / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string fifo = shared + "/plain";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(fifo.c_str(), 0666), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(fifo.c_str(), 65534, 65534), 0);
+    }
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    WriteFile(in, RandomBytes(100, 80));
+    const Outcome r = RunOnTerminal({"decrypt", "-f", in, fifo}, {Pass});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("vellumor-cli: " + fifo +
+                         ": is a named pipe (FIFO), not a file; an output goes only to a file, a terminal or "
+                         "/dev/null; to feed a pipe, write to standard output ('-')"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("ass phrase"), std::string::npos) << "asked before refusing: " << r.out;
+    char got[8];
+    EXPECT_EQ(::read(reader, got, sizeof got), 0);
+    ::close(reader);
+    struct stat st {};
+    EXPECT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Once the new output is in place, a folder that cannot be flushed is not
+// reported as a failure: the run says what it is, with an exit status of its
+// own, and the new file is there.
+TEST_F(CliTest, OutputInPlaceButNotOnTheDiskHasItsOwnStatus)
+{
+    WriteFile(in, RandomText(100, 81));
+    WriteFile(out, Of("old"));
+    Invocation call({"encrypt", "-f", "--passphrase-env", "VLM_PASS", in, out});
+    call.env = Faults("fsync-dir:1");
+    call.env.emplace_back("VLM_PASS", Pass);
+    ExpectFailure(RunCli(call), 3,
+                  out + ": the new file is in place, but its folder may not be on the disk yet (Input/output error)");
+    EXPECT_EQ(ReadFile(out).size(), 100u);
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
 }
 
 // Cipher text is not written to a terminal; plain text may be.

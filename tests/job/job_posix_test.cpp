@@ -95,19 +95,20 @@ TEST_F(AtomicOutputTest, SymbolicLinkOutputStaysALink)
     EXPECT_EQ(ReadFile(target).size(), plain.size());
 }
 
-// The output gets the input's permission bits less the umask, new or
-// replacing a file with others; the temporary file is private meanwhile.
-TEST_F(AtomicOutputTest, OutputTakesTheInputsPermissions)
+// A new output gets the input's permission bits less the umask; a replaced
+// file keeps its own bits (a private one stays private), owner and group, as
+// cp does. The temporary file is private meanwhile.
+TEST_F(AtomicOutputTest, OutputPermissionsAndOwner)
 {
     WriteFile(source.in, plain);
     const mode_t mask = Umask();
-    for (const mode_t inputMode : {0600, 0640, 0644, 0666, 0400}) {
-        for (const bool existed : {false, true}) {
-            SCOPED_TRACE(std::to_string(inputMode) + (existed ? " replacing" : " new"));
+    for (const mode_t inputMode : {0600, 0644, 0666, 0400}) {
+        for (const int replacedMode : {-1, 0600, 0640, 0666}) {
+            SCOPED_TRACE(std::to_string(inputMode) + " over " + std::to_string(replacedMode));
             std::filesystem::remove(source.out);
-            if (existed) {
+            if (replacedMode >= 0) {
                 WriteFile(source.out, old);
-                ::chmod(source.out.c_str(), 0666);
+                ASSERT_EQ(::chmod(source.out.c_str(), mode_t(replacedMode)), 0);
             }
             ASSERT_EQ(::chmod(source.in.c_str(), inputMode), 0);
             HookedFiles fs;
@@ -119,10 +120,22 @@ TEST_F(AtomicOutputTest, OutputTakesTheInputsPermissions)
             };
             EXPECT_EQ(RunWith(fs), Only(TMessageKind::Information, Encrypted));
             EXPECT_EQ(tempMode, 0600u & ~mask);
-            EXPECT_EQ(Mode(source.out), inputMode & ~mask);
+            EXPECT_EQ(Mode(source.out), replacedMode >= 0 ? mode_t(replacedMode) : inputMode & ~mask);
         }
     }
     ::chmod(source.in.c_str(), 0600);
+
+    // Another user's file, replaced by root, is still theirs.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root gives a file to another user";
+    WriteFile(source.out, old);
+    ASSERT_EQ(::chown(source.out.c_str(), 12345, 23456), 0);
+    EXPECT_EQ(Run(), Only(TMessageKind::Information, Encrypted));
+    struct stat st {};
+    ASSERT_EQ(::stat(source.out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 23456u);
+    EXPECT_EQ(ReadFile(source.out).size(), plain.size());
 }
 
 } // namespace

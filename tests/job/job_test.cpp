@@ -284,8 +284,14 @@ TEST_F(FileJobTest, IoErrorDetailNamesTheFileAndTheReason)
         {in, dir / "dir", 0, dir / "dir: Is a directory", true},
         {in, dir / "no/out", 0, dir / "no/out: the folder " + dir / "no does not exist", true},
         {in, "/dev/full", 0, "/dev/full: No space left on device", false},
+        {in, dir / "fifo", 0,
+         dir / "fifo: is a named pipe (FIFO), not a file; an output goes only to a file, a terminal or /dev/null",
+         true},
 #endif
     };
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+#endif
     for (const auto& c : real) {
         SCOPED_TRACE(c.in + " -> " + c.out);
         source.in = c.in;
@@ -324,6 +330,25 @@ TEST_F(FileJobTest, IoErrorDetailNamesTheFileAndTheReason)
         FileJob(TFileJobDirection::Encrypt, source, prompt, messages, faulty);
         EXPECT_EQ(messages.shown, Only(TMessageKind::Error, IoError));
         EXPECT_EQ(messages.details, std::vector<std::string>{c.detail});
+    }
+}
+
+// An output in place whose folder may not be on the disk yet is no I/O
+// error: the message says it is done, and what is not sure yet.
+TEST_F(FileJobTest, OutputNotOnTheDiskYetIsAWarning)
+{
+    FaultyFiles faulty;
+    faulty.in.data = RandomBytes(100, 48);
+    faulty.in.claimedSize = 100;
+    faulty.out.notDurable = true;
+    for (const auto direction : {TFileJobDirection::Encrypt, TFileJobDirection::Decrypt}) {
+        Messages messages;
+        FileJob(direction, source, prompt, messages, faulty);
+        EXPECT_EQ(messages.shown,
+                  Only(TMessageKind::Warning, direction == TFileJobDirection::Encrypt
+                                                  ? "File encrypted, but it may not be on the disk yet."
+                                                  : "File decrypted, but it may not be on the disk yet."));
+        EXPECT_EQ(messages.details, std::vector<std::string>{source.out + ": in place, not on the disk"});
     }
 }
 

@@ -148,7 +148,7 @@ struct FaultyFile final : IOutputFile {
     Bytes data;
     std::size_t pos = 0;
     std::uint64_t claimedSize = 0; // what Size reports
-    bool shortWrite = false, failClose = false;
+    bool shortWrite = false, failClose = false, notDurable = false;
     std::function<void()> beforeRead, beforeWrite; // may raise, as a failing disk does
 
     std::uint32_t Read(std::uint8_t* b, std::uint32_t n) override
@@ -178,7 +178,12 @@ struct FaultyFile final : IOutputFile {
         if (failClose)
             throw std::runtime_error("close failed");
     }
-    void Commit() override { Close(); }
+    void Commit() override
+    {
+        Close();
+        if (notDurable)
+            throw EFileNotDurable(name + ": in place, not on the disk");
+    }
     bool Discard() noexcept override { return false; }
 };
 

@@ -1,6 +1,12 @@
 // What only the POSIX file streams can show.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +38,78 @@ TEST(PosixFileBuffer, WriteErrorIsReportedByClose)
     } catch (const EFileError& e) {
         EXPECT_STREQ(e.what(), "/dev/full: No space left on device");
     }
+}
+
+// Only files, terminals and the devices that keep nothing are outputs: a
+// FIFO (with a reader waiting on it), a socket or another device under the
+// name is refused, by CheckOutput and by Create, without a byte written to it.
+TEST(PosixOutputs, OnlyFilesTerminalsAndSinks)
+{
+    TempDir dir;
+    WriteFile(dir / "in", Of("plain text"));
+    auto input = TPosixFile::OpenRead(dir / "in");
+    const bool root = ::geteuid() == 0;
+
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+    const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketName = dir / "socket";
+    socketName.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    int master = -1, slave = -1;
+    char terminal[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, terminal, nullptr, nullptr), 0);
+    if (root) {
+        // A copy of /dev/null under another name is the same sink; of
+        // /dev/urandom, a device that takes what is written.
+        ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        ASSERT_EQ(::mknod((dir / "urandom").c_str(), S_IFCHR | 0666, ::makedev(1, 9)), 0);
+        ASSERT_EQ(::mknod((dir / "disk").c_str(), S_IFBLK | 0600, ::makedev(7, 200)), 0);
+    }
+    const struct {
+        std::string name;
+        const char* refusal; // nullptr: written
+        bool pipe = false;
+    } cases[] = {
+        {dir / "fifo", ": is a named pipe (FIFO), not a file", true},
+        {socketName, ": is a socket, not a file"},
+        {dir / "urandom", ": is a device, not a file"},
+        {dir / "disk", ": is a block device, not a file"},
+        {"/dev/null", nullptr},
+        {"/dev/zero", nullptr},
+        {dir / "null", nullptr},
+        {terminal, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(c.name)))
+            continue; // made by root only
+        TPosixFileSystem files;
+        for (const bool create : {false, true}) {
+            try {
+                if (create) {
+                    auto out = files.Create(c.name, *input);
+                    out->Write(reinterpret_cast<const std::uint8_t*>("x"), 1);
+                    out->Commit();
+                } else {
+                    files.CheckOutput(c.name, *input);
+                }
+                EXPECT_EQ(c.refusal, nullptr);
+            } catch (const ENotAFile& e) {
+                ASSERT_NE(c.refusal, nullptr) << e.what();
+                EXPECT_EQ(e.what(), c.name + c.refusal + "; an output goes only to a file, a terminal or /dev/null");
+                EXPECT_EQ(e.Pipe, c.pipe);
+            }
+        }
+    }
+    char got[8];
+    EXPECT_EQ(::read(reader, got, sizeof got), 0) << "written to the FIFO";
+    EXPECT_EQ(::read(master, got, sizeof got), 1);
+    for (int fd : {reader, socket, master, slave})
+        ::close(fd);
 }
 
 // An input goes only as it was read, and only by its own name: never with

@@ -305,6 +305,62 @@ TEST_F(WinFilesTest, ExistsAndDevices)
     sink->Commit();
 }
 
+// Besides disk files, only NUL named as it is is an output: a pipe and the
+// names Windows keeps for devices, with an extension too, are refused by
+// CheckOutput and by Create, and nothing is made under them.
+TEST_F(WinFilesTest, OnlyFilesAndNulAreOutputs)
+{
+    auto input = TWinFile::OpenRead(in);
+    // One instance of the pipe for each of the two probes of it.
+    const std::string pipe = "\\\\.\\pipe\\vellumor-test-" + std::to_string(::GetCurrentProcessId());
+    HANDLE servers[2];
+    for (HANDLE& server : servers) {
+        server = ::CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 2, 4096, 4096, 0, nullptr);
+        ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    }
+    const struct {
+        std::string name, refusal;
+        bool pipe;
+    } cases[] = {
+        {"AUX.vlm", "the device AUX (a name Windows keeps for devices)", false},
+        {dir + "\\aux", "the device AUX (a name Windows keeps for devices)", false},
+        {dir + "\\Com1.txt", "the device COM1 (a name Windows keeps for devices)", false},
+        {dir + "\\lpt\xC2\xB9 .vlm", "the device LPT\xC2\xB9 (a name Windows keeps for devices)", false},
+        {dir + "\\nul.vlm", "the device NUL (a name Windows keeps for devices)", false},
+        {"CON", "the device CON (a name Windows keeps for devices)", false},
+        {pipe, "a pipe", true},
+    };
+    TWinFileSystem files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool create : {false, true}) {
+            try {
+                if (create)
+                    files.Create(c.name, *input);
+                else
+                    files.CheckOutput(c.name, *input);
+                ADD_FAILURE() << "not refused";
+            } catch (const ENotAFile& e) {
+                EXPECT_EQ(e.what(),
+                          c.name + ": is " + c.refusal + ", not a file; an output goes only to a file or NUL");
+                EXPECT_EQ(e.Pipe, c.pipe);
+            }
+        }
+    }
+    for (const char* nul : {"NUL", "nul", "\\\\.\\NUL"}) {
+        SCOPED_TRACE(nul);
+        EXPECT_NO_THROW(files.CheckOutput(nul, *input));
+        auto sink = files.Create(nul, *input);
+        EXPECT_EQ(sink->Write(original.data(), 100), 100u);
+        sink->Commit();
+    }
+    for (HANDLE server : servers)
+        ::CloseHandle(server);
+    input.reset();
+    ExpectInputIntactAndNoTemporaries();
+    EXPECT_EQ(std::distance(fs::directory_iterator(path_), {}), 1) << "something made under a device name";
+}
+
 // Makes the current folder `folder` for a while.
 class TCurrentFolder {
 public:

@@ -170,7 +170,9 @@ inline rlim_t LeastAddressSpace(Invocation call)
 // Starts a run in the background, standard input from `stdinFd`, standard
 // output and error discarded, the `ignored` signals ignored as nohup does;
 // ExitStatus collects it.
-inline pid_t StartCli(const std::vector<std::string>& args, int stdinFd, const std::vector<int>& ignored = {})
+// Standard output goes to `stdoutFd` where given, else to /dev/null.
+inline pid_t StartCli(const std::vector<std::string>& args, int stdinFd, const std::vector<int>& ignored = {},
+                      int stdoutFd = -1)
 {
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -182,7 +184,7 @@ inline pid_t StartCli(const std::vector<std::string>& args, int stdinFd, const s
             ::signal(s, SIG_IGN);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(stdinFd, 0);
-        ::dup2(null, 1);
+        ::dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
         ::dup2(null, 2);
         ExecCli(args);
     }
