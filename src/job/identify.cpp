@@ -52,9 +52,11 @@ TChoice ChooseCandidate(std::span<const TCandidate> candidates)
     for (const TCandidate& c : candidates)
         if (c.judgement.plausibility == TPlausibility::Plausible)
             choice.plausible.push_back(&c);
-    std::ranges::stable_partition(choice.plausible, &TJudgement::strong, &TCandidate::judgement);
-    const auto strong =
-        std::ranges::count_if(choice.plausible, [](const TCandidate* c) { return c->judgement.strong; });
+    // The strong ones first; with iterators, as Clang 14 cannot build
+    // libstdc++ 12's ranges::stable_partition.
+    const auto isStrong = [](const TCandidate* c) { return c->judgement.strong; };
+    std::stable_partition(choice.plausible.begin(), choice.plausible.end(), isStrong);
+    const auto strong = std::count_if(choice.plausible.begin(), choice.plausible.end(), isStrong);
     if (strong == 1) {
         choice.outcome = TOutcome::Chosen;
         choice.chosen = choice.plausible.front();
