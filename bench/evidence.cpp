@@ -113,10 +113,11 @@ int main(int argc, char** argv)
     long double any = 0;
     for (const TSignature& s : Signatures()) {
         const double bits = SignatureBits(s);
-        any += std::exp2l(-bits);
-        std::printf("  %5.1f  %s\n", bits, s.name);
+        const bool isStrong = bits >= StrongSignatureBits;
+        any += isStrong ? std::exp2l(-bits) : 0;
+        std::printf("  %5.1f  %s%s\n", bits, s.name, isStrong ? "" : " (weak)");
     }
-    std::printf("  noise confirms any of them with a probability of %.2Le\n", any);
+    std::printf("  noise confirms any of the strong ones with a probability of %.2Le\n", any);
 
     std::printf("\nChi-square of n noise bytes, Monte Carlo: tries, count over %.0f, count over %.0f\n",
                 ChiSquareThreshold, StrongChiSquareThreshold);

@@ -2,8 +2,9 @@
 // corpus of real files (bench/identify_corpus.sh: one subfolder per kind).
 // Each file's start is encrypted with every algorithm under a pass phrase,
 // as a run of the whole file would, and then
-//   (a) all candidates are judged with the right pass phrase: right when
-//       exactly one is plausible and it is the algorithm used;
+//   (a) all candidates are judged with the right pass phrase and one is
+//       chosen as identify and -a auto choose it (ChooseCandidate): right
+//       when it is the algorithm used;
 //   (b) the right decryption is judged alone: a false alarm when it is
 //       taken for noise;
 //   (c) all candidates are judged with a wrong pass phrase: a miss when any
@@ -75,13 +76,29 @@ TBytes EncryptStart(const TBytes& plain, const TVLM_cipherclass& algorithm, cons
 
 std::string Lower(const TVLM_cipherclass& algorithm) { return AsciiLowerText(algorithm.QueryAlgorithm()); }
 
-// "des (Java class data)" for each candidate.
+// "des (Java class data)" for each plausible candidate, "(weak)" after
+// those on weak evidence.
 std::string Listed(const std::vector<TCandidate>& candidates)
 {
     std::string list;
     for (const TCandidate& c : candidates)
-        list += (list.empty() ? "" : ", ") + Lower(*c.algorithm) + " (" + c.judgement.type + ")";
+        if (c.judgement.plausibility == TPlausibility::Plausible)
+            list += (list.empty() ? "" : ", ") + Lower(*c.algorithm) + " (" + c.judgement.type + ")" +
+                    (c.judgement.strong ? "" : " (weak)");
     return list;
+}
+
+// Why no candidate was chosen.
+const char* NotChosen(TChoice::TOutcome outcome)
+{
+    switch (outcome) {
+    case TChoice::TOutcome::TooShort: return "too short to tell";
+    case TChoice::TOutcome::NoCandidate: return "no candidate plausible";
+    case TChoice::TOutcome::OnlyWeak: return "only weak candidates";
+    case TChoice::TOutcome::SeveralStrong: return "several strong candidates";
+    case TChoice::TOutcome::Chosen: break;
+    }
+    return "chosen";
 }
 
 // libmagic's name for the plain start; the signature's or "data" where it
@@ -125,17 +142,20 @@ TFileResult JudgeFile(const std::string& kind, const fs::path& path, std::size_t
         const auto started = std::chrono::steady_clock::now();
         const std::unique_ptr<TVLM_cipher> cipher = algorithm->Create();
         const TJudgement alone = JudgeDecryption(encrypted, *cipher, right.front().key);
-        const std::vector<TCandidate> plausible = PlausibleCandidates(encrypted, right);
+        const std::vector<TCandidate> judged = JudgeCandidates(encrypted, right);
+        const TChoice choice = ChooseCandidate(judged);
         r.milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
 
-        if (plausible.size() == 1 && plausible.front().algorithm == algorithm)
+        if (choice.chosen && choice.chosen->algorithm == algorithm)
             ++r.correct;
-        else if (plausible.empty())
-            r.problems.insert("no candidate plausible");
+        else if (choice.outcome == TChoice::TOutcome::NoCandidate)
+            r.problems.insert(NotChosen(choice.outcome));
         else
-            r.problems.insert("with " + Lower(*algorithm) + ": " + std::to_string(plausible.size()) +
-                              " plausible: " + Listed(plausible));
+            r.problems.insert(
+                "with " + Lower(*algorithm) + ": " +
+                (choice.chosen ? "chose " + Lower(*choice.chosen->algorithm) : NotChosen(choice.outcome)) + ": " +
+                Listed(judged));
         if (alone.plausibility == TPlausibility::Noise) {
             ++r.falseAlarms;
             r.problems.insert("right decryption judged noise");

@@ -14,8 +14,10 @@ namespace {
 // Each signature is at least 3 bytes long in all, so that noise matches one
 // less than once in 2^24 tries; formats with only shorter ones (zlib, MS-DOS
 // executables, MPEG audio frames) are left to the other tests. Checks of the
-// structure that follows confirm the shorter ones, so that they count as
-// strong evidence: a start that matches only the fixed bytes is weak.
+// structure that follows confirm them, so that they count as strong
+// evidence; a start that matches only the fixed bytes is weak, and so is
+// every match of a format with too little fixed to check (TIFF, Matroska,
+// Mach-O, ...), whose uncompressed data the other tests mostly find.
 constexpr TByteSet Only(std::uint8_t b) { return TByteSet::Of({b}); }
 // The markers that may follow JPEG's start of image, and then its first segment.
 constexpr TByteSet JpegMarkers =
@@ -43,15 +45,40 @@ constexpr TByteCheck Gif[] = {{4, {}, TByteSet::Of({'7', '9'})}, {5, "a"sv}};
 // The STREAMINFO block first, 34 bytes long.
 constexpr TByteCheck Flac[] = {{4, {}, TByteSet::Masked(0x7F, 0)}, {5, "\0\0\x22"sv}};
 constexpr TByteCheck Wasm[] = {{4, "\x01\0\0\0"sv}};
+// The frame header's reserved and unused bits clear.
+constexpr TByteCheck Zstd[] = {{4, {}, TByteSet::Masked(0x18, 0)}};
+// Version 1 and the reserved bit clear; a block size of 64 KiB to 4 MiB.
+constexpr TByteCheck Lz4[] = {{4, {}, TByteSet::Masked(0xC2, 0x40)}, {5, {}, TByteSet::Of({0x40, 0x50, 0x60, 0x70})}};
+constexpr TByteCheck Lzip[] = {{4, {}, TByteSet::Of({0, 1})}};
+// Version 0; the first page begins a stream (and may end it).
+constexpr TByteCheck Ogg[] = {{4, "\0"sv}, {5, {}, TByteSet::Of({2, 6})}};
+// Photoshop's version 1 (PSB's 2), six reserved zeros.
+constexpr TByteCheck Photoshop[] = {{4, "\0"sv}, {5, {}, TByteSet::Of({1, 2})}, {6, "\0\0\0\0\0\0"sv}};
+// The header chunk is 6 bytes long; format 0, 1 or 2.
+constexpr TByteCheck Midi[] = {{4, "\0\0\0\x06\0"sv}, {9, {}, TByteSet::Range(0, 2)}};
+// The ftyp box is shorter than 256 bytes.
+constexpr TByteCheck IsoMedia[] = {{0, "\0\0\0"sv}};
+// Only the audio and video flags; the header is 9 bytes long.
+constexpr TByteCheck Flv[] = {{4, {}, TByteSet::Masked(0xFA, 0)}, {5, "\0\0\0\x09"sv}};
+// The second signature of KeePass 1 and 2.
+constexpr TByteCheck KeePass[] = {{4, {}, TByteSet::Of({0x65, 0x66, 0x67})}, {5, "\xFB\x4B\xB5"sv}};
+// 32 or 64 bits, either byte order, version 1.
+constexpr TByteCheck Elf[] = {{4, {}, TByteSet::Of({1, 2})}, {5, {}, TByteSet::Of({1, 2})}, {6, "\x01"sv}};
+// The flavour of the font inside, byte by byte: TrueType, CFF, Apple's
+// TrueType, a collection.
+constexpr TByteCheck Woff[] = {{4, {}, TByteSet::Of({0, 'O', 't'})}, {5, {}, TByteSet::Of({1, 'T', 'r', 't'})},
+                               {6, {}, TByteSet::Of({0, 'T', 'u', 'c'})}, {7, {}, TByteSet::Of({0, 'O', 'e', 'f'})}};
+// Fewer than 256 tables, and so a small binary search entry selector.
+constexpr TByteCheck OpenType[] = {{4, "\0"sv}, {8, "\0"sv}};
 
 const TSignature KnownSignatures[] = {
     {"gzip compressed data", 0, "\x1F\x8B\x08"sv, 0, {}, Gzip},
     {"bzip2 compressed data", 0, "BZh"sv, 0, {}, Bzip2},
     {"bzip2 compressed data", 0, "BZh"sv, 0, {}, Bzip2Empty},
     {"XZ compressed data", 0, "\xFD" "7zXZ\0"sv},
-    {"Zstandard compressed data", 0, "\x28\xB5\x2F\xFD"sv},
-    {"LZ4 compressed data", 0, "\x04\x22\x4D\x18"sv},
-    {"lzip compressed data", 0, "LZIP"sv},
+    {"Zstandard compressed data", 0, "\x28\xB5\x2F\xFD"sv, 0, {}, Zstd},
+    {"LZ4 compressed data", 0, "\x04\x22\x4D\x18"sv, 0, {}, Lz4},
+    {"lzip compressed data", 0, "LZIP"sv, 0, {}, Lzip},
     {"LZMA compressed data", 0, "\x5D\0\0"sv, 0, {}, Lzma},
     {"Zip archive", 0, "PK\x03\x04"sv, 0, {}, Zip},
     {"Zip archive (empty)", 0, "PK\x05\x06"sv, 0, {}, ZipEmpty},
@@ -69,37 +96,37 @@ const TSignature KnownSignatures[] = {
     {"TIFF image", 0, "II*\0"sv},
     {"TIFF image", 0, "MM\0*"sv},
     {"JPEG 2000 image", 0, "\0\0\0\x0CjP  "sv},
-    {"Photoshop image", 0, "8BPS"sv},
+    {"Photoshop image", 0, "8BPS"sv, 0, {}, Photoshop},
     {"WAVE audio", 0, "RIFF"sv, 8, "WAVE"sv},
     {"AVI video", 0, "RIFF"sv, 8, "AVI "sv},
     {"AIFF audio", 0, "FORM"sv, 8, "AIFF"sv},
     {"MP3 audio (ID3 tag)", 0, "ID3\x02\0"sv},
     {"MP3 audio (ID3 tag)", 0, "ID3\x03\0"sv},
     {"MP3 audio (ID3 tag)", 0, "ID3\x04\0"sv},
-    {"Ogg media", 0, "OggS"sv},
+    {"Ogg media", 0, "OggS"sv, 0, {}, Ogg},
     {"FLAC audio", 0, "fLaC"sv, 0, {}, Flac},
-    {"MIDI audio", 0, "MThd"sv},
-    {"ISO media (MP4, QuickTime, M4A, HEIF)", 4, "ftyp"sv},
+    {"MIDI audio", 0, "MThd"sv, 0, {}, Midi},
+    {"ISO media (MP4, QuickTime, M4A, HEIF)", 4, "ftyp"sv, 0, {}, IsoMedia},
     {"Matroska or WebM media", 0, "\x1A\x45\xDF\xA3"sv},
     {"MPEG program stream", 0, "\0\0\x01\xBA"sv},
-    {"Flash video", 0, "FLV\x01"sv},
+    {"Flash video", 0, "FLV\x01"sv, 0, {}, Flv},
     {"ASF media (WMA, WMV)", 0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"sv},
     {"PDF document", 0, "%PDF-"sv},
     {"OLE2 compound document (Office 97-2003, MSI)", 0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv},
     {"DjVu document", 0, "AT&TFORM"sv},
     {"openssl enc'd data with salt", 0, "Salted__"sv},
     {"LUKS encrypted volume", 0, "LUKS\xBA\xBE"sv},
-    {"KeePass database", 0, "\x03\xD9\xA2\x9A"sv},
+    {"KeePass database", 0, "\x03\xD9\xA2\x9A"sv, 0, {}, KeePass},
     {"age encrypted file", 0, "age-encryption.org/"sv},
-    {"ELF executable", 0, "\x7F" "ELF"sv},
+    {"ELF executable", 0, "\x7F" "ELF"sv, 0, {}, Elf},
     {"Mach-O executable", 0, "\xCF\xFA\xED\xFE"sv},
     {"Mach-O executable", 0, "\xCE\xFA\xED\xFE"sv},
     {"Java class or Mach-O universal binary", 0, "\xCA\xFE\xBA\xBE"sv},
     {"WebAssembly module", 0, "\0asm"sv, 0, {}, Wasm},
     {"SQLite database", 0, "SQLite format 3\0"sv},
-    {"Web Open Font", 0, "wOFF"sv},
-    {"Web Open Font 2", 0, "wOF2"sv},
-    {"OpenType font", 0, "OTTO"sv},
+    {"Web Open Font", 0, "wOFF"sv, 0, {}, Woff},
+    {"Web Open Font 2", 0, "wOF2"sv, 0, {}, Woff},
+    {"OpenType font", 0, "OTTO"sv, 0, {}, OpenType},
     {"QEMU disk image", 0, "QFI\xFB"sv},
 };
 // clang-format on
@@ -179,7 +206,7 @@ TSignatureMatch FindSignature(std::span<const std::uint8_t> bytes)
     for (const TSignature& s : KnownSignatures) {
         if (!PartMatches(bytes, s.offset, s.bytes) || !PartMatches(bytes, s.secondOffset, s.second))
             continue;
-        if (ChecksPass(bytes, s))
+        if (ChecksPass(bytes, s) && SignatureBits(s) >= StrongSignatureBits)
             return {&s, true};
         if (!found.signature)
             found = {&s, false};
@@ -254,7 +281,9 @@ TJudgement JudgeStart(std::span<const std::uint8_t> start)
     std::string doubt;
     if (signature.signature)
         doubt = "only the " + std::to_string(FixedBytes(*signature.signature)) + "-byte signature of " +
-                signature.signature->name + ", not what follows it";
+                signature.signature->name +
+                (SignatureBits(*signature.signature) < StrongSignatureBits ? ", which noise matches too often"
+                                                                           : ", not what follows it");
     else if (isText)
         doubt = "only " + std::to_string(n) + " bytes of text (" + std::to_string(textNeeded) + " needed)";
     else if (n < StrongChiSquareSize)

@@ -65,8 +65,10 @@ constexpr std::size_t StrongChiSquareSize = 128;
 constexpr std::size_t StrongAsciiSize = 22;
 constexpr std::size_t StrongUtf8Size = 28;
 // A signature is strong where what it checks matches noise with a
-// probability of 2^-30 (9.3 in 10^10) or less.
-constexpr double StrongSignatureBits = 30.0;
+// probability of 2^-34 (5.8 in 10^11) or less; noise confirms one of all
+// the strong ones 7.6 times in 10^11 (the sum of their rates), and a test
+// keeps that sum under 10^-9.
+constexpr double StrongSignatureBits = 34.0;
 
 // The length of the well-formed UTF-8 character at `p` (2 to 4 bytes), 0
 // for none; with `cutCounts`, one cut short by the end counts when its
@@ -151,9 +153,8 @@ struct TSignature {
     std::span<const TByteCheck> checks{};
     std::size_t segment = 0;
 };
-// How a start matches a signature: `confirmed` when every check passes too,
-// which is strong evidence (every signature's bytes and checks come to
-// StrongSignatureBits or more).
+// How a start matches a signature: `confirmed` when every check passes too
+// and they come to StrongSignatureBits or more, which is strong evidence.
 struct TSignatureMatch {
     const TSignature* signature = nullptr;
     bool confirmed = false;

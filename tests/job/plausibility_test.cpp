@@ -125,16 +125,22 @@ TEST(Plausibility, DataOfEveryKindIsPlausible)
     EXPECT_EQ(JudgeStart(Concat(BytesOf("\x78\x9C"), noise)).plausibility, TPlausibility::Noise);
 }
 
-// What each signature checks comes to 30 bits or more, so that noise
-// confirms it less than once in 10^9 tries; noise that matches only its
-// fixed bytes is weak evidence.
+// Noise confirms one of the strong signatures less than once in 10^9
+// tries: the sum of their rates; noise that matches only a signature's
+// fixed bytes is weak evidence, and so is any match of a weak signature.
 TEST(Plausibility, EverySignatureIsStrongOnlyWhenConfirmed)
 {
+    long double strongRates = 0;
+    for (const TSignature& s : Signatures())
+        if (SignatureBits(s) >= StrongSignatureBits)
+            strongRates += std::exp2l(-SignatureBits(s));
+    EXPECT_LT(strongRates, 1e-9L);
+
     const Bytes noise = RandomBytes(4096, 11);
     for (const TSignature& s : Signatures()) {
         SCOPED_TRACE(s.name);
         EXPECT_GE(s.bytes.size() + s.second.size(), 3u);
-        EXPECT_GE(SignatureBits(s), StrongSignatureBits);
+        const bool strong = SignatureBits(s) >= StrongSignatureBits;
         Bytes sample = noise;
         std::copy(s.bytes.begin(), s.bytes.end(), sample.begin() + static_cast<std::ptrdiff_t>(s.offset));
         std::copy(s.second.begin(), s.second.end(), sample.begin() + static_cast<std::ptrdiff_t>(s.secondOffset));
@@ -143,19 +149,21 @@ TEST(Plausibility, EverySignatureIsStrongOnlyWhenConfirmed)
         EXPECT_STREQ(found.signature->name, s.name);
         const TJudgement j = JudgeStart(sample);
         EXPECT_EQ(j.plausibility, TPlausibility::Plausible);
-        EXPECT_EQ(j.strong, s.checks.empty());
-        if (!s.checks.empty()) {
+        EXPECT_EQ(j.strong, strong && s.checks.empty());
+        if (!j.strong) {
             EXPECT_EQ(j.doubt, "only the " + std::to_string(s.bytes.size() + s.second.size()) + "-byte signature of " +
-                                   s.name + ", not what follows it");
+                                   s.name + (strong ? ", not what follows it" : ", which noise matches too often"));
         }
     }
 }
 
 // Headers as the tools write them (gzip -c, Python's gzip.compress,
 // bzip2 -c of a file and of nothing, xz --format=lzma, zip, Python's
-// zipfile with no entry, ImageMagick's convert for the images; FLAC's and
-// WebAssembly's from their formats), each confirmed, and with one checked
-// byte changed no longer.
+// zipfile with no entry, ImageMagick's convert for the images, PSD and
+// AVIF; zstd and lz4 of a file and of a pipe, lzip, oggenc, gcc's ELF, a
+// WOFF, WOFF2 and OpenType font installed; FLAC's, WebAssembly's, MIDI's,
+// Flash video's and KeePass's from their formats), each confirmed, and with
+// one checked byte changed no longer.
 TEST(Plausibility, RealHeadersConfirmTheirSignatures)
 {
     const struct {
@@ -176,6 +184,21 @@ TEST(Plausibility, RealHeadersConfirmTheirSignatures)
         {"GIF image", "47494638396108000800f000000000ff00000021f90400000000002c00000000080008", 4},
         {"FLAC audio", "664c614380000022100010000000100016c00ac442f0000c3500d41d8cd98f00b204e9800998ecf8427e", 7},
         {"WebAssembly module", "0061736d0100000001070160027f7f017f03020100070701036164640000", 4},
+        {"Zstandard compressed data", "28b52ffd64bd219d4900da13d51d09b0eba269da87624707ce01d601c201a599", 4},
+        {"Zstandard compressed data", "28b52ffd0458fd73000ae8c93209b0eba269629c14661d290332032803749126", 4},
+        {"LZ4 compressed data", "04224d186440a77b1e0000f1ff3b310a320a330a340a350a360a370a380a390a", 5},
+        {"LZ4 compressed data", "04224d186c40bd22000000000000a97b1e0000f1ff3b310a320a330a340a350a", 4},
+        {"lzip compressed data", "4c5a495001ee001882828f224ef8a655f7f099a5250d9045915a51b49bcaacdc", 4},
+        {"Ogg media", "4f676753000200000000000000006172935b00000000e65db6c1011e01766f72", 5},
+        {"Photoshop image", "3842505300010000000000000003000000080000000800100003000000000000", 5},
+        {"ISO media (MP4, QuickTime, M4A, HEIF)", "0000001c667479706176696600000000617669666d6966316d696166", 1},
+        {"ELF executable", "7f454c4602010100000000000000000003003e00010000004010000000000000", 5},
+        {"Web Open Font", "774f464600010000000011b8000b00000000116c000000000000000000000000", 5},
+        {"Web Open Font 2", "774f46320001000000009ed00011000000015de800009e6e0001000000000000", 7},
+        {"OpenType font", "4f54544f000b008000030030434646203b76ad60000000bc0001216a47535542", 8},
+        {"MIDI audio", "4d546864000000060001000201e04d54726b", 7},
+        {"Flash video", "464c5601050000000900000000", 4},
+        {"KeePass database", "03d9a29a67fb4bb501000400", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.hex);
