@@ -41,6 +41,16 @@ struct TItem {
 using TOutcome = TItem::TOutcome;
 using TKind = TNameInfo::TKind;
 
+// What `name` leads to; a name that cannot be looked at counts as Other.
+TNameInfo LookAtOrOther(const std::string& name)
+{
+    try {
+        return LookAt(name, true);
+    } catch (const ENameError&) {
+        return {};
+    }
+}
+
 // The files a command line names: operands, and with -r what is below them.
 class TCollector final {
 public:
@@ -48,12 +58,9 @@ public:
 
     void Operand(const std::string& name)
     {
-        TNameInfo info;
-        try {
-            info = LookAt(name, true);
-        } catch (const ENameError&) {
-            // Whatever is wrong with it, the run reports.
-        }
+        // Whatever is wrong with a name that cannot be looked at, the run
+        // reports.
+        const TNameInfo info = LookAtOrOther(name);
         if (info.kind == TKind::Directory) {
             // Named, yet not processed: the run has not done what it was asked.
             if (!o_.recursive)
