@@ -91,7 +91,7 @@ OUTPUT is replaced only once the new file is complete: a run that fails or
 is interrupted leaves it as it was.
 
 Exit status: 0 on success, 1 when the operation fails, 2 for usage errors,
-3 when the output is in place but may not be on the disk yet (its folder
+4 when the output is in place but may not be on the disk yet (its folder
 could not be flushed), 128 + N when ended by signal N.
 )";
 

@@ -39,7 +39,7 @@ std::string NoiseWarning(const std::string& outputName);
 
 // The exit status of a run whose output is in place but may not be on the
 // disk yet (EFileNotDurable): neither a failure nor a plain success.
-inline constexpr int NotDurableStatus = 3;
+inline constexpr int NotDurableStatus = 4;
 
 // INPUT to OUTPUT; '-' is standard input or output.
 int RunFileCommand(const TOptions& o, TFileJobDirection direction);

@@ -454,7 +454,7 @@ TEST_F(BatchTest, NoFileOfTheBatchDestroysAnother)
 }
 
 // An output in place whose folder cannot be flushed is counted apart, done
-// but maybe not on the disk yet (exit status 3), and its input is kept even
+// but maybe not on the disk yet (exit status 4), and its input is kept even
 // with --remove-input; the other files go on as usual.
 TEST_F(BatchTest, OutputNotOnTheDiskYetKeepsItsInput)
 {
@@ -464,7 +464,7 @@ TEST_F(BatchTest, OutputNotOnTheDiskYetKeepsItsInput)
         {"encrypt-files", "-j", "1", "--remove-input", "--passphrase-file", dir / "pass", dir / "a", dir / "b"});
     call.env = Faults("fsync-dir:1");
     const Outcome r = RunCli(call);
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.err.find(dir / "a.vlm: the new file is in place, but its folder may not be on the disk yet "
                                "(Input/output error); input kept"),
               std::string::npos)

@@ -765,7 +765,7 @@ TEST_F(CliTest, OutputInPlaceButNotOnTheDiskHasItsOwnStatus)
     Invocation call({"encrypt", "-f", "--passphrase-env", "VLM_PASS", in, out});
     call.env = Faults("fsync-dir:1");
     call.env.emplace_back("VLM_PASS", Pass);
-    ExpectFailure(RunCli(call), 3,
+    ExpectFailure(RunCli(call), 4,
                   out + ": the new file is in place, but its folder may not be on the disk yet (Input/output error)");
     EXPECT_EQ(ReadFile(out).size(), 100u);
     EXPECT_TRUE(Temporaries(dir.path()).empty());
