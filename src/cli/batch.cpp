@@ -229,7 +229,7 @@ struct TBatch {
 void RunItem(TBatch& b, TItem& item)
 {
     TFileRun run = StartFileRun(b.files, item.input, item.output, b.o.force);
-    const TRunCipher chosen = ChooseRunCipher(b.o, b.direction, run, b.keys, item.input);
+    const TRunCipher chosen = ChooseCipher(b.o, b.direction, run, b.keys, item.input);
     item.chosen = chosen.chosen;
     std::uint64_t counted = 0;
     const auto progress = [&](std::uint64_t done) {
