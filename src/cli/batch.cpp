@@ -1,338 +1,56 @@
-// encrypt-files and decrypt-files: many files under one pass phrase, each a
-// run of its own on a pool of threads.
+// encrypt-files and decrypt-files: the options as a batch plan, the pass
+// phrase asked once, the progress line and the report of every file.
 #include "cli/commands.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstdio>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <new>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/say.h"
 #include "cli/usage.h"
+#include "job/batch.h"
 #include "platform/interrupts.h"
-#include "platform/walk.h"
 
 namespace {
 
-struct TItem {
-    // NotDurable: done, but the output may not be on the disk yet.
-    enum class TOutcome { Pending, Done, Failed, Skipped, NotDurable };
-    std::string input, output;
-    TOutcome outcome = TOutcome::Pending;
-    std::string reason;
-    std::uint64_t size = 0;
-    std::optional<TFileId> id{}; // the input's, where it could be looked at
-    bool walked = false;         // found below a directory, not named
-    // Told once the runs are over: what -a auto chose, an output that looks like noise.
-    std::string chosen{}, warning{};
-};
+using TItem = TBatchItem;
 using TOutcome = TItem::TOutcome;
-using TKind = TNameInfo::TKind;
+using TCause = TItem::TCause;
 
-// What `name` leads to; a name that cannot be looked at counts as Other.
-TNameInfo LookAtOrOther(const std::string& name)
+TBatchPlan Plan(const TOptions& o, TFileJobDirection direction)
 {
-    try {
-        return LookAt(name, true);
-    } catch (const ENameError&) {
-        return {};
-    }
+    return {
+        direction, {o.algorithm, o.strict},       o.recursive, o.followLinks, o.removeInput, o.force, o.suffix, o.jobs,
+        o.threads, PassphraseFileId(o.passphrase)};
 }
 
-// The files a command line names: operands, and with -r what is below them.
-class TCollector final {
-public:
-    TCollector(const TOptions& o, bool decrypt) : o_(o), decrypt_(decrypt) {}
-
-    void Operand(const std::string& name)
-    {
-        // Whatever is wrong with a name that cannot be looked at, the run
-        // reports.
-        const TNameInfo info = LookAtOrOther(name);
-        if (info.kind == TKind::Directory) {
-            // Named, yet not processed: the run has not done what it was asked.
-            if (!o_.recursive)
-                return Note(name, TOutcome::Failed, "is a directory (use -r to walk it)");
-            std::vector<TFileId> path{info.id};
-            return Walk(name, path);
-        }
-        File(name, false, info);
-    }
-
-    std::vector<TItem> items;
-
-private:
-    void Note(const std::string& name, TOutcome outcome, const std::string& reason)
-    {
-        items.push_back({name, {}, outcome, reason});
-    }
-
-    // Regular files only: a link is followed only when asked, and a
-    // directory already on the way down is not entered again.
-    void Walk(const std::string& dir, std::vector<TFileId>& path)
-    {
-        std::vector<std::string> names;
-        try {
-            names = DirectoryNames(dir);
-        } catch (const ENameError& e) {
-            return Note(dir, TOutcome::Failed, e.what());
-        }
-        // Byte order of the names, the same on every platform.
-        std::sort(names.begin(), names.end());
-        const bool joined = PathSeparators.find(dir.back()) != std::string_view::npos;
-        for (const std::string& n : names) {
-            const std::string name = dir + (joined ? "" : std::string(1, PathSeparator)) + n;
-            TNameInfo info;
-            try {
-                info = LookAt(name, false);
-            } catch (const ENameError& e) {
-                Note(name, TOutcome::Failed, e.what());
-                continue;
-            }
-            if (info.kind == TKind::Link) {
-                if (!o_.followLinks) {
-                    Note(name, TOutcome::Skipped, "symbolic link, not followed (use --follow-links)");
-                    continue;
-                }
-                try {
-                    info = LookAt(name, true);
-                } catch (const ENameError& e) {
-                    Note(name, TOutcome::Failed, std::string("symbolic link to nothing usable: ") + e.what());
-                    continue;
-                }
-            }
-            if (info.kind == TKind::Directory) {
-                if (std::find(path.begin(), path.end(), info.id) != path.end()) {
-                    Note(name, TOutcome::Skipped, "leads back to a directory being walked");
-                    continue;
-                }
-                path.push_back(info.id);
-                Walk(name, path);
-                path.pop_back();
-            } else if (info.kind == TKind::Regular) {
-                File(name, true, info);
-            } else {
-                Note(name, TOutcome::Skipped, "not a regular file");
-            }
-        }
-    }
-
-    // Encrypting, a walk passes over files that already carry the suffix;
-    // decrypting, it takes only those.
-    void File(const std::string& name, bool walked, const TNameInfo& info)
-    {
-        const std::string& suffix = o_.suffix;
-        const std::string base = name.substr(name.find_last_of(PathSeparators) + 1);
-        const bool suffixed = base.size() > suffix.size() && base.ends_with(suffix);
-        if (!decrypt_ && walked && suffixed)
-            return Note(name, TOutcome::Skipped, "ends in " + suffix + " already");
-        if (decrypt_ && !suffixed) {
-            if (!walked)
-                Note(name, TOutcome::Failed, "name does not end in " + suffix);
-            return;
-        }
-        const std::string output = decrypt_ ? name.substr(0, name.size() - suffix.size()) : name + suffix;
-        std::optional<TFileId> id;
-        if (info.kind == TKind::Regular)
-            id = info.id;
-        items.push_back({name, output, TOutcome::Pending, {}, info.size, id, walked});
-    }
-
-    const TOptions& o_;
-    bool decrypt_;
-};
-
-struct TFileIdOrder {
-    bool operator()(const TFileId& a, const TFileId& b) const
-    {
-        return a.device != b.device ? a.device < b.device : a.file < b.file;
-    }
-};
-
-// Before anything runs, what would make one file of the batch destroy
-// another, or the pass phrase: the same input twice (with -j its runs would
-// race), an output that is another input (written before that input is read,
-// in whatever order the runs go), an input or output that is the pass phrase
-// file.
-void CheckPlan(std::vector<TItem>& items, const std::optional<TFileId>& passphraseFile)
+// The item's reason with the option that would have changed it.
+std::string Reason(const TItem& item)
 {
-    std::map<TFileId, const TItem*, TFileIdOrder> inputs;
-    for (TItem& item : items) {
-        if (item.outcome != TOutcome::Pending || !item.id)
-            continue;
-        if (item.id == passphraseFile) {
-            item.outcome = item.walked ? TOutcome::Skipped : TOutcome::Failed;
-            item.reason = "the pass phrase file";
-        } else if (const auto [at, added] = inputs.emplace(*item.id, &item); !added) {
-            item.outcome = TOutcome::Skipped;
-            const std::string& first = at->second->input;
-            item.reason = first == item.input ? "named twice" : "the same file as " + first;
-        }
+    switch (item.cause) {
+    case TCause::NotWalked: return item.reason + " (use -r to walk it)";
+    case TCause::NotFollowed: return item.reason + " (use --follow-links)";
+    case TCause::OutputExists: return item.reason + " (use --force to replace it)";
+    case TCause::NoSingleCandidate:
+    case TCause::Noise:
+        return RefusalText(ECipherRefused(item.cause == TCause::Noise ? ECipherRefused::TWhy::Noise
+                                                                      : ECipherRefused::TWhy::NoSingleCandidate,
+                                          item.reason),
+                           item.input);
+    case TCause::Other: break;
     }
-    for (TItem& item : items) {
-        if (item.outcome != TOutcome::Pending)
-            continue;
-        const std::optional<TFileId> output = RegularFileId(item.output);
-        if (!output)
-            continue;
-        if (output == passphraseFile) {
-            item.outcome = TOutcome::Failed;
-            item.reason = "its output " + item.output + " is the pass phrase file; nothing written";
-        } else if (const auto other = inputs.find(*output); other != inputs.end()) {
-            item.outcome = TOutcome::Failed;
-            item.reason = "its output " + item.output + " is another input of this batch (" + other->second->input +
-                          "); nothing written";
-        }
-    }
-}
-
-// The input goes only once its output is on the disk, and only when its
-// name still leads to the very file that was read, as it was read.
-void RemoveCommitted(const std::string& name, const TFileRun& run, bool synced)
-{
-    const std::string kept = name + ": output written, input kept: ";
-    if (!synced || !run.InputId() || !run.InputState())
-        throw EFileError(kept + "the output is not a regular file");
-    try {
-        RemoveInput(name, *run.InputId(), *run.InputState());
-    } catch (const ENameError& e) {
-        throw EFileError(kept + e.what());
-    }
-}
-
-struct TBatch {
-    const TOptions& o;
-    TFileJobDirection direction;
-    // Taken once; no run needs the pass phrase itself.
-    const TKeyCandidates& keys;
-    IFileSystem& files;
-    std::vector<TItem*> work;
-    // The processors of --threads, shared by the files run at once.
-    unsigned fileThreads = 1;
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> finished{0};
-    std::atomic<std::uint64_t> bytes{0};
-};
-
-void RunItem(TBatch& b, TItem& item)
-{
-    TFileRun run = StartFileRun(b.files, item.input, item.output, b.o.force);
-    const TRunCipher chosen = ChooseRunCipher(b.o, b.direction, run, b.keys, item.input);
-    item.chosen = chosen.chosen;
-    std::uint64_t counted = 0;
-    const auto progress = [&](std::uint64_t done) {
-        b.bytes += done - counted;
-        counted = done;
-        if (InterruptRequested())
-            throw std::runtime_error("interrupted");
-    };
-    const bool synced = run.Run(b.direction, *chosen.cipher, *chosen.key, progress, b.fileThreads);
-    const TJudgement& judgement = chosen.judgement;
-    // An encrypted file is often the only copy: it goes only where its
-    // decryption is data on strong evidence, not the noise of a mistyped
-    // pass phrase, nor noise that looks like data by chance (an empty one
-    // decrypts the same under any).
-    const bool doubtful = b.direction == TFileJobDirection::Decrypt && !judgement.strong && !run.Start().empty();
-    if (b.o.removeInput && doubtful)
-        throw EFileError(item.input + ": output written, input kept: " +
-                         (judgement.plausibility == TPlausibility::Noise ? "the output " + std::string(NoiseExplanation)
-                                                                         : judgement.doubt));
-    if (judgement.plausibility == TPlausibility::Noise)
-        item.warning = NoiseWarning(item.output);
-    if (b.o.removeInput)
-        RemoveCommitted(item.input, run, synced);
-}
-
-void Work(TBatch& b)
-{
-    for (std::size_t i; (i = b.next++) < b.work.size();) {
-        TItem& item = *b.work[i];
-        item.outcome = TOutcome::Failed;
-        try {
-            if (InterruptRequested())
-                throw std::runtime_error("not started: interrupted");
-            RunItem(b, item);
-            item.outcome = TOutcome::Done;
-        } catch (const EFileNotDurable& e) {
-            // Raised before the input's removal, which waits for a durable output.
-            item.outcome = TOutcome::NotDurable;
-            item.reason = e.what() + std::string(b.o.removeInput ? "; input kept" : "");
-        } catch (const std::bad_alloc&) {
-            item.reason = ENotEnoughMemory(b.direction).what();
-        } catch (const std::exception& e) {
-            item.reason = e.what();
-        } catch (...) {
-            item.reason = "unknown error";
-        }
-        ++b.finished;
-    }
-}
-
-// All runs on `jobs` threads, which share `budget` processors; this thread
-// shows the progress meanwhile.
-void RunAll(TBatch& b, unsigned jobs, unsigned budget, std::uint64_t total)
-{
-    const std::size_t threads = std::min<std::size_t>(jobs, b.work.size());
-    b.fileThreads = std::max<unsigned>(1, budget / static_cast<unsigned>(threads));
-    std::mutex m;
-    std::condition_variable changed;
-    std::size_t running = 0;
-    TProgressLine progress(!b.o.quiet, total);
-    {
-        std::vector<std::jthread> pool;
-        for (std::size_t t = 0; t < threads; ++t) {
-            {
-                const std::lock_guard lock(m);
-                ++running;
-            }
-            try {
-                pool.emplace_back([&] {
-                    Work(b);
-                    const std::lock_guard lock(m);
-                    --running;
-                    changed.notify_one();
-                });
-            } catch (const std::system_error&) {
-                // No more threads to be had (a process or memory limit): the
-                // ones started share the work, or this one does it alone.
-                const std::lock_guard lock(m);
-                --running;
-                break;
-            }
-        }
-        if (pool.empty())
-            Work(b);
-        // Shown at least once, at the end, however quickly the runs went.
-        std::unique_lock lock(m);
-        for (;;) {
-            const bool over = running == 0;
-            const std::string label =
-                std::to_string(b.finished.load()) + "/" + std::to_string(b.work.size()) + " files  ";
-            progress.Update(b.bytes, label);
-            if (over)
-                break;
-            changed.wait_for(lock, std::chrono::milliseconds(200));
-        }
-    }
+    return item.reason;
 }
 
 // "NAME: reason", the name not twice where the reason starts with it.
 void Report(const TItem& item, const char* prefix)
 {
-    const bool named = item.reason.starts_with(item.input + ": ");
-    Say((named ? "" : item.input + ": ") + prefix + item.reason);
+    const std::string reason = Reason(item);
+    const bool named = reason.starts_with(item.input + ": ");
+    Say((named ? "" : item.input + ": ") + prefix + reason);
 }
 
 } // namespace
@@ -351,28 +69,21 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
     for (const std::string& name : o.operands)
         if (name == "-")
             throw EUsage(o.command + " takes files, not standard input ('-'); use ./- for a file of that name");
-    TCollector collector(o, direction == TFileJobDirection::Decrypt);
-    for (const std::string& name : o.operands)
-        collector.Operand(name);
-    std::vector<TItem>& items = collector.items;
-    CheckPlan(items, PassphraseFileId(o.passphrase));
+    const TBatchPlan plan = Plan(o, direction);
+    std::vector<TItem> items = PlanBatch(plan, o.operands);
 
-    std::vector<TItem*> work;
-    std::uint64_t total = 0;
-    for (TItem& item : items)
-        if (item.outcome == TOutcome::Pending) {
-            work.push_back(&item);
-            total += item.size;
-        }
     // Nothing to do asks for nothing.
-    if (!work.empty()) {
+    if (std::ranges::any_of(items, [](const TItem& item) { return item.outcome == TOutcome::Pending; })) {
         const TKeyCandidates keys = ReadRunKeys(o, direction);
-        const std::unique_ptr<IFileSystem> files = CreateFileSystem(o.force);
-        TBatch batch{o, direction, keys, *files, std::move(work)};
         // The first interrupt stops every run at its next slice, and each
         // removes its own temporary file; a second one ends the process.
         const TInterruptScope interrupts(TInterruptMode::Stop);
-        RunAll(batch, o.jobs ? o.jobs : Processors(), o.threads ? o.threads : Processors(), total);
+        std::optional<TProgressLine> progress;
+        RunBatch(plan, items, keys, [&](const TBatchProgress& p) {
+            if (!progress)
+                progress.emplace(!o.quiet, p.totalBytes);
+            progress->Update(p.bytes, std::to_string(p.finished) + "/" + std::to_string(p.files) + " files  ");
+        });
     }
 
     std::size_t counts[5]{};
@@ -380,8 +91,8 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
         ++counts[static_cast<int>(item.outcome)];
         if (!item.chosen.empty() && !o.quiet)
             Say(item.input + ": decrypted with " + item.chosen);
-        if (!item.warning.empty())
-            Say("warning: " + item.warning);
+        if (item.noise)
+            Say("warning: " + NoiseWarning(item.output));
         if (item.outcome == TOutcome::Failed || item.outcome == TOutcome::NotDurable)
             Report(item, "");
         else if (item.outcome == TOutcome::Skipped)

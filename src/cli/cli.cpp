@@ -206,7 +206,7 @@ int RunCli(int argc, char** argv)
     ProtectProcessMemory();
     try {
         return Run(argc, argv);
-    } catch (const EUsage& e) {
+    } catch (const EBadRequest& e) {
         Say(e.what());
         std::fputs("Try 'vellumor-cli --help' for more information.\n", stderr);
         return 2;

@@ -9,6 +9,7 @@
 #include "job/direction.h"
 #include "job/filerun.h"
 #include "job/identify.h"
+#include "job/runcipher.h"
 
 // A run of one file as the file commands start it: an OUTPUT already there
 // is refused, naming the option that replaces it, unless `force`.
@@ -18,22 +19,12 @@ TFileRun StartFileRun(IFileSystem& files, const std::string& input, const std::s
 // ReadKeyCandidates).
 TKeyCandidates ReadRunKeys(const TOptions& o, TFileJobDirection direction);
 
-// The cipher and key a file run uses and, when decrypting, what its output
-// will look like.
-struct TRunCipher {
-    std::unique_ptr<TVLM_cipher> cipher;
-    const TPassphraseKey* key = nullptr;
-    TJudgement judgement; // decrypting only
-    std::string chosen;   // what -a auto chose, as the user is told it
-};
-// Encrypting: -a's algorithm with the first key. Decrypting, the output's
-// start is judged first: with -a auto the one candidate on strong evidence
-// is taken (ChooseCandidate) and anything else raises EFileError naming the
-// candidates; with --strict
-// an output that looks like noise raises EFileError. Nothing is written by
-// then.
-TRunCipher ChooseRunCipher(const TOptions& o, TFileJobDirection direction, TFileRun& run, const TKeyCandidates& keys,
-                           const std::string& inputName);
+// The cipher and key a file run uses (see ChooseRunCipher, asked for as
+// -a and --strict say), a refusal raised as EFileError worded by RefusalText.
+TRunCipher ChooseCipher(const TOptions& o, TFileJobDirection direction, TFileRun& run, const TKeyCandidates& keys,
+                        const std::string& inputName);
+// "INPUT: -a auto: why; nothing written", or the --strict refusal of noise.
+std::string RefusalText(const ECipherRefused& e, const std::string& inputName);
 // The warning for an output that looks like noise: "OUTPUT looks like ...".
 std::string NoiseWarning(const std::string& outputName);
 

@@ -92,7 +92,7 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     if (outName != "-")
         CheckNotPassphraseFile(o.passphrase, RegularFileId(outName), "output");
     const TKeyCandidates keys = ReadRunKeys(o, direction);
-    const TRunCipher chosen = ChooseRunCipher(o, direction, run, keys, inName);
+    const TRunCipher chosen = ChooseCipher(o, direction, run, keys, inName);
     if (!chosen.chosen.empty() && !o.quiet)
         Say(inName + ": decrypting with " + chosen.chosen);
     TProgressLine progress(!o.quiet, run.Length());

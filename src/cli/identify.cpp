@@ -7,53 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cipher/textcase.h"
 #include "cli/commands.h"
 #include "cli/passphrase.h"
 #include "cli/say.h"
 #include "cli/usage.h"
+#include "job/runcipher.h"
 #include "platform/files.h"
-
-namespace {
-
-// "twofish", or "twofish, pass phrase in windows-1252" for a key from bytes
-// other than those given.
-std::string CandidateName(const TCandidate& c, const TKeyCandidates& keys)
-{
-    std::string name = AsciiLowerText(c.algorithm->QueryAlgorithm());
-    if (c.key != &keys.front() && !c.key->encoding.empty())
-        name += ", pass phrase in " + c.key->encoding;
-    return name;
-}
-
-// "twofish (JPEG image data)"
-std::string Described(const TCandidate& c, const TKeyCandidates& keys)
-{
-    return CandidateName(c, keys) + " (" + c.judgement.type + ")";
-}
-
-// Why a candidate's data is doubtful, after it; nothing where the evidence is strong.
-std::string Weakness(const TJudgement& j) { return j.strong ? "" : " (weak evidence: " + j.doubt + ")"; }
-
-// Why no candidate could be taken.
-std::string NoSingleCandidate(const TChoice& choice, std::span<const TCandidate> candidates, const TKeyCandidates& keys)
-{
-    using TOutcome = TChoice::TOutcome;
-    if (choice.outcome == TOutcome::TooShort)
-        return candidates.front().judgement.doubt;
-    if (choice.outcome == TOutcome::NoCandidate)
-        return "no algorithm gives plausible data with this pass phrase; the pass phrase may be wrong, or the file "
-               "not encrypted by this program";
-    std::string list;
-    for (const TCandidate* c : choice.plausible)
-        list += (list.empty() ? "" : "; ") + Described(*c, keys) + Weakness(c->judgement);
-    if (choice.outcome == TOutcome::OnlyWeak)
-        return "no candidate gives strong evidence of data (the pass phrase may be wrong): " + list;
-    return std::to_string(choice.plausible.size()) +
-           " candidates give plausible data, several on strong evidence: " + list;
-}
-
-} // namespace
 
 TKeyCandidates ReadRunKeys(const TOptions& o, TFileJobDirection direction)
 {
@@ -63,29 +22,21 @@ TKeyCandidates ReadRunKeys(const TOptions& o, TFileJobDirection direction)
     return ReadKeyCandidates(o.passphrase, !decrypt || o.removeInput, decrypt && !o.algorithm);
 }
 
-TRunCipher ChooseRunCipher(const TOptions& o, TFileJobDirection direction, TFileRun& run, const TKeyCandidates& keys,
-                           const std::string& inputName)
+TRunCipher ChooseCipher(const TOptions& o, TFileJobDirection direction, TFileRun& run, const TKeyCandidates& keys,
+                        const std::string& inputName)
 {
-    TRunCipher r;
-    if (direction == TFileJobDirection::Encrypt || o.algorithm) {
-        r.cipher = FixedAlgorithm(o).Create();
-        r.key = &keys.front().key;
-        if (direction == TFileJobDirection::Decrypt)
-            r.judgement = JudgeDecryption(run.Start(), *r.cipher, *r.key);
-    } else {
-        const std::vector<TCandidate> candidates = JudgeCandidates(run.Start(), keys);
-        const TChoice choice = ChooseCandidate(candidates);
-        if (!choice.chosen)
-            throw EFileError(inputName + ": -a auto: " + NoSingleCandidate(choice, candidates, keys) +
-                             "; nothing written");
-        r.cipher = choice.chosen->algorithm->Create();
-        r.key = &choice.chosen->key->key;
-        r.judgement = choice.chosen->judgement;
-        r.chosen = Described(*choice.chosen, keys);
+    try {
+        return ChooseRunCipher({o.algorithm, o.strict}, direction, run, keys);
+    } catch (const ECipherRefused& e) {
+        throw EFileError(RefusalText(e, inputName));
     }
-    if (o.strict && r.judgement.plausibility == TPlausibility::Noise)
-        throw EFileError(inputName + ": decrypted, it " + NoiseExplanation + "; nothing written (--strict)");
-    return r;
+}
+
+std::string RefusalText(const ECipherRefused& e, const std::string& inputName)
+{
+    if (e.Why == ECipherRefused::TWhy::NoSingleCandidate)
+        return inputName + ": -a auto: " + e.what() + "; nothing written";
+    return inputName + ": decrypted, it " + e.what() + "; nothing written (--strict)";
 }
 
 std::string NoiseWarning(const std::string& outputName)

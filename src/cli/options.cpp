@@ -10,9 +10,9 @@
 
 #include "cipher/registry.h"
 #include "cipher/textcase.h"
-#include "cli/encoding.h"
 #include "cli/usage.h"
 #include "job/cipherpass.h"
+#include "platform/encoding.h"
 #include "platform/interrupts.h"
 #include "platform/walk.h"
 
@@ -61,7 +61,14 @@ void SetPassphraseEncoding(TOptions& o, const char* value)
     if (std::string_view(value).find('/') != std::string_view::npos)
         throw EUsage("--passphrase-encoding takes a character set name, without suffixes such as //TRANSLIT, not '" +
                      std::string(value) + "'");
-    CheckPassphraseEncoding(value);
+    // iconv_open takes an empty name as the locale's set: not what was meant.
+    if (!*value)
+        throw EUsage("--passphrase-encoding needs an encoding name");
+    try {
+        CheckPassphraseEncoding(value);
+    } catch (const EBadRequest& e) {
+        throw EUsage(e.what());
+    }
     o.passphrase.encoding = value;
 }
 

@@ -1,36 +1,37 @@
 #include "cli/passphrase.h"
 
-#include <algorithm>
-#include <cstring>
+#include <memory>
 #include <stdexcept>
-#include <utility>
 
 #include "cipher/wipe.h"
-#include "cli/encoding.h"
-#include "cli/passphrase_platform.h"
 #include "cli/say.h"
 #include "cli/usage.h"
+#include "job/keycandidates.h"
+#include "platform/encoding.h"
+#include "platform/passphrase.h"
 #include "platform/walk.h"
 
 namespace {
-
-// The longest pass phrase taken: a first line longer than this is refused,
-// so that an endless source such as /dev/zero ends.
-constexpr std::size_t MaxPassphrase = 64 * 1024;
-
-[[noreturn]] void TooLong(const std::string& name)
-{
-    throw EUsage(name + ": first line longer than 64 KiB, not a pass phrase");
-}
 
 [[noreturn]] void RefuseEmpty(const std::string& source)
 {
     throw EUsage(source + ": empty pass phrase refused (use --allow-empty-passphrase to accept it)");
 }
 
+std::unique_ptr<ITerminal> Terminal()
+{
+    try {
+        return OpenTerminal();
+    } catch (const ENoTerminal& e) {
+        throw EUsage("no pass phrase given and no " + e.Device + " to ask for it; use " +
+                     (HavePassphraseDescriptors ? "--passphrase-file, --passphrase-fd or --passphrase-env"
+                                                : "--passphrase-file or --passphrase-env"));
+    }
+}
+
 TSecret AskTerminal(bool confirm, bool allowEmpty)
 {
-    const auto tty = OpenTerminal();
+    const auto tty = Terminal();
     TSecret first, second;
     auto ask = [&](const char* prompt, TSecret& answer) {
         tty->Say(prompt);
@@ -57,65 +58,6 @@ TSecret AskTerminal(bool confirm, bool allowEmpty)
     WipeStackBelow();
     return first;
 }
-
-} // namespace
-
-bool ReadLine(const TReadSome& read, TSecret& line, const std::string& name, bool blocks)
-{
-    line.Clear();
-    line.Reserve(256); // room for most pass phrases, so that none is moved
-    SecureArray<char, 4096> buffer;
-    const std::size_t want = blocks ? buffer.size() : 1;
-    bool complete = false;
-    try {
-        for (;;) {
-            const std::size_t n = read(buffer.data(), want);
-            if (n == 0)
-                break;
-            const auto* end = static_cast<const char*>(std::memchr(buffer.data(), '\n', n));
-            const std::size_t take = end ? static_cast<std::size_t>(end - buffer.data()) : n;
-            // One byte over the cap may be the CR of a CRLF.
-            if (line.size() + take > MaxPassphrase + 1)
-                TooLong(name);
-            line.Append(buffer.data(), take);
-            if (end) {
-                complete = true;
-                break;
-            }
-        }
-        if (complete && !line.empty() && line.back() == '\r')
-            line.Truncate(line.size() - 1);
-        if (line.size() > MaxPassphrase)
-            TooLong(name);
-    } catch (...) {
-        line.Clear();
-        throw;
-    }
-    return complete;
-}
-
-TSecret ReadFirstLine(const TReadSome& read, const std::string& name, bool blocks)
-{
-    TSecret line;
-    if (!ReadLine(read, line, name, blocks) && line.empty())
-        throw EUsage(name + ": empty, no pass phrase in it");
-    return line;
-}
-
-void EncodePassphrase(TSecret& passphrase, const std::string& encoding)
-{
-    try {
-        TSecret bytes;
-        bytes.Reserve(2 * passphrase.size() + 16);
-        ConvertPassphrase(passphrase.View(), encoding, bytes);
-        passphrase = std::move(bytes);
-    } catch (...) {
-        passphrase.Clear();
-        throw;
-    }
-}
-
-namespace {
 
 std::string SourceName(const TPassphraseSource& source)
 {
@@ -164,23 +106,16 @@ std::string KeyEncoding(const TPassphraseSource& source)
     return source.encoding.empty() && text ? SystemPassphraseEncoding() : source.encoding;
 }
 
-// The character sets tried beside the pass phrase's own bytes: UTF-8, for
-// files keyed on systems that use it, and the Windows ANSI code pages, most
-// used first. Only those that have every character of the pass phrase and
-// give bytes not tried before cost a try, so a pass phrase in one script
-// costs two or three.
-constexpr const char* KeyVariantEncodings[] = {
-    "utf-8",        "windows-1252", "windows-1250", "windows-1251", "cp936",
-    "cp932",        "cp949",        "cp950",        "windows-1253", "windows-1254",
-    "windows-1257", "windows-1255", "windows-1256", "windows-1258", "windows-874",
-};
-
 } // namespace
 
 void CheckPassphraseSource(const TPassphraseSource& source)
 {
-    if (source.kind == TPassphraseSource::TKind::Descriptor)
-        CheckPassphraseDescriptor(source.value);
+    if (source.kind != TPassphraseSource::TKind::Descriptor)
+        return;
+    if (!HavePassphraseDescriptors)
+        throw EUsage("--passphrase-fd is not available on Windows; use --passphrase-file or --passphrase-env");
+    if (!DescriptorOpen(source.value))
+        throw EUsage("--passphrase-fd " + source.value + ": descriptor not open");
 }
 
 std::optional<TFileId> PassphraseFileId(const TPassphraseSource& source)
@@ -212,30 +147,8 @@ TPassphraseKey ReadPassphraseKey(const TPassphraseSource& source, bool confirm)
 
 TKeyCandidates ReadKeyCandidates(const TPassphraseSource& source, bool confirm, bool variants)
 {
-    const TSecret text = ReadPassphraseText(source, confirm);
-    TKeyCandidates keys;
-    const auto add = [&](const std::string& encoding) {
-        TSecret bytes(text.View());
-        if (!encoding.empty())
-            EncodePassphrase(bytes, encoding);
-        keys.emplace_back(encoding, bytes.View());
-        for (std::size_t i = 0; i + 1 < keys.size(); ++i)
-            if (keys[i].key == keys.back().key) {
-                keys.pop_back();
-                break;
-            }
-    };
-    add(KeyEncoding(source));
-    const bool ascii = std::all_of(text.data(), text.data() + text.size(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (variants && source.encoding.empty() && !ascii)
-        for (const char* encoding : KeyVariantEncodings) {
-            try {
-                add(encoding);
-            } catch (const EUsage&) {
-                // A character the set lacks, or a system that lacks the set.
-            }
-        }
+    TKeyCandidates keys =
+        KeyCandidates(ReadPassphraseText(source, confirm), KeyEncoding(source), variants && source.encoding.empty());
     WipeStackBelow();
     return keys;
 }

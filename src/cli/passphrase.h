@@ -17,9 +17,10 @@ struct TPassphraseSource {
     std::string encoding{};  // name of the bytes wanted; empty: the system's
 };
 
-// Raises EUsage when the source cannot be read (no terminal included), ends
-// before its first byte, has a first line over 64 KiB or gives an empty pass
-// phrase without allowEmpty, and a plain error when the two entries on the
+// Raises EBadRequest (EUsage where the words are the tool's own) when the
+// source cannot be read (no terminal included), ends before its first byte,
+// has a first line over 64 KiB or gives an empty pass phrase without
+// allowEmpty, or the pass phrase cannot be written in the encoding; and a plain error when the two entries on the
 // terminal differ or input ends. A regular file is read in blocks; a pipe,
 // descriptor or terminal a byte at a time, so nothing after the line is
 // taken. An environment variable's value is overwritten in place and the

@@ -1,9 +1,10 @@
-// A mistake in how the tool was called: exit status 2 instead of 1.
+// A mistake in how the tool was called: exit status 2 instead of 1, as for
+// any request below that cannot be done as asked.
 #pragma once
 
-#include <stdexcept>
+#include "platform/request.h"
 
-class EUsage : public std::runtime_error {
+class EUsage : public EBadRequest {
 public:
-    using std::runtime_error::runtime_error;
+    using EBadRequest::EBadRequest;
 };

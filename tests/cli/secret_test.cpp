@@ -15,9 +15,9 @@
 
 #include "cipher/secret.h"
 #include "cipher/wipe.h"
-#include "cli/encoding.h"
 #include "cli/passphrase.h"
 #include "cli/usage.h"
+#include "job/keycandidates.h"
 #include "support/freedmemory.h"
 
 namespace {
@@ -119,7 +119,7 @@ TEST(Secrets, OverlongLineIsRefusedWithoutACopy)
     const TPassphraseSource sources[] = {{TPassphraseSource::TKind::File, file.name},
                                          {TPassphraseSource::TKind::Descriptor, std::to_string(fd)}};
     for (const auto& source : sources) {
-        const int copies = CopiesFreedDuring([&] { EXPECT_THROW(ReadPassphrase(source, false), EUsage); });
+        const int copies = CopiesFreedDuring([&] { EXPECT_THROW(ReadPassphrase(source, false), EBadRequest); });
         EXPECT_EQ(copies, 0);
     }
     ::close(fd);

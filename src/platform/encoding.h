@@ -6,20 +6,12 @@
 #include <string_view>
 
 #include "cipher/secret.h"
+#include "platform/request.h"
 
-// Raises EUsage unless `encoding` names a character set the platform can
+// Raises EBadRequest unless `encoding` names a character set the platform can
 // convert to (iconv's names, e.g. "windows-1252"; on Windows its code pages
 // under those names: "windows-1252", "cp850", "iso-8859-2", "utf-8", ...).
 void CheckPassphraseEncoding(const std::string& encoding);
-
-// Replaces the pass phrase, read as text in the locale's character set
-// (UTF-8 under the C locale, which says nothing of what a terminal sends;
-// on Windows always UTF-8, as the console and environment are read),
-// with its bytes in `encoding`. Raises EUsage for bytes that are not text in
-// the locale's set or a character that `encoding` lacks, naming its position
-// but never the character. Every intermediate copy is wiped; on a failure
-// the pass phrase is wiped too.
-void EncodePassphrase(TSecret& passphrase, const std::string& encoding);
 
 // The encoding a pass phrase typed or taken from the environment is keyed
 // in when none is named: on Windows the ANSI code page ("windows-1252", or
@@ -28,7 +20,11 @@ void EncodePassphrase(TSecret& passphrase, const std::string& encoding);
 // the bytes as given.
 std::string SystemPassphraseEncoding();
 
-// The platform's part of EncodePassphrase: appends to `bytes` the pass
-// phrase's bytes in `encoding`, or raises as EncodePassphrase says; wipes
-// its own intermediate copies.
+// Appends to `bytes` the pass phrase's bytes in `encoding`, the pass phrase
+// read as text in the locale's character set (UTF-8 under the C locale,
+// which says nothing of what a terminal sends; on Windows always UTF-8, as
+// the console and environment are read). Raises EBadRequest for bytes that
+// are not text in the locale's set or a character that `encoding` lacks,
+// naming its position but never the character. Wipes its own intermediate
+// copies.
 void ConvertPassphrase(std::string_view passphrase, const std::string& encoding, TSecret& bytes);

@@ -1,4 +1,4 @@
-#include "cli/encoding.h"
+#include "platform/encoding.h"
 
 #include <cerrno>
 #include <clocale>
@@ -10,7 +10,7 @@
 
 #include "cipher/secret.h"
 #include "cipher/wipe.h"
-#include "cli/usage.h"
+#include "platform/request.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ public:
     TConverter(const std::string& to, const std::string& from) : cd_(::iconv_open(to.c_str(), from.c_str()))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw EUsage("unknown pass phrase encoding '" + (errno == EINVAL ? to : to + "' or '" + from) + "'");
+            throw EBadRequest("unknown pass phrase encoding '" + (errno == EINVAL ? to : to + "' or '" + from) + "'");
     }
     ~TConverter() { ::iconv_close(cd_); }
     TConverter(const TConverter&) = delete;
@@ -62,9 +62,9 @@ std::string LocaleCharset()
 
 void CheckPassphraseEncoding(const std::string& encoding)
 {
-    // iconv_open takes an empty name as the locale's set: not what was meant.
+    // iconv_open takes an empty name as the locale's set.
     if (encoding.empty())
-        throw EUsage("--passphrase-encoding needs an encoding name");
+        throw EBadRequest("no pass phrase encoding named");
     const TConverter probe(encoding, Wide);
 }
 
@@ -82,8 +82,8 @@ void ConvertPassphrase(std::string_view passphrase, const std::string& encoding,
         char* out = wide.data();
         std::size_t outLeft = wide.size();
         if (!decode.Convert(in, inLeft, out, outLeft))
-            throw EUsage("pass phrase: byte " + std::to_string(in - passphrase.data() + 1) + " is not " + charset +
-                         " text");
+            throw EBadRequest("pass phrase: byte " + std::to_string(in - passphrase.data() + 1) + " is not " + charset +
+                              " text");
         wide.Truncate(wide.size() - outLeft);
     }
     TConverter encode(encoding, Wide);
@@ -97,7 +97,8 @@ void ConvertPassphrase(std::string_view passphrase, const std::string& encoding,
         char* out = converted.data();
         std::size_t outLeft = converted.size();
         if (!encode.Convert(in, inLeft, out, outLeft))
-            throw EUsage("pass phrase: character " + std::to_string(at / 4 + 1) + " cannot be written in " + encoding);
+            throw EBadRequest("pass phrase: character " + std::to_string(at / 4 + 1) + " cannot be written in " +
+                              encoding);
         bytes.Append(converted.data(), converted.size() - outLeft);
     }
 }

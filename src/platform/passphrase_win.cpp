@@ -6,11 +6,10 @@
 #include <windows.h>
 
 #include "cipher/wipe.h"
-#include "cli/passphrase_platform.h"
-#include "cli/usage.h"
 #include "platform/files_win.h"
 #include "platform/handle_win.h"
 #include "platform/interrupts.h"
+#include "platform/passphrase.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ TReadSome FromHandle(HANDLE h, const std::string& name)
         const DWORD error = ::GetLastError();
         if (error == ERROR_BROKEN_PIPE)
             return 0; // the writer of a pipe has gone: its end
-        throw EUsage(name + ": " + SystemMessage(error));
+        throw EBadRequest(name + ": " + SystemMessage(error));
     };
 }
 
@@ -47,8 +46,7 @@ public:
     {
         DWORD mode = 0;
         if (!in_.Valid() || !::GetConsoleMode(in_.Get(), &mode))
-            throw EUsage("no pass phrase given and no console to ask for it; use --passphrase-file or "
-                         "--passphrase-env");
+            throw ENoTerminal("console");
         // Nothing raises from here on, so the destructor restores the mode.
         savedMode = mode;
         consoleInput = in_.Get();
@@ -81,7 +79,7 @@ public:
                 highSurrogate_ = 0;
             }
             if (!::ReadConsoleW(in_.Get(), wide.data() + start, DWORD(wide.size()) - start, &got, nullptr))
-                throw EUsage(Name() + ": " + SystemMessage(::GetLastError()));
+                throw EBadRequest(Name() + ": " + SystemMessage(::GetLastError()));
             if (got == 0)
                 return 0;
             DWORD units = start + got;
@@ -121,21 +119,17 @@ TSecret ReadPassphraseFile(const std::string& name)
     const TWinHandle file{::CreateFileW(WidePath(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr)};
     if (!file.Valid())
-        throw EUsage(name + ": " + SystemMessage(::GetLastError()));
+        throw EBadRequest(name + ": " + SystemMessage(::GetLastError()));
     // Only a disk file has no other reader: a pipe or a device is read a
     // byte at a time.
     return ReadFirstLine(FromHandle(file.Get(), name), name, ::GetFileType(file.Get()) == FILE_TYPE_DISK);
 }
 
-void CheckPassphraseDescriptor(const std::string&)
-{
-    throw EUsage("--passphrase-fd is not available on Windows; use --passphrase-file or --passphrase-env");
-}
+bool DescriptorOpen(const std::string&) { return false; }
 
 TSecret ReadPassphraseDescriptor(const std::string& number)
 {
-    CheckPassphraseDescriptor(number); // raises here
-    return {};
+    throw EBadRequest("descriptor " + number + ": Windows passes no pass phrase on descriptors");
 }
 
 // The C runtime's copy is overwritten; the system's environment block is
@@ -145,7 +139,7 @@ TSecret TakeFromEnvironment(const std::string& name)
     const std::wstring wideName = WideFromUtf8(name, "environment variable " + name);
     wchar_t* value = ::_wgetenv(wideName.c_str());
     if (!value)
-        throw EUsage("environment variable " + name + " is not set");
+        throw EBadRequest("environment variable " + name + " is not set");
     const int units = static_cast<int>(std::wcslen(value));
     TSecret passphrase;
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, value, units, nullptr, 0, nullptr, nullptr);

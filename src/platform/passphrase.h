@@ -1,5 +1,7 @@
-// The platform's part of reading a pass phrase (passphrase_<platform>.cpp),
-// and the line reading they share (passphrase.cpp).
+// Reading a pass phrase where the system keeps it: the terminal with echo
+// off, a file, a descriptor, the environment (passphrase_<platform>.cpp),
+// and the line reading they share (passphrase.cpp). Every failure raises
+// EBadRequest naming the source.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +10,10 @@
 #include <string>
 
 #include "cipher/secret.h"
+#include "platform/request.h"
 
 // Reads up to `count` bytes into `buffer`: how many, 0 at the end; raises
-// EUsage naming the source on an error.
+// EBadRequest naming the source on an error.
 using TReadSome = std::function<std::size_t(char* buffer, std::size_t count)>;
 
 // Bytes up to the first LF (a CR before it goes too) or the end, at most
@@ -34,14 +37,32 @@ public:
     virtual std::size_t Read(char* buffer, std::size_t count) = 0;
     virtual std::string Name() const = 0;
 };
-// Raises EUsage, naming the other sources, when there is no terminal.
+// There is no terminal to ask on; `device` is what the system calls it
+// ("terminal", "console"), for the caller's message naming other sources.
+class ENoTerminal : public EBadRequest {
+public:
+    explicit ENoTerminal(const std::string& device)
+        : EBadRequest("no " + device + " to ask for the pass phrase"), Device(device)
+    {
+    }
+    const std::string Device;
+};
+// Raises ENoTerminal when there is none.
 std::unique_ptr<ITerminal> OpenTerminal();
 
-// The sources of TPassphraseSource other than the terminal.
+// Whether the system passes pass phrases on numbered descriptors (not
+// Windows, whose handles a caller cannot name).
+#ifdef _WIN32
+inline constexpr bool HavePassphraseDescriptors = false;
+#else
+inline constexpr bool HavePassphraseDescriptors = true;
+#endif
+
+// The first line of a file or of an open descriptor (`number` in decimal).
 TSecret ReadPassphraseFile(const std::string& name);
 TSecret ReadPassphraseDescriptor(const std::string& number);
-// Raises EUsage unless descriptor `number` is open and can give a pass phrase.
-void CheckPassphraseDescriptor(const std::string& number);
+// Whether descriptor `number` is open, so that it can give a pass phrase.
+bool DescriptorOpen(const std::string& number);
 // The variable's value, then every copy of it in the environment that the
 // platform lets us reach overwritten and the name removed, so that neither a
 // long run nor a program it starts still holds it.

@@ -1,6 +1,6 @@
 // Pass phrase encodings on Windows: the system's code pages, named as iconv
 // names them elsewhere, so that one command line serves both platforms.
-#include "cli/encoding.h"
+#include "platform/encoding.h"
 
 #include <cctype>
 #include <charconv>
@@ -9,8 +9,8 @@
 #include <windows.h>
 
 #include "cipher/secret.h"
-#include "cli/usage.h"
 #include "platform/codepage_win.h"
+#include "platform/request.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ unsigned CodePageOf(const std::string& encoding)
 unsigned CodePage(const std::string& encoding)
 {
     if (encoding.empty())
-        throw EUsage("--passphrase-encoding needs an encoding name");
+        throw EBadRequest("no pass phrase encoding named");
     if (const unsigned page = CodePageOf(encoding))
         return page;
-    throw EUsage("unknown pass phrase encoding '" + encoding + "'");
+    throw EBadRequest("unknown pass phrase encoding '" + encoding + "'");
 }
 
 } // namespace
@@ -93,8 +93,8 @@ void ConvertPassphrase(std::string_view passphrase, const std::string& encoding,
     // UTF-16 and kept as UTF-8).
     if (const auto failure = AppendInCodePage(passphrase, page, bytes)) {
         if (failure->kind == TCodePageFailure::TKind::NotUtf8)
-            throw EUsage("pass phrase: byte " + std::to_string(failure->position) + " is not UTF-8 text");
-        throw EUsage("pass phrase: character " + std::to_string(failure->position) + " cannot be written in " +
-                     encoding);
+            throw EBadRequest("pass phrase: byte " + std::to_string(failure->position) + " is not UTF-8 text");
+        throw EBadRequest("pass phrase: character " + std::to_string(failure->position) + " cannot be written in " +
+                          encoding);
     }
 }

@@ -9,9 +9,8 @@
 #include <unistd.h>
 
 #include "cipher/wipe.h"
-#include "cli/passphrase_platform.h"
-#include "cli/usage.h"
 #include "platform/interrupts.h"
+#include "platform/passphrase.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ public:
     explicit TEchoOff(int fd)
     {
         if (::tcgetattr(fd, &savedMode) != 0)
-            throw EUsage("/dev/tty: " + Reason(errno));
+            throw EBadRequest("/dev/tty: " + Reason(errno));
         ttyFd = fd;
         watch_ = vlm::platform::WatchRestore(RestoreEcho, 0);
         termios quiet = savedMode;
@@ -72,7 +71,7 @@ TReadSome FromDescriptor(int fd, const std::string& name)
             if (n >= 0)
                 return static_cast<std::size_t>(n);
             if (errno != EINTR)
-                throw EUsage(name + ": " + Reason(errno));
+                throw EBadRequest(name + ": " + Reason(errno));
         }
     };
 }
@@ -81,8 +80,7 @@ int OpenTty()
 {
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        throw EUsage("no pass phrase given and no terminal to ask for it; use --passphrase-file, "
-                     "--passphrase-fd or --passphrase-env");
+        throw ENoTerminal("terminal");
     return fd;
 }
 
@@ -111,7 +109,7 @@ TSecret ReadPassphraseFile(const std::string& name)
 {
     const TDescriptor file{::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0)
-        throw EUsage(name + ": " + Reason(errno));
+        throw EBadRequest(name + ": " + Reason(errno));
     // Only a regular file has no other reader: a FIFO, a device or
     // /dev/stdin is read a byte at a time like a descriptor.
     struct stat st {};
@@ -119,11 +117,7 @@ TSecret ReadPassphraseFile(const std::string& name)
     return ReadFirstLine(FromDescriptor(file.fd, name), name, regular);
 }
 
-void CheckPassphraseDescriptor(const std::string& number)
-{
-    if (::fcntl(std::stoi(number), F_GETFD) == -1)
-        throw EUsage("--passphrase-fd " + number + ": descriptor not open");
-}
+bool DescriptorOpen(const std::string& number) { return ::fcntl(std::stoi(number), F_GETFD) != -1; }
 
 TSecret ReadPassphraseDescriptor(const std::string& number)
 {
@@ -136,7 +130,7 @@ TSecret TakeFromEnvironment(const std::string& name)
 {
     const char* value = std::getenv(name.c_str());
     if (!value)
-        throw EUsage("environment variable " + name + " is not set");
+        throw EBadRequest("environment variable " + name + " is not set");
     TSecret passphrase(value, std::strlen(value));
     for (char** entry = environ; entry && *entry; ++entry)
         if (std::strncmp(*entry, name.c_str(), name.size()) == 0 && (*entry)[name.size()] == '=') {

@@ -1,0 +1,345 @@
+#include "job/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "job/cipherpass.h"
+#include "job/filerun.h"
+#include "platform/interrupts.h"
+#include "platform/walk.h"
+
+namespace {
+
+using TItem = TBatchItem;
+using TOutcome = TItem::TOutcome;
+using TCause = TItem::TCause;
+using TKind = TNameInfo::TKind;
+
+// What `name` leads to; a name that cannot be looked at counts as Other.
+TNameInfo LookAtOrOther(const std::string& name)
+{
+    try {
+        return LookAt(name, true);
+    } catch (const ENameError&) {
+        return {};
+    }
+}
+
+// The files the operands name, and with recursive what is below them.
+class TCollector final {
+public:
+    explicit TCollector(const TBatchPlan& plan) : plan_(plan), decrypt_(plan.direction == TFileJobDirection::Decrypt) {}
+
+    void Operand(const std::string& name)
+    {
+        // Whatever is wrong with a name that cannot be looked at, the run
+        // reports.
+        const TNameInfo info = LookAtOrOther(name);
+        if (info.kind == TKind::Directory) {
+            // Named, yet not processed: the run has not done what it was asked.
+            if (!plan_.recursive)
+                return Note(name, TOutcome::Failed, "is a directory", TCause::NotWalked);
+            std::vector<TFileId> path{info.id};
+            return Walk(name, path);
+        }
+        File(name, false, info);
+    }
+
+    std::vector<TItem> items;
+
+private:
+    void Note(const std::string& name, TOutcome outcome, const std::string& reason, TCause cause = TCause::Other)
+    {
+        items.push_back({name, {}, outcome, reason, cause});
+    }
+
+    // Regular files only: a link is followed only when asked, and a
+    // directory already on the way down is not entered again.
+    void Walk(const std::string& dir, std::vector<TFileId>& path)
+    {
+        std::vector<std::string> names;
+        try {
+            names = DirectoryNames(dir);
+        } catch (const ENameError& e) {
+            return Note(dir, TOutcome::Failed, e.what());
+        }
+        // Byte order of the names, the same on every platform.
+        std::sort(names.begin(), names.end());
+        const bool joined = PathSeparators.find(dir.back()) != std::string_view::npos;
+        for (const std::string& n : names) {
+            const std::string name = dir + (joined ? "" : std::string(1, PathSeparator)) + n;
+            TNameInfo info;
+            try {
+                info = LookAt(name, false);
+            } catch (const ENameError& e) {
+                Note(name, TOutcome::Failed, e.what());
+                continue;
+            }
+            if (info.kind == TKind::Link) {
+                if (!plan_.followLinks) {
+                    Note(name, TOutcome::Skipped, "symbolic link, not followed", TCause::NotFollowed);
+                    continue;
+                }
+                try {
+                    info = LookAt(name, true);
+                } catch (const ENameError& e) {
+                    Note(name, TOutcome::Failed, std::string("symbolic link to nothing usable: ") + e.what());
+                    continue;
+                }
+            }
+            if (info.kind == TKind::Directory) {
+                if (std::find(path.begin(), path.end(), info.id) != path.end()) {
+                    Note(name, TOutcome::Skipped, "leads back to a directory being walked");
+                    continue;
+                }
+                path.push_back(info.id);
+                Walk(name, path);
+                path.pop_back();
+            } else if (info.kind == TKind::Regular) {
+                File(name, true, info);
+            } else {
+                Note(name, TOutcome::Skipped, "not a regular file");
+            }
+        }
+    }
+
+    // Encrypting, a walk passes over files that already carry the suffix;
+    // decrypting, it takes only those.
+    void File(const std::string& name, bool walked, const TNameInfo& info)
+    {
+        const std::string& suffix = plan_.suffix;
+        const std::string base = name.substr(name.find_last_of(PathSeparators) + 1);
+        const bool suffixed = base.size() > suffix.size() && base.ends_with(suffix);
+        if (!decrypt_ && walked && suffixed)
+            return Note(name, TOutcome::Skipped, "ends in " + suffix + " already");
+        if (decrypt_ && !suffixed) {
+            if (!walked)
+                Note(name, TOutcome::Failed, "name does not end in " + suffix);
+            return;
+        }
+        const std::string output = decrypt_ ? name.substr(0, name.size() - suffix.size()) : name + suffix;
+        std::optional<TFileId> id;
+        if (info.kind == TKind::Regular)
+            id = info.id;
+        items.push_back({name, output, TOutcome::Pending, {}, TCause::Other, info.size, id, walked});
+    }
+
+    const TBatchPlan& plan_;
+    bool decrypt_;
+};
+
+struct TFileIdOrder {
+    bool operator()(const TFileId& a, const TFileId& b) const
+    {
+        return a.device != b.device ? a.device < b.device : a.file < b.file;
+    }
+};
+
+// Before anything runs, what would make one file of the batch destroy
+// another, or the pass phrase: the same input twice (with -j its runs would
+// race), an output that is another input (written before that input is read,
+// in whatever order the runs go), an input or output that is the pass phrase
+// file.
+void CheckPlan(std::vector<TItem>& items, const std::optional<TFileId>& passphraseFile)
+{
+    std::map<TFileId, const TItem*, TFileIdOrder> inputs;
+    for (TItem& item : items) {
+        if (item.outcome != TOutcome::Pending || !item.id)
+            continue;
+        if (item.id == passphraseFile) {
+            item.outcome = item.walked ? TOutcome::Skipped : TOutcome::Failed;
+            item.reason = "the pass phrase file";
+        } else if (const auto [at, added] = inputs.emplace(*item.id, &item); !added) {
+            item.outcome = TOutcome::Skipped;
+            const std::string& first = at->second->input;
+            item.reason = first == item.input ? "named twice" : "the same file as " + first;
+        }
+    }
+    for (TItem& item : items) {
+        if (item.outcome != TOutcome::Pending)
+            continue;
+        const std::optional<TFileId> output = RegularFileId(item.output);
+        if (!output)
+            continue;
+        if (output == passphraseFile) {
+            item.outcome = TOutcome::Failed;
+            item.reason = "its output " + item.output + " is the pass phrase file; nothing written";
+        } else if (const auto other = inputs.find(*output); other != inputs.end()) {
+            item.outcome = TOutcome::Failed;
+            item.reason = "its output " + item.output + " is another input of this batch (" + other->second->input +
+                          "); nothing written";
+        }
+    }
+}
+
+// The input goes only once its output is on the disk, and only when its
+// name still leads to the very file that was read, as it was read.
+void RemoveCommitted(const std::string& name, const TFileRun& run, bool synced)
+{
+    const std::string kept = name + ": output written, input kept: ";
+    if (!synced || !run.InputId() || !run.InputState())
+        throw EFileError(kept + "the output is not a regular file");
+    try {
+        RemoveInput(name, *run.InputId(), *run.InputState());
+    } catch (const ENameError& e) {
+        throw EFileError(kept + e.what());
+    }
+}
+
+struct TBatch {
+    const TBatchPlan& plan;
+    // Taken once; no run needs the pass phrase itself.
+    const TKeyCandidates& keys;
+    IFileSystem& files;
+    std::vector<TItem*> work;
+    // The processors of threads, shared by the files run at once.
+    unsigned fileThreads = 1;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<std::uint64_t> bytes{0};
+};
+
+void RunItem(TBatch& b, TItem& item)
+{
+    const TFileJobDirection direction = b.plan.direction;
+    TFileRun run(b.files, item.input, item.output, b.plan.force);
+    const TRunCipher chosen = ChooseRunCipher(b.plan.cipher, direction, run, b.keys);
+    item.chosen = chosen.chosen;
+    std::uint64_t counted = 0;
+    const auto progress = [&](std::uint64_t done) {
+        b.bytes += done - counted;
+        counted = done;
+        if (InterruptRequested())
+            throw std::runtime_error("interrupted");
+    };
+    const bool synced = run.Run(direction, *chosen.cipher, *chosen.key, progress, b.fileThreads);
+    const TJudgement& judgement = chosen.judgement;
+    // An encrypted file is often the only copy: it goes only where its
+    // decryption is data on strong evidence, not the noise of a mistyped
+    // pass phrase, nor noise that looks like data by chance (an empty one
+    // decrypts the same under any).
+    const bool doubtful = direction == TFileJobDirection::Decrypt && !judgement.strong && !run.Start().empty();
+    if (b.plan.removeInput && doubtful)
+        throw EFileError(item.input + ": output written, input kept: " +
+                         (judgement.plausibility == TPlausibility::Noise ? "the output " + std::string(NoiseExplanation)
+                                                                         : judgement.doubt));
+    item.noise = judgement.plausibility == TPlausibility::Noise;
+    if (b.plan.removeInput)
+        RemoveCommitted(item.input, run, synced);
+}
+
+void Work(TBatch& b)
+{
+    for (std::size_t i; (i = b.next++) < b.work.size();) {
+        TItem& item = *b.work[i];
+        item.outcome = TOutcome::Failed;
+        try {
+            if (InterruptRequested())
+                throw std::runtime_error("not started: interrupted");
+            RunItem(b, item);
+            item.outcome = TOutcome::Done;
+        } catch (const EFileNotDurable& e) {
+            // Raised before the input's removal, which waits for a durable output.
+            item.outcome = TOutcome::NotDurable;
+            item.reason = e.what() + std::string(b.plan.removeInput ? "; input kept" : "");
+        } catch (const EOutputExists& e) {
+            item.reason = e.what();
+            item.cause = TCause::OutputExists;
+        } catch (const ECipherRefused& e) {
+            item.reason = e.what();
+            item.cause = e.Why == ECipherRefused::TWhy::Noise ? TCause::Noise : TCause::NoSingleCandidate;
+        } catch (const std::bad_alloc&) {
+            item.reason = ENotEnoughMemory(b.plan.direction).what();
+        } catch (const std::exception& e) {
+            item.reason = e.what();
+        } catch (...) {
+            item.reason = "unknown error";
+        }
+        ++b.finished;
+    }
+}
+
+// All runs on `jobs` threads, which share `budget` processors; this thread
+// tells the progress meanwhile.
+void RunAll(TBatch& b, unsigned jobs, unsigned budget, std::uint64_t total,
+            const std::function<void(const TBatchProgress&)>& progress)
+{
+    const std::size_t threads = std::min<std::size_t>(jobs, b.work.size());
+    b.fileThreads = std::max<unsigned>(1, budget / static_cast<unsigned>(threads));
+    std::mutex m;
+    std::condition_variable changed;
+    std::size_t running = 0;
+    {
+        std::vector<std::jthread> pool;
+        for (std::size_t t = 0; t < threads; ++t) {
+            {
+                const std::lock_guard lock(m);
+                ++running;
+            }
+            try {
+                pool.emplace_back([&] {
+                    Work(b);
+                    const std::lock_guard lock(m);
+                    --running;
+                    changed.notify_one();
+                });
+            } catch (const std::system_error&) {
+                // No more threads to be had (a process or memory limit): the
+                // ones started share the work, or this one does it alone.
+                const std::lock_guard lock(m);
+                --running;
+                break;
+            }
+        }
+        if (pool.empty())
+            Work(b);
+        // Shown at least once, at the end, however quickly the runs went.
+        std::unique_lock lock(m);
+        for (;;) {
+            const bool over = running == 0;
+            progress({b.finished.load(), b.work.size(), b.bytes.load(), total});
+            if (over)
+                break;
+            changed.wait_for(lock, std::chrono::milliseconds(200));
+        }
+    }
+}
+
+} // namespace
+
+std::vector<TBatchItem> PlanBatch(const TBatchPlan& plan, const std::vector<std::string>& operands)
+{
+    TCollector collector(plan);
+    for (const std::string& name : operands)
+        collector.Operand(name);
+    CheckPlan(collector.items, plan.passphraseFile);
+    return std::move(collector.items);
+}
+
+void RunBatch(const TBatchPlan& plan, std::vector<TBatchItem>& items, const TKeyCandidates& keys,
+              const std::function<void(const TBatchProgress&)>& progress)
+{
+    std::vector<TItem*> work;
+    std::uint64_t total = 0;
+    for (TItem& item : items)
+        if (item.outcome == TOutcome::Pending) {
+            work.push_back(&item);
+            total += item.size;
+        }
+    if (work.empty())
+        return;
+    const std::unique_ptr<IFileSystem> files = CreateFileSystem(plan.force);
+    TBatch batch{plan, keys, *files, std::move(work)};
+    RunAll(batch, plan.jobs ? plan.jobs : Processors(), plan.threads ? plan.threads : Processors(), total, progress);
+}

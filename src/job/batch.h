@@ -1,0 +1,73 @@
+// Many files under one pass phrase, each a run of its own on a pool of
+// threads: the plan of what each named file becomes, its checks before
+// anything runs, and the runs with each file's outcome and reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "job/direction.h"
+#include "job/identify.h"
+#include "job/runcipher.h"
+#include "platform/files.h"
+
+// What the user asked of the batch.
+struct TBatchPlan {
+    TFileJobDirection direction = TFileJobDirection::Encrypt;
+    TCipherRequest cipher{};
+    bool recursive = false;   // walk the directories named
+    bool followLinks = false; // follow symbolic links met on the walk
+    bool removeInput = false; // remove each input once its output is safe
+    bool force = false;       // replace outputs already there
+    std::string suffix = ".vlm";
+    unsigned jobs = 0;    // files run at once; 0: as many as there are processors
+    unsigned threads = 0; // processors shared by those runs; 0: all there are
+    // The pass phrase file, which no file of the batch may be.
+    std::optional<TFileId> passphraseFile{};
+};
+
+struct TBatchItem {
+    // NotDurable: done, but the output may not be on the disk yet.
+    enum class TOutcome { Pending, Done, Failed, Skipped, NotDurable };
+    // What a front end may add its own words to: a directory named without
+    // recursive, a link met without followLinks, an output already there
+    // without force, no cipher to go ahead with (see ECipherRefused).
+    enum class TCause { Other, NotWalked, NotFollowed, OutputExists, NoSingleCandidate, Noise };
+    std::string input, output;
+    TOutcome outcome = TOutcome::Pending;
+    std::string reason{};
+    TCause cause = TCause::Other;
+    std::uint64_t size = 0;
+    std::optional<TFileId> id{}; // the input's, where it could be looked at
+    bool walked = false;         // found below a directory, not named
+    // Told once the runs are over: the candidate chosen without an
+    // algorithm asked for (see Described), an output that looks like noise.
+    std::string chosen{};
+    bool noise = false;
+};
+
+// The items the operands name, in their order: each file with its output,
+// and with `recursive` the regular files below each directory in byte
+// order of their names. Those that will not run are Failed or Skipped with
+// their reason already: a directory not walked, a name without the suffix
+// when decrypting, a link not followed, the same input twice, an output
+// that is another input, the pass phrase file as input or output.
+std::vector<TBatchItem> PlanBatch(const TBatchPlan& plan, const std::vector<std::string>& operands);
+
+// How far the runs are: files finished of those run, bytes read of `totalBytes`.
+struct TBatchProgress {
+    std::size_t finished = 0, files = 0;
+    std::uint64_t bytes = 0, totalBytes = 0;
+};
+
+// Runs every Pending item with `keys` (taken once; no run needs the pass
+// phrase itself) and gives each its outcome; a failing file does not stop
+// the others, and an interrupt (see InterruptRequested) stops every run at
+// its next slice. `progress` is called on this thread meanwhile, every
+// 200 ms, and at least once at the end.
+void RunBatch(const TBatchPlan& plan, std::vector<TBatchItem>& items, const TKeyCandidates& keys,
+              const std::function<void(const TBatchProgress&)>& progress);
