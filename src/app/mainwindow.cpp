@@ -18,10 +18,11 @@
 #include "app/aboutform.h"
 #include "app/passform.h"
 #include "app/progressdialog.h"
-#include "app/shellverb.h"
 #include "app/widgets/vlmaccessible.h"
 #include "app/widgets/vlmwindow.h"
-#include "job/design.h"
+#include "desktop/design.h"
+#include "desktop/exceptions.h"
+#include "desktop/shellverb.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -109,7 +110,7 @@ TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
 
     const auto bind = [this](QAbstractButton* button, void (TVellumorForm::*handler)()) {
         connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { HandleExceptions([this, handler] { (this->*handler)(); }); });
+                [this, handler] { desktop::HandleExceptions(ShowException, [this, handler] { (this->*handler)(); }); });
     };
     bind(ui->JvSpeedButton1, &TVellumorForm::EncryptClick);
     bind(ui->JvSpeedButton2, &TVellumorForm::DecryptClick);
@@ -123,7 +124,7 @@ TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
     ui->boxInputFile->installEventFilter(this);
     ui->boxOutputFile->installEventFilter(this);
 
-    HandleExceptions([this] { FormCreate(); });
+    desktop::HandleExceptions(ShowException, [this] { FormCreate(); });
 }
 
 TVellumorForm::~TVellumorForm() = default;

@@ -6,7 +6,7 @@
 
 #include "app/termination.h"
 #include "app/widgets/vlmwindow.h"
-#include "job/design.h"
+#include "desktop/design.h"
 
 namespace {
 
