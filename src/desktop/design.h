@@ -103,6 +103,5 @@ inline constexpr const char* ErrorTitle = "Error";
 inline constexpr const char* QuestionTitle = "Confirm";
 inline constexpr const char* EncryptingTitle = "Encrypting";
 inline constexpr const char* DecryptingTitle = "Decrypting";
-inline constexpr int ProgressDelayMs = 1000; // a shorter run shows no progress window
 
 } // namespace design
