@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "app/shellverb.h"
+#include "desktop/shellverb.h"
 
 int main(int argc, char** argv)
 {

@@ -7,6 +7,7 @@
 
 #include "app/messages.h"
 #include "app/widgets/vlmwindow.h"
+#include "desktop/exceptions.h"
 #include "ui_aboutform.h"
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutForm>())
@@ -21,7 +22,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ui->URLLabel1->setFocusPolicy(Qt::StrongFocus);
     ui->URLLabel1->setAccessibleName(ui->URLLabel1->text());
     ui->URLLabel1->setAccessibleDescription("Opens the web site in your browser (Enter)");
-    connect(ui->URLLabel1, &TVlmLabel::clicked, this, [this] { HandleExceptions([this] { URLLabel1Click(); }); });
+    connect(ui->URLLabel1, &TVlmLabel::clicked, this,
+            [this] { desktop::HandleExceptions(ShowException, [this] { URLLabel1Click(); }); });
     FormCreate();
 }
 

@@ -18,34 +18,20 @@
 #include "app/aboutform.h"
 #include "app/passform.h"
 #include "app/progressdialog.h"
-#include "app/shellverb.h"
 #include "app/widgets/vlmaccessible.h"
 #include "app/widgets/vlmwindow.h"
-#include "job/design.h"
+#include "desktop/design.h"
+#include "desktop/exceptions.h"
+#include "desktop/shellverb.h"
 #include "ui_mainwindow.h"
 
 namespace {
 
-// Names as the job's file streams take them: on POSIX the file system's own
-// bytes, UTF-8 or not; on Windows UTF-8, which every name there can be
-// written in (QFile::encodeName would give the ANSI code page, which cannot).
-QByteArray NativeName(const QString& name)
-{
-#ifdef Q_OS_WIN
-    return name.toUtf8();
-#else
-    return QFile::encodeName(name);
-#endif
-}
+// Names as the job's file streams take them: the file system's own bytes,
+// UTF-8 or not.
+QByteArray NativeName(const QString& name) { return QFile::encodeName(name); }
 
-QString ShownName(const QByteArray& name)
-{
-#ifdef Q_OS_WIN
-    return QString::fromUtf8(name);
-#else
-    return QFile::decodeName(name);
-#endif
-}
+QString ShownName(const QByteArray& name) { return QFile::decodeName(name); }
 
 std::string FileName(const QString& name) { return NativeName(name).toStdString(); }
 
@@ -59,14 +45,9 @@ QByteArray DroppedFile(const QMimeData* data)
     const QUrl url = data->urls().front();
     if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == "localhost"))
         return {};
-#ifdef Q_OS_WIN
-    const QByteArray name = NativeName(url.toLocalFile());
-    const std::filesystem::path path(url.toLocalFile().toStdWString());
-#else
     // The path's escapes give back the name's own bytes, UTF-8 or not.
     const QByteArray name = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     const std::filesystem::path path(name.toStdString());
-#endif
     std::error_code error;
     if (name.isEmpty() || std::filesystem::is_directory(path, error))
         return {};
@@ -109,7 +90,7 @@ TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
 
     const auto bind = [this](QAbstractButton* button, void (TVellumorForm::*handler)()) {
         connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { HandleExceptions([this, handler] { (this->*handler)(); }); });
+                [this, handler] { desktop::HandleExceptions(ShowException, [this, handler] { (this->*handler)(); }); });
     };
     bind(ui->JvSpeedButton1, &TVellumorForm::EncryptClick);
     bind(ui->JvSpeedButton2, &TVellumorForm::DecryptClick);
@@ -123,7 +104,7 @@ TVellumorForm::TVellumorForm(const QByteArrayList& arguments, QWidget* parent)
     ui->boxInputFile->installEventFilter(this);
     ui->boxOutputFile->installEventFilter(this);
 
-    HandleExceptions([this] { FormCreate(); });
+    desktop::HandleExceptions(ShowException, [this] { FormCreate(); });
 }
 
 TVellumorForm::~TVellumorForm() = default;

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "app/messages.h"
+#include "desktop/formciphers.h"
 #include "job/filejob.h"
-#include "job/formciphers.h"
 #include "platform/files.h"
 
 namespace Ui {

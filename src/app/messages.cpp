@@ -1,6 +1,6 @@
 #include "app/messages.h"
 
-#include "job/design.h"
+#include "desktop/design.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -88,9 +88,7 @@ bool TMessageBoxes::Ask(const std::string& text)
     return box.exec() == QMessageBox::Yes;
 }
 
-QString ExceptionMessage(const std::exception& e) { return QString::fromLocal8Bit(design::ExceptionText(e.what())); }
-
-void ShowException(const std::exception& e)
+void ShowException(const std::string& message)
 {
-    Show(QMessageBox::Critical, QCoreApplication::applicationName(), ExceptionMessage(e));
+    Show(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromLocal8Bit(message));
 }

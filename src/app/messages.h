@@ -2,7 +2,6 @@
 // escaping an event handler.
 #pragma once
 
-#include <exception>
 #include <string>
 
 #include <QString>
@@ -17,20 +16,6 @@ public:
     bool Ask(const std::string& text) override;
 };
 
-// The exception's message, with a full stop added when it ends in a
-// character that sorts after ".".
-QString ExceptionMessage(const std::exception& e);
-
-// Shows an error box titled with the application's name.
-void ShowException(const std::exception& e);
-
-// Runs an event handler; what it raises is shown, not passed to the toolkit.
-template <class F>
-void HandleExceptions(F&& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
-}
+// Shows an escaped exception's message (desktop::HandleExceptions) in an
+// error box titled with the application's name.
+void ShowException(const std::string& message);

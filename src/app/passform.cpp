@@ -3,7 +3,7 @@
 #include "app/messages.h"
 #include "app/widgets/vlmwindow.h"
 #include "cipher/wipe.h"
-#include "job/design.h"
+#include "desktop/design.h"
 #include "ui_passform.h"
 
 #include <QCoreApplication>

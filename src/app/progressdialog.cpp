@@ -6,37 +6,17 @@
 
 #include "app/termination.h"
 #include "app/widgets/vlmwindow.h"
-#include "job/design.h"
+#include "job/progress.h"
 
 namespace {
 
-// A run shorter than this shows no window.
-constexpr qint64 ShowAfterMs = design::ProgressDelayMs;
 // How often the window, or the main window before it, gets its events.
 constexpr qint64 EventsEveryMs = 100;
-// The bar's steps; the dialog shows them as a percentage.
-constexpr int Steps = 1000;
-
-QString TimeLeft(qint64 ms)
-{
-    const qint64 s = (ms + 999) / 1000;
-    if (s < 60)
-        return QString("about %1 s left").arg(s);
-    return QString("about %1 min %2 s left").arg(s / 60).arg(s % 60);
-}
-
-// ShowAfterMs, or VELLUMOR_PROGRESS_DELAY_MS where that is a number of milliseconds.
-qint64 ShowAfter()
-{
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("VELLUMOR_PROGRESS_DELAY_MS", &ok);
-    return ok && ms >= 0 ? ms : ShowAfterMs;
-}
 
 } // namespace
 
 TJobProgressDialog::TJobProgressDialog(QWidget& owner, const QString& action)
-    : owner_(owner), action_(action), showAfterMs_(ShowAfter())
+    : owner_(owner), action_(action), showAfterMs_(ProgressDelay().count())
 {
 }
 
@@ -66,18 +46,17 @@ bool TJobProgressDialog::Progress(std::uint64_t done, std::uint64_t total)
         dialog_->setAutoClose(false);
         dialog_->setAutoReset(false);
         dialog_->setMinimumDuration(0);
-        dialog_->setRange(0, Steps);
+        dialog_->setRange(0, ProgressSteps); // shown as a percentage
         dialog_->setMinimumWidth(360);
         CentreWhenShown(*dialog_, TCentring::FirstShow);
         dialog_->show();
     }
-    const QLocale locale;
-    QString text =
-        QString("%1 of %2").arg(locale.formattedDataSize(qint64(done)), locale.formattedDataSize(qint64(total)));
-    if (done > 0 && done < total)
-        text += ", " + TimeLeft(qint64(double(elapsed) * double(total - done) / double(done)));
-    dialog_->setLabelText(text);
-    dialog_->setValue(total == 0 ? Steps : int(double(done) / double(total) * Steps));
+    // Sizes in the user's locale, as Qt writes them.
+    const auto size = [locale = QLocale()](std::uint64_t bytes) {
+        return locale.formattedDataSize(qint64(bytes)).toStdString();
+    };
+    dialog_->setLabelText(QString::fromStdString(ProgressText(std::chrono::milliseconds(elapsed), done, total, size)));
+    dialog_->setValue(ProgressStep(done, total));
     QCoreApplication::processEvents();
     return !dialog_->wasCanceled();
 }

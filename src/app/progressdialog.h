@@ -1,7 +1,6 @@
-// The progress of a long run: nothing for the first second (or for
-// VELLUMOR_PROGRESS_DELAY_MS milliseconds, which the tests set to show it
-// early), then a modal window with the share done, the bytes, the time left
-// and a Cancel.
+// The progress of a long run: nothing for the progress delay
+// (job/progress.h), then a modal window with the share done, the bytes, the
+// time left and a Cancel.
 #pragma once
 
 #include <QElapsedTimer>

@@ -1,30 +1,12 @@
 #include "cli/progress.h"
 
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
 
+#include "job/progress.h"
 #include "platform/console.h"
 
-namespace {
-
-// A second, or VELLUMOR_PROGRESS_DELAY_MS where that is a number of milliseconds.
-std::chrono::milliseconds ShowAfter()
-{
-    const char* value = std::getenv("VELLUMOR_PROGRESS_DELAY_MS");
-    const std::string_view text = value ? value : "";
-    unsigned ms = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
-    if (error == std::errc() && end == text.data() + text.size())
-        return std::chrono::milliseconds(ms);
-    return std::chrono::seconds(1);
-}
-
-} // namespace
-
 TProgressLine::TProgressLine(bool enabled, std::optional<std::uint64_t> total)
-    : enabled_(enabled && IsTerminal(TStandardStream::Error)), total_(total), showAfter_(ShowAfter())
+    : enabled_(enabled && IsTerminal(TStandardStream::Error)), total_(total), showAfter_(ProgressDelay())
 {
 }
 

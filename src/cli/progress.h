@@ -1,6 +1,5 @@
-// One updating line on stderr for runs longer than about a second (or than
-// VELLUMOR_PROGRESS_DELAY_MS milliseconds, which the tests set to show it on
-// short runs).
+// One updating line on stderr for runs longer than the progress delay
+// (job/progress.h).
 #pragma once
 
 #include <chrono>

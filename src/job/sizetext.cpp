@@ -22,15 +22,19 @@ std::string RoundedSize(std::uint64_t bytes)
 
 } // namespace
 
+std::string SizeText(std::uint64_t bytes)
+{
+    return bytes < 1024 ? std::to_string(bytes) + " bytes" : RoundedSize(bytes);
+}
+
 std::string PartOfWholeText(std::uint64_t part, std::uint64_t whole)
 {
     const std::string exact = std::to_string(part) + " of " + std::to_string(whole) + " bytes";
     if (whole < 1024)
         return exact;
-    const std::string rounded = RoundedSize(part), wholeRounded = RoundedSize(whole);
     // Below 1 KiB the part reads best in bytes even where the whole does not.
-    const std::string partText = part < 1024 ? std::to_string(part) + " bytes" : rounded;
-    if (partText == wholeRounded)
-        return partText + " of " + wholeRounded + " (" + exact + ")";
-    return partText + " of " + wholeRounded;
+    const std::string partText = SizeText(part), wholeText = SizeText(whole);
+    if (partText == wholeText)
+        return partText + " of " + wholeText + " (" + exact + ")";
+    return partText + " of " + wholeText;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/exceptions.h"
 #include "win/aboutform_win.h"
 #include "win/mainwindow_win.h"
 #include "win/messages_win.h"
@@ -27,7 +28,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const std::vector<std::wstring> arguments(parsed + std::min(count, 1), parsed + count);
     ::LocalFree(parsed);
     int code = 1;
-    try {
+    desktop::HandleExceptions(ShowException, [&code, &arguments] {
         TMessageBoxes messages;
         TVellumorForm VellumorForm(arguments);
         TpassForm passForm(VellumorForm.Handle(), messages);
@@ -35,9 +36,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         VellumorForm.UseDialogs(passForm, AboutForm);
         VellumorForm.Show();
         code = RunMessageLoop();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    });
     ::OleUninitialize();
     return code;
 }

@@ -4,7 +4,8 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
-#include "app/shellverb.h"
+#include "desktop/exceptions.h"
+#include "desktop/shellverb.h"
 #include "platform/files_win.h"
 #include "win/aboutform_win.h"
 #include "win/passform_win.h"
@@ -128,7 +129,7 @@ void TVellumorForm::FormCreate()
     // Written per user, which needs no administrator; a failure is shown and
     // the remaining steps still run, so the window is whole and the file it
     // was started with is kept.
-    HandleExceptions([] { RegisterExplorerVerb(Utf8FromWide(ProgramPath())); });
+    desktop::HandleExceptions(ShowException, [] { RegisterExplorerVerb(Utf8FromWide(ProgramPath())); });
     ::SetWindowTextW(hwnd_, (TextOf(hwnd_) + Wide(design::CaptionSuffix)).c_str());
     ciphers_.DestroyUnlisted();
     VevaMsg->SetActive(true);
@@ -285,7 +286,7 @@ void TVellumorForm::Command(int id)
 LRESULT TVellumorForm::Message(UINT message, WPARAM w, LPARAM l)
 {
     switch (message) {
-    case WM_COMMAND: HandleExceptions([this, w] { Command(LOWORD(w)); }); return 0;
+    case WM_COMMAND: desktop::HandleExceptions(ShowException, [this, w] { Command(LOWORD(w)); }); return 0;
     case WM_DROPFILES: DropFiles(HDROP(w)); return 0;
     case WM_ACTIVATE:
         // The focus comes back to where it was when the window was left.

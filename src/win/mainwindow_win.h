@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/formciphers.h"
 #include "job/filejob.h"
-#include "job/formciphers.h"
 #include "platform/files.h"
 #include "win/messages_win.h"
 #include "win/window_win.h"

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "job/design.h"
+#include "desktop/design.h"
 #include "win/window_win.h"
 
 namespace {
@@ -45,7 +45,4 @@ bool TMessageBoxes::Ask(const std::string& text)
     return Show(Shown(text), design::QuestionTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
-void ShowException(const std::exception& e)
-{
-    Show(Shown(design::ExceptionText(e.what())), design::ApplicationTitle, MB_OK | MB_ICONERROR);
-}
+void ShowException(const std::string& message) { Show(Shown(message), design::ApplicationTitle, MB_OK | MB_ICONERROR); }

@@ -2,7 +2,6 @@
 // shows an exception escaping an event handler.
 #pragma once
 
-#include <exception>
 #include <string>
 
 #include "job/filejob.h"
@@ -16,16 +15,6 @@ public:
     bool Ask(const std::string& text) override;
 };
 
-// An error box titled with the application's name.
-void ShowException(const std::exception& e);
-
-// Runs an event handler; what it raises is shown, not passed on.
-template <class F>
-void HandleExceptions(F&& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
-}
+// Shows an escaped exception's message (desktop::HandleExceptions) in an
+// error box titled with the application's name.
+void ShowException(const std::string& message);

@@ -2,54 +2,18 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "job/progress.h"
 
 namespace {
 
 // How often the windows get their messages during a pass.
 constexpr unsigned long long EventsEveryMs = 100;
-// The bar's steps.
-constexpr int Steps = 1000;
 constexpr design::TSize Client{360, 96};
 constexpr design::TRect Text{12, 10, 336, 18};
 constexpr design::TRect Bar{12, 34, 336, 18};
 constexpr design::TRect CancelButton{264, 62, 84, 24};
 
-// ProgressDelayMs, or VELLUMOR_PROGRESS_DELAY_MS where that is a number of
-// milliseconds (the tests' way to see the window at once).
-unsigned long long ShowAfter()
-{
-    const char* value = std::getenv("VELLUMOR_PROGRESS_DELAY_MS");
-    char* end = nullptr;
-    const long ms = value ? std::strtol(value, &end, 10) : -1;
-    return value && *value && *end == '\0' && ms >= 0 ? (unsigned long long)ms : design::ProgressDelayMs;
-}
-
-std::string TimeLeft(unsigned long long ms)
-{
-    const unsigned long long s = (ms + 999) / 1000;
-    return s < 60 ? "about " + std::to_string(s) + " s left"
-                  : "about " + std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s left";
-}
-
 } // namespace
-
-std::string ReadableSize(std::uint64_t bytes)
-{
-    static const char* const Units[] = {"KiB", "MiB", "GiB", "TiB"};
-    if (bytes < 1024)
-        return std::to_string(bytes) + " bytes";
-    double value = double(bytes) / 1024;
-    int unit = 0;
-    while (value >= 1024 && unit < 3) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, Units[unit]);
-    return text;
-}
 
 class TProgressWindow final : public TWindow {
 public:
@@ -61,7 +25,7 @@ public:
                                   nullptr, instance, nullptr);
         bar_ = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hwnd_, nullptr, instance,
                                  nullptr);
-        ::SendMessageW(bar_, PBM_SETRANGE32, 0, Steps);
+        ::SendMessageW(bar_, PBM_SETRANGE32, 0, ProgressSteps);
         cancel_ = ::CreateWindowExW(0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
                                     0, 0, 0, hwnd_, HMENU(INT_PTR(IDCANCEL)), instance, nullptr);
         const UINT dpi = Dpi();
@@ -104,7 +68,10 @@ private:
     bool cancelled_ = false;
 };
 
-TJobProgressWindow::TJobProgressWindow(HWND owner, const std::string& title) : owner_(owner), title_(Wide(title)) {}
+TJobProgressWindow::TJobProgressWindow(HWND owner, const std::string& title)
+    : owner_(owner), title_(Wide(title)), showAfter_((unsigned long long)ProgressDelay().count())
+{
+}
 
 TJobProgressWindow::~TJobProgressWindow() { Ended(); }
 
@@ -120,14 +87,10 @@ bool TJobProgressWindow::Progress(std::uint64_t done, std::uint64_t total)
     if (elapsed - lastEvents_ < EventsEveryMs && lastEvents_ != 0)
         return true;
     lastEvents_ = std::max(elapsed, 1ULL);
-    if (!window_ && elapsed >= ShowAfter())
+    if (!window_ && elapsed >= showAfter_)
         window_ = std::make_unique<TProgressWindow>(owner_, title_);
-    if (window_) {
-        std::string text = ReadableSize(done) + " of " + ReadableSize(total);
-        if (done > 0 && done < total)
-            text += ", " + TimeLeft((unsigned long long)(double(elapsed) * double(total - done) / double(done)));
-        window_->Show(text, total == 0 ? Steps : int(double(done) / double(total) * Steps));
-    }
+    if (window_)
+        window_->Show(ProgressText(std::chrono::milliseconds(elapsed), done, total), ProgressStep(done, total));
     // The main window takes no input meanwhile: it is disabled.
     PumpMessages();
     MSG quit;

@@ -25,9 +25,6 @@ private:
     HWND owner_;
     std::wstring title_;
     std::unique_ptr<TProgressWindow> window_;
-    unsigned long long start_ = 0, lastEvents_ = 0;
+    unsigned long long showAfter_, start_ = 0, lastEvents_ = 0;
     bool started_ = false;
 };
-
-// Sizes as people read them: bytes, KiB, MiB or GiB.
-std::string ReadableSize(std::uint64_t bytes);

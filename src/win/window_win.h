@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "job/design.h"
+#include "desktop/design.h"
 
 // The design's texts and the job's messages are UTF-8; what cannot be
 // converted shows as U+FFFD rather than failing.

@@ -1,5 +1,5 @@
 // The Qt windows' .ui layouts against the one design both front ends take
-// their texts, colours and geometry from (job/design.h): the Win32 windows
+// their texts, colours and geometry from (desktop/design.h): the Win32 windows
 // read it directly, so a layout edited alone would set the two apart.
 #include <QLabel>
 #include <QTemporaryDir>
@@ -10,8 +10,8 @@
 #include "app/widgets/vlmradiogroup.h"
 #include "app/widgets/vlmsecretpanel.h"
 #include "app/widgets/vlmspeedbutton.h"
+#include "desktop/design.h"
 #include "guitest.h"
-#include "job/design.h"
 
 namespace {
 

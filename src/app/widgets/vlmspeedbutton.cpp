@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "app/widgets/vlmbevel.h"
-#include "job/design.h"
+#include "desktop/design.h"
 
 TVlmSpeedButton::TVlmSpeedButton(QWidget* parent) : QAbstractButton(parent)
 {

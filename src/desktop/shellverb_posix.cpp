@@ -1,6 +1,6 @@
 // The command as a KDE service menu, a Nemo action and a GNOME Files script,
 // all below $XDG_DATA_HOME (by default ~/.local/share).
-#include "app/shellverb.h"
+#include "desktop/shellverb.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/shellverb.h"
+#include "desktop/shellverb.h"
 
 namespace fs = std::filesystem;
 

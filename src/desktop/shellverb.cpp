@@ -1,4 +1,4 @@
-#include "app/shellverb.h"
+#include "desktop/shellverb.h"
 
 void TVerbRegistry::FailWrite(const std::string& name) { throw EVerbRegistry("Failed to set data for '" + name + "'"); }
 

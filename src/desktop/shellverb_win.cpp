@@ -2,7 +2,7 @@
 // HKEY_CURRENT_USER\Software\Classes, which Explorer merges into
 // HKEY_CLASSES_ROOT: writing there needs no administrator, where writing
 // below HKEY_CLASSES_ROOT itself would fail for every ordinary user.
-#include "app/shellverb.h"
+#include "desktop/shellverb.h"
 
 #include <windows.h>
 

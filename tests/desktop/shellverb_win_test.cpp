@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/shellverb.h"
+#include "desktop/shellverb.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 namespace design {
 
@@ -104,16 +103,5 @@ inline constexpr const char* ErrorTitle = "Error";
 inline constexpr const char* QuestionTitle = "Confirm";
 inline constexpr const char* EncryptingTitle = "Encrypting";
 inline constexpr const char* DecryptingTitle = "Decrypting";
-inline constexpr int ProgressDelayMs = 1000; // a shorter run shows no progress window
-
-// The message of an exception that escapes an event handler, as its error
-// box shows it: a full stop added when it ends in a character that sorts
-// after ".".
-inline std::string ExceptionText(std::string what)
-{
-    if (!what.empty() && static_cast<unsigned char>(what.back()) > static_cast<unsigned char>('.'))
-        what += '.';
-    return what;
-}
 
 } // namespace design

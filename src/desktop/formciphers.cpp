@@ -1,4 +1,4 @@
-#include "job/formciphers.h"
+#include "desktop/formciphers.h"
 
 #include <array>
 
