@@ -22,6 +22,7 @@
 #include "cli/say.h"
 #include "cli/usage.h"
 #include "platform/interrupts.h"
+#include "platform/processors.h"
 #include "platform/walk.h"
 
 namespace {
