@@ -17,6 +17,7 @@
 #include "job/cipherpass.h"
 #include "job/filerun.h"
 #include "platform/interrupts.h"
+#include "platform/processors.h"
 #include "platform/walk.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "cipher/wipe.h"
 #include "job/sizetext.h"
-#include "platform/walk.h"
+#include "platform/processors.h"
 
 namespace {
 

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/interrupts.h"
+#include "platform/system_posix.h"
 
 namespace {
 
@@ -29,16 +29,8 @@ namespace {
 mode_t ProcessUmask()
 {
     static const mode_t mask = [] {
-        if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-            char line[256];
-            unsigned value = 0;
-            bool found = false;
-            while (!found && std::fgets(line, sizeof line, status))
-                found = std::sscanf(line, "Umask: %o", &value) == 1;
-            std::fclose(status);
-            if (found)
-                return static_cast<mode_t>(value & 0777);
-        }
+        if (const std::optional<mode_t> known = UmaskUnchanged())
+            return *known;
         const mode_t m = ::umask(022);
         ::umask(m);
         return m;
@@ -131,7 +123,7 @@ std::string RandomSuffix(std::size_t length)
 {
     static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string bytes(length, '\0');
-    if (::getrandom(bytes.data(), length, GRND_NONBLOCK) != ssize_t(length)) {
+    if (!FillRandom(bytes.data(), length)) {
         std::random_device device;
         for (char& b : bytes)
             b = static_cast<char>(device());
@@ -443,10 +435,10 @@ void TPosixFile::Commit()
         if (replaceExisting_) {
             if (::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) != 0)
                 Fail(errno);
-        } else if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str(), RENAME_NOREPLACE) != 0) {
+        } else if (RenameNoReplace(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) != 0) {
             if (errno != EINVAL && errno != ENOSYS)
                 Fail(errno);
-            // A file system without RENAME_NOREPLACE: a link is never made over a file.
+            // No rename that refuses to replace: a link is never made over a file.
             if (::linkat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str(), 0) != 0)
                 Fail(errno);
             ::unlinkat(dirFd_, tempName_.c_str(), 0);

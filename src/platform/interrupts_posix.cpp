@@ -1,4 +1,4 @@
-#include "platform/interrupts.h"
+#include "platform/interrupts_slots.h"
 
 #include <atomic>
 #include <csignal>
@@ -65,74 +65,24 @@ void WaitForHolders()
 }
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// A slot is free (0), being filled or emptied (1) or watched (2); the
-// handler reads only watched ones, so it never sees half a description.
-enum : int { Free, Busy, Watched };
-
-struct TTemporarySlot {
-    std::atomic<int> state{Free};
-    TTemporary temporary{};
-};
-struct TRestoreSlot {
-    std::atomic<int> state{Free};
-    void (*restore)(std::intptr_t) = nullptr;
-    std::intptr_t argument = 0;
-};
-
-TTemporarySlot temporaries[vlm::platform::MaxWatchedTemporaries];
-TRestoreSlot restores[4];
-
-template <class Slot, std::size_t N, class Fill>
-int Claim(Slot (&slots)[N], Fill fill) noexcept
-{
-    for (std::size_t i = 0; i < N; ++i) {
-        int expected = Free;
-        if (slots[i].state.compare_exchange_strong(expected, Busy)) {
-            fill(slots[i]);
-            slots[i].state.store(Watched);
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-template <class Slot, std::size_t N>
-void Release(Slot (&slots)[N], int slot) noexcept
-{
-    if (slot >= 0 && std::size_t(slot) < N)
-        slots[slot].state.store(Free);
-}
-
 // Only async-signal-safe calls from here on: fstatat, unlinkat, what the
-// restore steps do, sigaction, sigprocmask, raise, _exit. A slot is taken
-// from its owner first, so that two interrupts never remove one file twice.
-void CleanUp()
+// restore steps do, sigaction, sigprocmask, raise, _exit.
+void RemoveTemporary(const TTemporary& t)
 {
-    for (TTemporarySlot& slot : temporaries) {
-        int expected = Watched;
-        if (!slot.state.compare_exchange_strong(expected, Busy))
-            continue;
-        const TTemporary& t = slot.temporary;
-        const auto directory = static_cast<int>(t.directory);
-        const auto* name = static_cast<const char*>(t.name);
-        // AT_SYMLINK_NOFOLLOW: only the file that was written, never what a
-        // link put in its place leads to.
-        struct stat st {};
-        if (::fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && std::uint64_t(st.st_dev) == t.device &&
-            std::uint64_t(st.st_ino) == t.file)
-            ::unlinkat(directory, name, 0);
-    }
-    for (TRestoreSlot& slot : restores) {
-        int expected = Watched;
-        if (slot.state.compare_exchange_strong(expected, Busy))
-            slot.restore(slot.argument);
-    }
+    const auto directory = static_cast<int>(t.directory);
+    const auto* name = static_cast<const char*>(t.name);
+    // AT_SYMLINK_NOFOLLOW: only the file that was written, never what a
+    // link put in its place leads to.
+    struct stat st {};
+    if (::fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && std::uint64_t(st.st_dev) == t.device &&
+        std::uint64_t(st.st_ino) == t.file)
+        ::unlinkat(directory, name, 0);
 }
 
 [[noreturn]] void EndBy(int signal)
 {
     WaitForHolders();
-    CleanUp();
+    vlm::platform::CleanUpWatched(RemoveTemporary);
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -231,24 +181,3 @@ int EndIfInterrupted()
     ::raise(signal);
     return 128 + signal;
 }
-
-namespace vlm::platform {
-
-int WatchTemporary(const TTemporary& temporary) noexcept
-{
-    return Claim(temporaries, [&](TTemporarySlot& slot) { slot.temporary = temporary; });
-}
-
-void UnwatchTemporary(int slot) noexcept { Release(temporaries, slot); }
-
-int WatchRestore(void (*restore)(std::intptr_t), std::intptr_t argument) noexcept
-{
-    return Claim(restores, [&](TRestoreSlot& slot) {
-        slot.restore = restore;
-        slot.argument = argument;
-    });
-}
-
-void UnwatchRestore(int slot) noexcept { Release(restores, slot); }
-
-} // namespace vlm::platform

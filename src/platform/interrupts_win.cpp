@@ -1,9 +1,7 @@
-#include "platform/interrupts.h"
+#include "platform/interrupts_slots.h"
 
 #include <atomic>
-#include <iterator>
 #include <mutex>
-#include <utility>
 
 #include <windows.h>
 
@@ -18,22 +16,9 @@ std::atomic<bool> noted{false};
 // Set once the stopped work has cleaned up, for the close events below.
 std::atomic<bool> stopped{false};
 
-// The control handler runs on a thread of its own while the work goes on,
-// so what it cleans up is guarded by a lock; and it waits for any thread
-// between creating a temporary file and watching it.
-std::mutex lock;
+// The control handler runs on a thread of its own while the work goes on;
+// it waits for any thread between creating a temporary file and watching it.
 std::mutex creating;
-struct TTemporarySlot {
-    bool watched = false;
-    TTemporary temporary{};
-};
-struct TRestoreSlot {
-    bool watched = false;
-    void (*restore)(std::intptr_t) = nullptr;
-    std::intptr_t argument = 0;
-};
-TTemporarySlot temporaries[vlm::platform::MaxWatchedTemporaries];
-TRestoreSlot restores[4];
 
 // Through a copy of the file's own handle, so that it is the file that was
 // written that goes; once its owner has closed that handle, by name.
@@ -54,13 +39,7 @@ void Remove(const TTemporary& t)
 {
     {
         const std::lock_guard held(creating);
-        const std::lock_guard guard(lock);
-        for (TTemporarySlot& slot : temporaries)
-            if (std::exchange(slot.watched, false))
-                Remove(slot.temporary);
-        for (TRestoreSlot& slot : restores)
-            if (std::exchange(slot.watched, false))
-                slot.restore(slot.argument);
+        vlm::platform::CleanUpWatched(Remove);
     }
     // Ended here, with the status Linux gives for SIGINT, rather than by the
     // system's handler, whose status is not the same everywhere (Wine's is
@@ -79,27 +58,6 @@ BOOL WINAPI OnControl(DWORD event)
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         stopped.wait(false);
     return TRUE;
-}
-
-template <class Slot, std::size_t N, class Fill>
-int Claim(Slot (&slots)[N], Fill fill) noexcept
-{
-    const std::lock_guard guard(lock);
-    for (std::size_t i = 0; i < N; ++i)
-        if (!slots[i].watched) {
-            fill(slots[i]);
-            slots[i].watched = true;
-            return static_cast<int>(i);
-        }
-    return -1;
-}
-
-template <class Slot, std::size_t N>
-void Release(Slot (&slots)[N], int slot) noexcept
-{
-    const std::lock_guard guard(lock);
-    if (slot >= 0 && std::size_t(slot) < N)
-        slots[slot].watched = false;
 }
 
 } // namespace
@@ -146,24 +104,3 @@ int EndIfInterrupted()
     stopped.notify_all();
     return 130; // as for SIGINT on Linux
 }
-
-namespace vlm::platform {
-
-int WatchTemporary(const TTemporary& temporary) noexcept
-{
-    return Claim(temporaries, [&](TTemporarySlot& slot) { slot.temporary = temporary; });
-}
-
-void UnwatchTemporary(int slot) noexcept { Release(temporaries, slot); }
-
-int WatchRestore(void (*restore)(std::intptr_t), std::intptr_t argument) noexcept
-{
-    return Claim(restores, [&](TRestoreSlot& slot) {
-        slot.restore = restore;
-        slot.argument = argument;
-    });
-}
-
-void UnwatchRestore(int slot) noexcept { Release(restores, slot); }
-
-} // namespace vlm::platform

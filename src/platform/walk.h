@@ -1,5 +1,5 @@
-// Names as a walk over folders sees them, the processor count, and the
-// removal of an input once it is done with. One walk_<platform>.cpp each.
+// Names as a walk over folders sees them, and the removal of an input once
+// it is done with. One walk_<platform>.cpp each.
 #pragma once
 
 #include <cstdint>
@@ -53,9 +53,6 @@ inline std::optional<TFileId> RegularFileId(const std::string& name)
     }
     return std::nullopt;
 }
-
-// The processors this process may run on.
-unsigned Processors();
 
 // Removes the input `name`, read as the file `input` identifies and released
 // since, when the name still leads to that very file, is not a link, and the

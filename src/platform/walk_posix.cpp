@@ -2,18 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "platform/files_posix.h"
+#include "platform/system_posix.h"
 
 namespace {
 
@@ -57,14 +54,6 @@ TNameInfo LookAt(const std::string& name, bool follow)
     return info;
 }
 
-unsigned Processors()
-{
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 void RemoveInput(const std::string& name, const TFileId& input, const TFileState& state)
 {
     struct stat st {};
@@ -86,9 +75,9 @@ void RemoveInput(const std::string& name, const TFileId& input, const TFileState
     std::string aside;
     for (int attempt = 0;; ++attempt) {
         aside = dir + ".vellumor-remove-" + RandomSuffix(8);
-        if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+        if (RenameNoReplace(AT_FDCWD, name.c_str(), AT_FDCWD, aside.c_str()) == 0)
             break;
-        // A file system without RENAME_NOREPLACE: the name as checked above.
+        // No rename that refuses to replace: the name as checked above.
         if ((errno == EINVAL || errno == ENOSYS) && ::unlink(name.c_str()) == 0)
             return;
         if (errno != EEXIST || attempt == 100)
@@ -102,7 +91,7 @@ void RemoveInput(const std::string& name, const TFileId& input, const TFileState
         return;
     const std::string reason = same ? std::strerror(errno) : "the name now leads to another file";
     // What was moved aside goes back under its name, or is named where it is.
-    if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0)
+    if (RenameNoReplace(AT_FDCWD, aside.c_str(), AT_FDCWD, name.c_str()) != 0)
         throw ENameError(reason + (same ? "; the input is kept as " : "; the file that was there is kept as ") + aside);
     throw ENameError(reason);
 }

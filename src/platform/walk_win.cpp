@@ -1,9 +1,5 @@
 #include "platform/walk.h"
 
-#include <algorithm>
-#include <bit>
-#include <thread>
-
 #include <windows.h>
 
 #include "platform/files_win.h"
@@ -82,15 +78,6 @@ TNameInfo LookAt(const std::string& name, bool follow)
     info.id = IdOf(data);
     info.size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return info;
-}
-
-unsigned Processors()
-{
-    // Zero when the process spans several processor groups.
-    DWORD_PTR process = 0, system = 0;
-    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
-        return static_cast<unsigned>(std::popcount(std::uint64_t(process)));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void RemoveInput(const std::string& name, const TFileId& input, const TFileState& state)

@@ -1,9 +1,13 @@
-// The interrupts' registry of temporary outputs.
+// The interrupts' registry of temporary outputs and restore steps.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
-#include "platform/interrupts.h"
+#include "platform/interrupts_slots.h"
 
 using namespace vlm::platform;
 
@@ -23,4 +27,38 @@ TEST(Interrupts, WatchesAsManyTemporariesAsABatchRunsAtOnce)
     const int again = WatchTemporary({-1, name, 0, 0});
     EXPECT_GE(again, 0);
     UnwatchTemporary(again);
+}
+
+// While an ending interrupt cleans up, its owners must not close or free
+// what it uses, nor change what it would have missed: an unwatch of a slot
+// it took, and any new watch, wait for the process to end. Each case ends
+// the clean-up's process 0 unless the call came back.
+TEST(InterruptsDeathTest, WatchesWaitWhileAnEndingInterruptCleansUp)
+{
+    using TCall = void (*)();
+    static int taken = -1;
+    static std::atomic<bool> returned{false};
+    static TCall call = nullptr;
+    const TCall cases[] = {
+        [] { UnwatchTemporary(taken); },
+        [] { WatchRestore([](std::intptr_t) {}, 0); },
+    };
+    for (const TCall c : cases) {
+        call = c;
+        EXPECT_EXIT(
+            {
+                static const char name[] = "unused";
+                taken = WatchTemporary({-1, name, 0, 0});
+                CleanUpWatched([](const TTemporary&) {
+                    std::thread([] {
+                        call();
+                        returned = true;
+                    }).detach();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    std::_Exit(returned ? 1 : 0);
+                });
+                std::_Exit(2); // the temporary was not cleaned up
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
