@@ -8,7 +8,8 @@
 #include "cipher/cipher.h"
 #include "cipher/hash.h"
 
-// ICE, DES, CAST-128, CAST-256, Rijndael, Twofish: the default first.
+// Every cipher of the library, in the order the front ends list them, their
+// default (ICE) first.
 std::span<const TVLM_cipherclass* const> CipherClasses();
 // The name documents give a class of CipherClasses() ("CAST-128", "Rijndael
 // (AES)"); empty for any other class.
