@@ -147,11 +147,17 @@ TEST_F(CliTest, HelpVersionAndSelfTest)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vellumor-cli " VELLUMOR_VERSION "\n");
 
+    // MD5, then every cipher in the registry's order, their names in a
+    // column of 10.
+    std::string expected = "MD5        ok\n";
+    for (const TVLM_cipherclass* c : CipherClasses()) {
+        std::string name = c->QueryAlgorithm();
+        name.resize(std::max<std::size_t>(name.size(), 10), ' ');
+        expected.append(name).append(" ok\n");
+    }
     const Outcome self = RunCli({"selftest"});
     EXPECT_EQ(self.status, 0) << self.out;
-    EXPECT_EQ(
-        self.out,
-        "MD5        ok\nIce        ok\nDES        ok\nCast128    ok\nCast256    ok\nRijndael   ok\nTwofish    ok\n");
+    EXPECT_EQ(self.out, expected);
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwo)
