@@ -22,18 +22,15 @@ namespace {
 constexpr std::size_t BufferSize = 8192;
 
 // Our cipher name -> the peers' names for the same cipher; empty where a
-// peer lacks it. Ciphers of 128-bit blocks run with 128-bit keys, like the
-// file job's keying from an MD5 digest.
+// peer lacks it, and no entry where both do. Ciphers of 128-bit blocks run
+// with 128-bit keys, like the file job's keying from an MD5 digest.
 struct Peer {
-    std::string ours, botan, openssl;
+    std::string botan, openssl;
 };
-const std::vector<Peer> Peers = {
-    {"Ice", "", ""},
-    {"DES", "DES", "DES"},
-    {"Cast128", "CAST-128", "CAST5"},
-    {"Cast256", "CAST-256", ""},
-    {"Rijndael", "AES-128", "AES-128"},
-    {"Twofish", "Twofish", ""},
+const std::map<std::string, Peer> Peers = {
+    {"DES", {"DES", "DES"}},       {"Cast128", {"CAST-128", "CAST5"}},
+    {"Cast256", {"CAST-256", ""}}, {"Rijndael", {"AES-128", "AES-128"}},
+    {"Twofish", {"Twofish", ""}},
 };
 
 std::vector<std::uint8_t> Buffer() { return std::vector<std::uint8_t>(BufferSize, 0x5A); }
@@ -193,10 +190,12 @@ void RegisterAll()
 {
     const std::pair<Op, const char*> ops[] = {
         {Op::Block, "EncryptBlocks"}, {Op::CbcEncrypt, "CBC-encrypt"}, {Op::CbcDecrypt, "CBC-decrypt"}};
-    for (const Peer& peer : Peers) {
-        const TVLM_cipherclass* cls = FindCipherClass(peer.ours);
+    for (const TVLM_cipherclass* cls : CipherClasses()) {
+        const std::string ours = cls->QueryAlgorithm();
+        const auto found = Peers.find(ours);
+        const Peer peer = found == Peers.end() ? Peer{} : found->second;
         for (const auto& [op, opName] : ops) {
-            const std::string base = peer.ours + "/" + opName + "/";
+            const std::string base = ours + "/" + opName + "/";
             benchmark::RegisterBenchmark((base + "Vellumor").c_str(), Ours, cls, op);
             if (!peer.botan.empty())
                 benchmark::RegisterBenchmark((base + "Botan").c_str(), Botan, peer.botan, op);

@@ -29,7 +29,8 @@ mapfile -t samples < <(find "$corpus" -path "$corpus/.work" -prune -o -type f -s
     awk '{ line[NR] = $0 } END { print line[1]; print line[int((NR + 1) / 2)]; print line[NR] }' | cut -d' ' -f2-)
 pass='identify check'
 for f in "${samples[@]}"; do
-    for algorithm in ice des cast128 cast256 rijndael twofish; do
+    # Every algorithm, as -a names them: selftest's lines after MD5's.
+    for algorithm in $("$bin/vellumor-cli" selftest | awk '$1 != "MD5" { print tolower($1) }'); do
         VELLUMOR_BENCH_PASS=$pass "$bin/vellumor-cli" encrypt -q -a "$algorithm" --passphrase-env VELLUMOR_BENCH_PASS \
             "$f" "$tmp/encrypted"
         VELLUMOR_BENCH_PASS=$pass "$bin/vellumor-identify-bench" --encrypt "$algorithm" "$f" >"$tmp/start"

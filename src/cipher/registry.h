@@ -8,8 +8,12 @@
 #include "cipher/cipher.h"
 #include "cipher/hash.h"
 
-// ICE, DES, CAST-128, CAST-256, Rijndael, Twofish.
+// Every cipher of the library, in the order the front ends list them, their
+// default (ICE) first.
 std::span<const TVLM_cipherclass* const> CipherClasses();
+// The name documents give a class of CipherClasses() ("CAST-128", "Rijndael
+// (AES)"); empty for any other class.
+std::string_view CipherDisplayName(const TVLM_cipherclass& cipher);
 std::span<const TVLM_hashclass* const> HashClasses();
 
 // By QueryAlgorithm, ignoring case; null when there is no such class.

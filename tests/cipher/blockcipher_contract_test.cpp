@@ -25,6 +25,7 @@
 #include "cipher/algorithms/twofish/twofish.h"
 #include "cipher/md5.h"
 #include "cipher/registry.h"
+#include "cipher/textcase.h"
 #include "support/blockcipher_oracle.h"
 #include "support/multiblock.h"
 #include "support/opensslcast5.h"
@@ -197,19 +198,35 @@ template <class Row>
 class BlockCipherContract : public ::testing::Test {
 };
 
-// In the registry's order, which the portable twin's filter counts on
-// (tests/cipher/CMakeLists.txt).
-using Rows = ::testing::Types<Ice, Des, Cast128, Cast256, Rijndael, Twofish>;
+// In the order of the algorithms' folders, which the portable twin's filter
+// counts on (tests/cipher/CMakeLists.txt).
+using Rows = ::testing::Types<Cast128, Cast256, Des, Ice, Rijndael, Twofish>;
 TYPED_TEST_SUITE(BlockCipherContract, Rows);
 
-// Every registered cipher has its row, at its place in the registry.
+template <class... Row>
+std::vector<std::string> NamesOf(::testing::Types<Row...>)
+{
+    return {AsciiLowerText(Row::Algorithm)...};
+}
+
+std::vector<std::string> Split(const std::string& list)
+{
+    std::vector<std::string> items;
+    for (std::size_t from = 0, to = 0; to != std::string::npos; from = to + 1)
+        items.push_back(list.substr(from, (to = list.find(',', from)) - from));
+    return items;
+}
+
+// Every registered cipher has its row, one for each folder, under the
+// folder's name, in the folders' order.
 TEST(BlockCipherContractRows, FollowTheRegistry)
 {
-    const std::vector<std::uint32_t> rows{Ice::Id, Des::Id, Cast128::Id, Cast256::Id, Rijndael::Id, Twofish::Id};
-    std::vector<std::uint32_t> registered;
+    std::vector<std::string> registered;
     for (const TVLM_cipherclass* cls : CipherClasses())
-        registered.push_back(cls->QueryId());
-    EXPECT_EQ(registered, rows);
+        registered.push_back(AsciiLowerText(cls->QueryAlgorithm()));
+    std::ranges::sort(registered);
+    EXPECT_EQ(NamesOf(Rows{}), registered);
+    EXPECT_EQ(NamesOf(Rows{}), Split(VLM_ALGORITHM_FOLDERS));
 }
 
 TYPED_TEST(BlockCipherContract, IdentityAndSelfTest)

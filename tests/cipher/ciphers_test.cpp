@@ -7,6 +7,7 @@
 #include <botan/stream_cipher.h>
 
 #include <random>
+#include <set>
 
 #include "cipher/algorithms/cast128/cast128.h"
 #include "cipher/algorithms/cast256/cast256.h"
@@ -16,8 +17,10 @@
 #include "cipher/algorithms/twofish/twofish.h"
 #include "cipher/md5.h"
 #include "cipher/registry.h"
+#include "cipher/textcase.h"
 #include "support/modes.h"
 #include "support/random.h"
+#include "support/testcipher.h"
 #include "support/vectors.h"
 
 using vlm::test::Apply;
@@ -190,20 +193,34 @@ TEST(ModesAgainstBotan, RandomLengthsEveryMode)
     }
 }
 
-TEST(Registry, FixedOrderSelfTestsAndLookup)
+// Every class passes its self test, has an id, a name and a display name of
+// its own, and is found by its name in any case; ICE, the front ends'
+// default, comes first.
+TEST(Registry, SelfTestsNamesAndLookup)
 {
-    std::vector<std::string> names;
+    std::set<std::uint32_t> ids;
+    std::set<std::string> names, displayNames;
     for (const TVLM_cipherclass* c : CipherClasses()) {
-        names.push_back(c->QueryAlgorithm());
-        EXPECT_TRUE(c->RunSelfTest()) << c->QueryAlgorithm();
+        const std::string name = c->QueryAlgorithm();
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(c->RunSelfTest());
         EXPECT_EQ(c->Create()->QueryId(), c->QueryId());
+        ids.insert(c->QueryId());
+        names.insert(AsciiLowerText(name));
+        displayNames.emplace(CipherDisplayName(*c));
+        EXPECT_EQ(FindCipherClass(AsciiLowerText(name)), c);
+        EXPECT_EQ(FindCipherClass(name), c);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Ice", "DES", "Cast128", "Cast256", "Rijndael", "Twofish"}));
+    EXPECT_EQ(ids.size(), CipherClasses().size());
+    EXPECT_EQ(names.size(), CipherClasses().size());
+    EXPECT_EQ(displayNames.size(), CipherClasses().size());
+    EXPECT_FALSE(displayNames.contains(""));
+    EXPECT_EQ(CipherClasses().front(), &CipherClassOf<TVLM_ice>());
     for (const TVLM_hashclass* h : HashClasses())
         EXPECT_TRUE(h->RunSelfTest()) << h->QueryAlgorithm();
-    EXPECT_EQ(FindCipherClass("rijndael"), &CipherClassOf<TVLM_rijndael>());
-    EXPECT_EQ(FindCipherClass("CAST128"), CipherClasses()[2]);
+    EXPECT_EQ(FindCipherClass("CAST128"), &CipherClassOf<TVLM_cast128>());
     EXPECT_EQ(FindCipherClass("Blowfish"), nullptr);
+    EXPECT_EQ(CipherDisplayName(CipherClassOf<vlm::test::TestCipher<8>>()), "");
 }
 
 TEST(PassphraseKeying, EveryCipherTakesTheDigestUpToItsMaximum)

@@ -1,6 +1,7 @@
 // The manual page, the bash and zsh completions and --help name every command
 // and option of vellumor-cli's tables, with their short names and values, and
-// nothing else, so that none of them drifts from what the tool takes.
+// nothing else, so that none of them drifts from what the tool takes; the
+// documents as the build fills them name every algorithm of the registry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,15 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "cipher/registry.h"
+#include "cipher/textcase.h"
 #include "cli/cli.h"
 
 namespace {
 
 using Names = std::set<std::string>;
 
-std::string ReadSource(const std::string& name)
+// A document as the build filled its template in.
+std::string ReadDocument(const std::string& name)
 {
-    std::ifstream file(std::string(VELLUMOR_SOURCE_DIR) + "/" + name);
+    std::ifstream file(std::string(VELLUMOR_DOCUMENTS_DIR) + "/" + name);
     EXPECT_TRUE(file) << name;
     std::ostringstream text;
     text << file.rdbuf();
@@ -120,7 +124,7 @@ Names ValueNames()
 TEST(ManpageAndCompletions, ManualPageNamesEveryCommandAndOption)
 {
     std::string page;
-    for (char c : ReadSource("docs/man/vellumor-cli.1.scd"))
+    for (char c : ReadDocument("man/vellumor-cli.1.scd"))
         if (c != '*' && c != '_' && c != '\\') // scdoc's markup
             page += c;
 
@@ -165,7 +169,7 @@ TEST(ManpageAndCompletions, ManualPageNamesEveryCommandAndOption)
 
 TEST(ManpageAndCompletions, BashCompletionNamesEveryCommandAndOption)
 {
-    const std::string script = ReadSource("completions/vellumor-cli.bash.in");
+    const std::string script = ReadDocument("completions/vellumor-cli");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(script, m, std::regex("local commands=\"([^\"]*)\"")));
     EXPECT_EQ(Matches(m[1].str(), "([a-z][a-z-]*)"), CommandNames());
@@ -186,7 +190,7 @@ TEST(ManpageAndCompletions, BashCompletionNamesEveryCommandAndOption)
 
 TEST(ManpageAndCompletions, ZshCompletionNamesEveryCommandAndOption)
 {
-    const std::string script = ReadSource("completions/_vellumor-cli.in");
+    const std::string script = ReadDocument("completions/_vellumor-cli");
     EXPECT_EQ(Matches(Between(script, "commands=(", ")"), "'([a-z][a-z-]*):"), CommandNames());
 
     // Each of _arguments' specifications names its options before the '[' of
@@ -203,6 +207,38 @@ TEST(ManpageAndCompletions, ZshCompletionNamesEveryCommandAndOption)
             expected.insert(OptionName(row) + (row.value ? "+" : ""));
     }
     EXPECT_EQ(specs, expected);
+}
+
+// The names -a takes: every algorithm's, and aes.
+Names AlgorithmNames()
+{
+    Names names{"aes"};
+    for (const TVLM_cipherclass* c : CipherClasses())
+        names.insert(AsciiLowerText(c->QueryAlgorithm()));
+    return names;
+}
+
+TEST(ManpageAndCompletions, EveryDocumentNamesEveryAlgorithm)
+{
+    std::smatch m;
+    const std::string bash = ReadDocument("completions/vellumor-cli");
+    ASSERT_TRUE(std::regex_search(bash, m, std::regex("local algorithms=\"([^\"]*)\"")));
+    EXPECT_EQ(Matches(m[1].str(), "([a-z0-9]+)"), AlgorithmNames());
+    const std::string zsh = ReadDocument("completions/_vellumor-cli");
+    ASSERT_TRUE(std::regex_search(zsh, m, std::regex("algorithms=\\(([^)]*)\\)")));
+    EXPECT_EQ(Matches(m[1].str(), "([a-z0-9]+)"), AlgorithmNames());
+
+    // The -a entry names each in bold, and its first as the default.
+    const std::string page = ReadDocument("man/vellumor-cli.1.scd");
+    const std::string entry = Between(page, "*-a*, *--algorithm*", "\n");
+    Names named = Matches(entry, "\\*([a-z0-9]+)\\*");
+    for (const std::string& name : AlgorithmNames())
+        EXPECT_TRUE(named.contains(name)) << name;
+    const std::string first = AsciiLowerText(CipherClasses().front()->QueryAlgorithm());
+    EXPECT_NE(entry.find(std::string("*").append(first).append("* (the default)")), std::string::npos) << entry;
+
+    for (const std::string& document : {bash, zsh, page})
+        EXPECT_FALSE(std::regex_search(document, std::regex("@[A-Z_]+@"))) << "a placeholder left unfilled";
 }
 
 } // namespace

@@ -10,9 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
+#include <map>
 
 #include "cipher/registry.h"
+#include "cipher/textcase.h"
 #include "support/faults.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -25,8 +28,8 @@ std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 struct Algorithm {
     std::string spelling; // as given to -a
-    std::string library;  // QueryAlgorithm
-    std::string botan;    // empty: Botan has no such cipher
+    const TVLM_cipherclass* cipher;
+    std::string botan; // empty: Botan has no such cipher
     std::size_t keyBytes;
 };
 
@@ -34,14 +37,25 @@ struct Algorithm {
 // so that finding it in a message is a leak and never chance.
 const std::string Pass = "a pass phrase!";
 
-const Algorithm Algorithms[] = {
-    {"ICE", "Ice", "", 8},
-    {"des", "DES", "DES", 8},
-    {"Cast-128", "Cast128", "CAST-128", 16},
-    {"cast256", "Cast256", "CAST-256", 16},
-    {"AES", "Rijndael", "AES-128", 16},
-    {"two-fish", "Twofish", "Twofish", 16},
-};
+// Botan's names for the ciphers it has, at the 128 bits a pass phrase keys
+// them with at most; the others are checked against their own class.
+const std::map<std::string, std::string> BotanNames{
+    {"DES", "DES"}, {"Cast128", "CAST-128"}, {"Cast256", "CAST-256"}, {"Rijndael", "AES-128"}, {"Twofish", "Twofish"}};
+
+// A registered cipher, spelled as -a takes it too though not as the
+// library does, since case and '-' are ignored: "C-ast128".
+Algorithm AlgorithmOf(const TVLM_cipherclass& cipher)
+{
+    const std::string name = cipher.QueryAlgorithm();
+    std::string spelling = AsciiLowerText(name);
+    spelling.insert(1, "-");
+    spelling[0] = char(std::toupper(static_cast<unsigned char>(spelling[0])));
+    const auto botan = BotanNames.find(name);
+    return {spelling, &cipher, botan == BotanNames.end() ? "" : botan->second,
+            std::min<std::uint32_t>(cipher.QueryMaxKeySize(), 128) / 8};
+}
+
+Algorithm Named(const std::string& name) { return AlgorithmOf(*FindCipherClass(name)); }
 
 Bytes KeyFor(const Algorithm& a, const std::string& passphrase)
 {
@@ -59,7 +73,7 @@ Bytes CbcOracle(const Algorithm& a, const std::string& passphrase, const Bytes& 
     std::unique_ptr<Botan::BlockCipher> botan;
     std::size_t b = 0;
     if (a.botan.empty()) {
-        own = FindCipherClass(a.library)->Create();
+        own = a.cipher->Create();
         static_cast<TVLM_blockcipher&>(*own).Setup(key.data(), static_cast<std::uint32_t>(key.size() * 8));
         b = static_cast<TVLM_blockcipher&>(*own).QueryBlockSize() / 8;
     } else {
@@ -133,11 +147,17 @@ TEST_F(CliTest, HelpVersionAndSelfTest)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vellumor-cli " VELLUMOR_VERSION "\n");
 
+    // MD5, then every cipher in the registry's order, their names in a
+    // column of 10.
+    std::string expected = "MD5        ok\n";
+    for (const TVLM_cipherclass* c : CipherClasses()) {
+        std::string name = c->QueryAlgorithm();
+        name.resize(std::max<std::size_t>(name.size(), 10), ' ');
+        expected.append(name).append(" ok\n");
+    }
     const Outcome self = RunCli({"selftest"});
     EXPECT_EQ(self.status, 0) << self.out;
-    EXPECT_EQ(
-        self.out,
-        "MD5        ok\nIce        ok\nDES        ok\nCast128    ok\nCast256    ok\nRijndael   ok\nTwofish    ok\n");
+    EXPECT_EQ(self.out, expected);
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwo)
@@ -238,7 +258,8 @@ TEST_F(CliTest, PassphraseWithANulByteIsWarnedAbout)
 
 TEST_F(CliTest, EveryAlgorithmMatchesTheFormatAndRoundTrips)
 {
-    for (const auto& a : Algorithms) {
+    for (const TVLM_cipherclass* cipher : CipherClasses()) {
+        const Algorithm a = AlgorithmOf(*cipher);
         for (std::size_t size : {0u, 5u, 8193u, 20007u}) {
             SCOPED_TRACE(a.spelling + ":" + std::to_string(size));
             const Bytes plain = RandomText(size, static_cast<std::uint32_t>(size + a.keyBytes));
@@ -257,7 +278,7 @@ TEST_F(CliTest, ThreadsGiveTheSameResultFromFilesAndPipes)
 {
     const Bytes plain = RandomText(3 * 1024 * 1024 + 13, 61);
     WriteFile(in, plain);
-    for (const Algorithm& a : {Algorithms[1], Algorithms[4]}) {
+    for (const Algorithm& a : {Named("des"), Named("rijndael")}) {
         const Bytes sealed = CbcOracle(a, Pass, plain);
         for (const char* threads : {"1", "2", "4"}) {
             SCOPED_TRACE(a.spelling + ", --threads " + threads);
@@ -278,7 +299,7 @@ TEST_F(CliTest, ThreadsGiveTheSameResultFromFilesAndPipes)
 TEST_F(CliTest, ShortOfMemoryARunTakesLessOrSaysSo)
 {
     const Bytes plain = RandomText(8 * 1024 * 1024 + 5, 62);
-    WriteFile(in, CbcOracle(Algorithms[4], Pass, plain));
+    WriteFile(in, CbcOracle(Named("rijndael"), Pass, plain));
     const auto decrypt = [&](const char* threads) {
         Invocation call({"decrypt", "-f", "-a", "aes", "--threads", threads, "--passphrase-env", "P", in, back});
         call.env = {{"P", Pass}};
@@ -313,10 +334,10 @@ TEST_F(CliTest, DefaultIsIceAndAlgorithmNamesAreLenient)
         if (!spelling.empty())
             args.insert(args.begin() + 1, {"-a", spelling});
         ExpectSilentSuccess(Cli(args));
-        EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], Pass, plain));
+        EXPECT_EQ(ReadFile(out), CbcOracle(Named("ice"), Pass, plain));
     }
     ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", "rijndael", in, out}));
-    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[4], Pass, plain));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Named("rijndael"), Pass, plain));
 }
 
 TEST_F(CliTest, PassphraseSourcesGiveTheSameKey)
@@ -324,7 +345,7 @@ TEST_F(CliTest, PassphraseSourcesGiveTheSameKey)
     const Bytes plain = RandomBytes(64, 2);
     WriteFile(in, plain);
     const std::string secret = "p\xC3\xA4ss w\xC3\xB6rd"; // bytes as they are, no conversion
-    const Bytes expected = CbcOracle(Algorithms[1], secret, plain);
+    const Bytes expected = CbcOracle(Named("des"), secret, plain);
     const std::string file = dir / "pass";
 
     struct Case {
@@ -352,11 +373,11 @@ TEST_F(CliTest, PassphraseSourcesGiveTheSameKey)
     // The empty pass phrase is a pass phrase: MD5 of nothing, from an empty
     // variable or an empty first line, once allowed.
     ExpectSilentSuccess(Cli({"encrypt", "-f", "--allow-empty-passphrase", "-a", "des", in, out}, "", ""));
-    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[1], "", plain));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Named("des"), "", plain));
     Invocation emptyLine({"encrypt", "-f", "--allow-empty-passphrase", "-a", "des", in, out, "--passphrase-fd", "3"});
     emptyLine.fd3 = "\n";
     ExpectSilentSuccess(RunCli(emptyLine));
-    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[1], "", plain));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Named("des"), "", plain));
 }
 
 TEST_F(CliTest, DashStreamsGiveTheFileModesResult)
@@ -385,7 +406,7 @@ TEST_F(CliTest, TextModeIsBase64OfCfb8)
     ASSERT_EQ(enc.err, "");
 
     // Oracle: Botan's CFB-8 with iv = DES_K(0).
-    const Bytes key = KeyFor(Algorithms[1], Pass);
+    const Bytes key = KeyFor(Named("des"), Pass);
     auto des = Botan::BlockCipher::create_or_throw("DES");
     des->set_key(key);
     Bytes iv(8, 0);
@@ -604,7 +625,7 @@ TEST_F(CliTest, ForceReplacesOnlyWithTheCompleteResult)
     const Bytes plain = RandomBytes(200000, 67);
     WriteFile(out, plain);
     ExpectSilentSuccess(Cli({"encrypt", "-f", "-", out}, Str(plain)));
-    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], Pass, plain));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Named("ice"), Pass, plain));
     EXPECT_TRUE(Temporaries(dir.path()).empty());
 
     // A file system that fills up part way: the old output stays.
@@ -638,7 +659,7 @@ TEST_F(CliTest, SymbolicLinkOutputStaysALink)
 
     ExpectSilentSuccess(Cli({"encrypt", "-f", in, out}));
     EXPECT_TRUE(std::filesystem::is_symlink(out));
-    EXPECT_EQ(ReadFile(dir / "d/target"), CbcOracle(Algorithms[0], Pass, plain));
+    EXPECT_EQ(ReadFile(dir / "d/target"), CbcOracle(Named("ice"), Pass, plain));
     EXPECT_TRUE(Temporaries(dir / "d").empty());
 }
 
@@ -838,7 +859,7 @@ TEST_F(CliTest, TerminalPromptHidesThePassphraseAndConfirmsIt)
     EXPECT_EQ(ok.status, 0) << ok.out;
     EXPECT_NE(ok.out.find("Repeat pass phrase: "), std::string::npos) << ok.out;
     EXPECT_EQ(ok.out.find("typed secret"), std::string::npos) << "echoed: " << ok.out;
-    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], "typed secret", plain));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Named("ice"), "typed secret", plain));
 
     // Decrypting asks once.
     const Outcome dec = RunOnTerminal({"decrypt", out, back}, {"typed secret"});
@@ -859,7 +880,7 @@ TEST_F(CliTest, IgnoredHangupDuringThePromptIsIgnored)
     WriteFile(in, plain);
     const Outcome r = RunOnTerminal({"encrypt", in, out}, {"typed secret", "typed secret"}, {SIGHUP}, SIGHUP);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(ReadFile(out), CbcOracle(Algorithms[0], "typed secret", plain));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Named("ice"), "typed secret", plain));
 }
 
 // A signal that ends the run at the prompt gives the terminal its echo back,

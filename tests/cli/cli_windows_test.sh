@@ -20,7 +20,8 @@ cp "$input" original
 printf 'pass phrase\n' >pass
 ln "$input" 'hard link.bin'
 
-for algorithm in ice des cast128 cast256 rijndael twofish; do
+# Every algorithm, as -a names them: selftest's lines after MD5's.
+for algorithm in $("$native" selftest | awk '$1 != "MD5" { print tolower($1) }'); do
     "$native" encrypt -q -a $algorithm --passphrase-file pass "$input" native.out
     win encrypt -q -a $algorithm --passphrase-file pass "$input" "$algorithm ñ.out" ||
         fail "$algorithm: encrypt exited $?"

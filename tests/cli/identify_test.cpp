@@ -7,6 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include "cipher/registry.h"
+#include "cipher/textcase.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/random.h"
@@ -15,7 +17,6 @@ using namespace vlm::test;
 
 namespace {
 
-const char* const Algorithms[] = {"ice", "des", "cast128", "cast256", "rijndael", "twofish"};
 const std::string Noise = "looks like random noise, not data: the pass phrase or the algorithm may be wrong";
 
 class IdentifyTest : public ::testing::Test {
@@ -48,7 +49,8 @@ TEST_F(IdentifyTest, FindsEachAlgorithmAndNothingUnderAWrongPassphrase)
 {
     std::vector<std::string> args{"identify"};
     std::string expected;
-    for (const std::string a : Algorithms) {
+    for (const TVLM_cipherclass* c : CipherClasses()) {
+        const std::string a = AsciiLowerText(c->QueryAlgorithm());
         args.push_back(Encrypted(a + ".vlm", text, a));
         expected += args.back() + ": " + a + ": ASCII text\n";
     }
