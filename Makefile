@@ -5,6 +5,8 @@
 # make bench-identify - how often identify judges right, on a corpus of real
 #               files made from what the system has installed
 # make bench-evidence - how often noise passes each test of a decryption
+# make bench-wrong - how often wrong pass phrases are judged plausible or strong,
+#               WRONG_TRIES per algorithm (default 10^8)
 # make fuzz   - build the fuzz harnesses (Clang, ASan+UBSan) and run each for
 #               FUZZ_SECONDS on a copy of its seed corpus, FUZZ_JOBS at once;
 #               FUZZERS picks some
@@ -26,7 +28,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options
 
-.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence clean \
+.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong clean \
 	package test-packages windows
 
 all: build
@@ -139,6 +141,13 @@ bench-evidence:
 	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
 	@cmake --build build-bench -j $(JOBS) --target vellumor-evidence-bench
 	build-bench/bin/vellumor-evidence-bench
+
+# Wrong pass phrases judged plausible or strong, on every core (bench/wrong.cpp).
+WRONG_TRIES ?= 100000000
+bench-wrong:
+	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
+	@cmake --build build-bench -j $(JOBS) --target vellumor-wrong-bench
+	build-bench/bin/vellumor-wrong-bench $(WRONG_TRIES)
 
 clean:
 	rm -rf build build-sanitize build-tsan build-bench build-clang build-noqt build-fuzz build-win

@@ -39,6 +39,8 @@
 #include "job/filetype.h"
 #include "job/identify.h"
 
+#include "encryptstart.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,23 +57,6 @@ TBytes ReadStart(const fs::path& path)
     in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
     start.resize(static_cast<std::size_t>(in.gcount()));
     return start;
-}
-
-// The start of the whole file's encryption: a run encrypts 8192-byte chunks
-// in one chain, and the sample is a whole number of chunks, so the first
-// chunks of a longer file come out as they do here; the rule for a short
-// last block applies at a shorter file's end, which is then all of it.
-TBytes EncryptStart(const TBytes& plain, const TVLM_cipherclass& algorithm, const TPassphraseKey& key)
-{
-    const std::unique_ptr<TVLM_cipher> cipher = algorithm.Create();
-    key.Key(*cipher);
-    TBytes encrypted = plain;
-    for (std::size_t at = 0; at < encrypted.size(); at += TVLM_cipher::StreamChunkSize) {
-        const std::size_t n = std::min<std::size_t>(TVLM_cipher::StreamChunkSize, encrypted.size() - at);
-        cipher->EncryptBuffer(encrypted.data() + at, encrypted.data() + at, static_cast<std::uint32_t>(n));
-    }
-    cipher->Wipe();
-    return encrypted;
 }
 
 std::string Lower(const TVLM_cipherclass& algorithm) { return AsciiLowerText(algorithm.QueryAlgorithm()); }
