@@ -45,8 +45,10 @@ constexpr TByteCheck Gif[] = {{4, {}, TByteSet::Of({'7', '9'})}, {5, "a"sv}};
 // The STREAMINFO block first, 34 bytes long.
 constexpr TByteCheck Flac[] = {{4, {}, TByteSet::Masked(0x7F, 0)}, {5, "\0\0\x22"sv}};
 constexpr TByteCheck Wasm[] = {{4, "\x01\0\0\0"sv}};
-// The frame header's reserved and unused bits clear.
-constexpr TByteCheck Zstd[] = {{4, {}, TByteSet::Masked(0x18, 0)}};
+// The frame header's reserved and unused bits clear, and no dictionary (as
+// the zstd tool writes it): 34 bits alone were the margin that one wrong
+// key of 3 x 10^9 met.
+constexpr TByteCheck Zstd[] = {{4, {}, TByteSet::Masked(0x1B, 0)}};
 // Version 1 and the reserved bit clear; a block size of 64 KiB to 4 MiB.
 constexpr TByteCheck Lz4[] = {{4, {}, TByteSet::Masked(0xC2, 0x40)}, {5, {}, TByteSet::Of({0x40, 0x50, 0x60, 0x70})}};
 constexpr TByteCheck Lzip[] = {{4, {}, TByteSet::Of({0, 1})}};

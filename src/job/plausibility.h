@@ -66,7 +66,7 @@ constexpr std::size_t StrongAsciiSize = 22;
 constexpr std::size_t StrongUtf8Size = 28;
 // A signature is strong where what it checks matches noise with a
 // probability of 2^-34 (5.8 in 10^11) or less; noise confirms one of all
-// the strong ones 7.6 times in 10^11 (the sum of their rates), and a test
+// the strong ones 3.2 times in 10^11 (the sum of their rates), and a test
 // keeps that sum under 10^-9.
 constexpr double StrongSignatureBits = 34.0;
 
