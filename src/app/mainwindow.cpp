@@ -22,6 +22,7 @@
 #include "app/widgets/vlmwindow.h"
 #include "desktop/design.h"
 #include "desktop/exceptions.h"
+#include "desktop/outputname.h"
 #include "desktop/shellverb.h"
 #include "ui_mainwindow.h"
 
@@ -139,6 +140,8 @@ void TVellumorForm::SetFileName(TVlmEdit& box, const QByteArray& name)
     TNativeName& native = &box == ui->boxInputFile ? inputName_ : outputName_;
     native = {name, ShownName(name)};
     box.setText(native.shown);
+    if (&box == ui->boxInputFile && OutputName().empty())
+        SetFileName(*ui->boxOutputFile, QByteArray::fromStdString(SuggestedOutputName(name.toStdString())));
 }
 
 std::string TVellumorForm::FileNameIn(const TVlmEdit& box) const

@@ -80,9 +80,12 @@ void TMessageBoxes::ShowMessage(TMessageKind kind, const std::string& text, cons
     }
 }
 
-bool TMessageBoxes::Ask(const std::string& text)
+bool TMessageBoxes::Ask(const std::string& text, TQuestionKind kind)
 {
-    QMessageBox box(QMessageBox::Question, design::QuestionTitle, QString(), QMessageBox::Yes | QMessageBox::No);
+    const bool warning = kind == TQuestionKind::Warning;
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question,
+                    warning ? design::WarningTitle : design::QuestionTitle, QString(),
+                    QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     SetTextsKeepingWordsWhole(box, Shown(text), {});
     return box.exec() == QMessageBox::Yes;

@@ -13,7 +13,7 @@ public:
     // The detail goes below the text, always in view: it is one short line,
     // and the box keeps its one OK button.
     void ShowMessage(TMessageKind kind, const std::string& text, const std::string& detail) override;
-    bool Ask(const std::string& text) override;
+    bool Ask(const std::string& text, TQuestionKind kind) override;
 };
 
 // Shows an escaped exception's message (desktop::HandleExceptions) in an

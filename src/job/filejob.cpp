@@ -1,14 +1,20 @@
 #include "job/filejob.h"
 
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "cipher/registry.h"
 
 #include "job/cipherpass.h"
 #include "job/filerun.h"
 #include "job/identify.h"
 #include "job/key.h"
+#include "job/keycandidates.h"
+#include "platform/encoding.h"
 
 namespace {
 
@@ -25,6 +31,46 @@ std::string FailureDetail(TFileJobDirection direction)
     } catch (...) {
         return {};
     }
+}
+
+// A character set as users see it named: "UTF-8", "Windows-1252"; the
+// code pages iconv calls "cp936" are Windows' too.
+std::string EncodingShown(const std::string& encoding)
+{
+    if (encoding == "utf-8")
+        return "UTF-8";
+    for (const std::string prefix : {"windows-", "cp"})
+        if (encoding.starts_with(prefix))
+            return "Windows-" + encoding.substr(prefix.size());
+    return encoding;
+}
+
+// "This file opens with Twofish and the pass phrase's UTF-8 bytes." and the question.
+std::string OfferQuestion(const TCandidate& c, const TKeyCandidates& keys)
+{
+    std::string text = "This file opens with " + std::string(CipherDisplayName(*c.algorithm));
+    if (c.key != &keys.front())
+        text += " and the pass phrase's " + EncodingShown(c.key->encoding) + " bytes";
+    return text + ".\rDo you want to decrypt it this way?";
+}
+
+// Whether the entry's cipher decrypts the input's start to noise, and then
+// every candidate judged and the one chosen, if any.
+struct TNoiseCheck {
+    bool noise = false;
+    std::vector<TCandidate> candidates;
+    const TCandidate* chosen = nullptr; // into candidates, whose elements a move keeps in place
+};
+
+TNoiseCheck CheckNoise(TFileRun& run, TVLM_cipher& cipher, const TKeyCandidates& keys)
+{
+    TNoiseCheck check;
+    check.noise = JudgeDecryption(run.Start(), cipher, keys.front().key).plausibility == TPlausibility::Noise;
+    if (check.noise) {
+        check.candidates = JudgeCandidates(run.Start(), keys);
+        check.chosen = ChooseCandidate(check.candidates).chosen;
+    }
+    return check;
 }
 
 } // namespace
@@ -55,12 +101,15 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
         ioError(FailureDetail(direction));
         return;
     }
-    if (replacing && !messages.Ask("The file \"" + outputName + "\" already exists.\rDo you want to replace it?"))
+    if (replacing && !messages.Ask("The file \"" + outputName + "\" already exists.\rDo you want to replace it?",
+                                   TQuestionKind::Question))
         return;
 
     // The key material is all that is needed once the pass phrase is typed;
     // neither it nor its confirmation is left in memory while a message waits.
-    std::optional<TPassphraseKey> key;
+    // Decrypting, the keys of its bytes in the other character sets it may
+    // have been typed in are taken too, for a result that looks like noise.
+    TKeyCandidates keys;
     bool match = true;
     {
         TSecret passphrase;
@@ -81,22 +130,45 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
             match = confirmation == passphrase;
         }
         if (match)
-            key.emplace(passphrase.View());
+            keys = KeyCandidates(passphrase, SystemPassphraseEncoding(), direction == TFileJobDirection::Decrypt);
     }
     if (!match) {
         messages.ShowMessage(TMessageKind::Warning, "The pass phrases do not match.");
         return;
     }
 
+    TVLM_cipher* cipher = source.CipherAt(source.AlgorithmIndex());
+    const TPassphraseKey* key = &keys.front().key;
+    std::unique_ptr<TVLM_cipher> offered;
+    bool keptNoise = false;
+    if (cipher && direction == TFileJobDirection::Decrypt) {
+        TNoiseCheck check;
+        try {
+            check = CheckNoise(*run, *cipher, keys);
+        } catch (...) {
+            ioError(FailureDetail(direction));
+            return;
+        }
+        if (check.chosen) {
+            if (!messages.Ask(OfferQuestion(*check.chosen, keys), TQuestionKind::Question))
+                return;
+            offered = check.chosen->algorithm->Create();
+            cipher = offered.get();
+            key = &check.chosen->key->key;
+        } else if (check.noise) {
+            if (!messages.Ask(NoiseKeepQuestion, TQuestionKind::Warning))
+                return;
+            keptNoise = true;
+        }
+    }
+
     // Any failure, an entry without a cipher included (it would otherwise
     // leave an empty output behind a success message), ends in one error.
     struct TCancelled {};
-    bool done = false, cancelled = false, noise = false, durable = true;
+    bool done = false, cancelled = false, durable = true;
     std::string detail; // stays empty where nothing was raised: an entry without a cipher
     try {
-        if (TVLM_cipher* cipher = source.CipherAt(source.AlgorithmIndex())) {
-            noise = direction == TFileJobDirection::Decrypt &&
-                    JudgeDecryption(run->Start(), *cipher, *key).plausibility == TPlausibility::Noise;
+        if (cipher) {
             TFileJobProgress report;
             if (progress)
                 report = [progress, size = run->Length().value_or(0)](std::uint64_t bytes) {
@@ -124,10 +196,7 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
         ioError(detail);
     else if (!durable)
         messages.ShowMessage(TMessageKind::Warning, what + ", but it may not be on the disk yet.", detail);
-    else
-        // "sucessfully": spelled as the program has always shown it. Nothing
-        // in the file tells a wrong pass phrase or algorithm; what came out
-        // may.
-        messages.ShowMessage(TMessageKind::Information, what + " sucessfully.",
-                             noise ? std::string("The result ") + NoiseExplanation + "." : std::string());
+    else if (!keptNoise) // noise kept on the user's word is no success to report
+        // "sucessfully": spelled as the program has always shown it.
+        messages.ShowMessage(TMessageKind::Information, what + " sucessfully.");
 }

@@ -12,6 +12,8 @@
 #include "platform/files.h"
 
 enum class TMessageKind { Warning, Information, Error };
+// A question's icon: a plain one, or a warning for one whose Yes risks something.
+enum class TQuestionKind { Question, Warning };
 
 // The two file names and the algorithm list, read at the moment of the run.
 class IFileJobSource {
@@ -28,7 +30,8 @@ public:
 enum class TPassphraseRequest { Enter, Confirm };
 
 // Empties its box, shows itself modally, titled after the request; true
-// with the text on OK. The box is left empty either way.
+// with the text on OK, in the locale's character set (on Windows UTF-8), as
+// ConvertPassphrase reads it. The box is left empty either way.
 class IPassphrasePrompt {
 public:
     virtual ~IPassphrasePrompt() = default;
@@ -42,7 +45,7 @@ public:
     // below the text.
     virtual void ShowMessage(TMessageKind kind, const std::string& text, const std::string& detail = {}) = 0;
     // A modal question with Yes and No, No the default; true on Yes.
-    virtual bool Ask(const std::string& text) = 0;
+    virtual bool Ask(const std::string& text, TQuestionKind kind) = 0;
 };
 
 // Watches the pass through the file once it has started.
@@ -60,5 +63,15 @@ public:
 inline constexpr const char* EmptyPassphraseRefused =
     "Enter a pass phrase first.\rAn empty one gives a key everybody knows.";
 
+// Asked when a decryption looks like noise and no other algorithm or
+// character set of the pass phrase gives data; No writes nothing.
+inline constexpr const char* NoiseKeepQuestion =
+    "The result looks like random noise, not data: the pass phrase or the algorithm is probably wrong.\r"
+    "Do you want to keep it anyway?";
+
+// Decrypting, an output that would look like noise is not written unless
+// the user asks: the one other algorithm or character set of the pass phrase
+// that gives data on strong evidence is offered first (see ChooseCandidate),
+// else NoiseKeepQuestion is asked.
 void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphrasePrompt& prompt,
              IMessageDisplay& messages, IFileSystem& files, IJobProgress* progress = nullptr);

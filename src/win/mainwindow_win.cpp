@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "desktop/exceptions.h"
+#include "desktop/outputname.h"
 #include "desktop/shellverb.h"
 #include "platform/files_win.h"
 #include "win/aboutform_win.h"
@@ -137,7 +138,7 @@ void TVellumorForm::FormCreate()
     for (std::size_t i = design::KeptAlgorithms; i < design::Algorithms.size(); ++i)
         AlgsRadioGroup->DeleteItem(design::KeptAlgorithms);
     if (arguments_.size() == 1)
-        ::SetWindowTextW(boxInputFile, arguments_.front().c_str());
+        SetFileName(boxInputFile, arguments_.front());
 }
 
 void TVellumorForm::Show()
@@ -194,6 +195,13 @@ std::string TVellumorForm::FileNameIn(HWND box, const char* placeholder) const
     return text == Wide(placeholder) ? std::string() : Utf8FromWide(text);
 }
 
+void TVellumorForm::SetFileName(HWND box, const std::wstring& name)
+{
+    ::SetWindowTextW(box, name.c_str());
+    if (box == boxInputFile && OutputName().empty())
+        ::SetWindowTextW(boxOutputFile, Wide(SuggestedOutputName(Utf8FromWide(name))).c_str());
+}
+
 std::string TVellumorForm::InputName() const { return FileNameIn(boxInputFile, design::InputPlaceholder); }
 
 std::string TVellumorForm::OutputName() const { return FileNameIn(boxOutputFile, design::OutputPlaceholder); }
@@ -239,7 +247,7 @@ void TVellumorForm::Browse(bool save)
     dialog.lpstrTitle = title.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog))
-        ::SetWindowTextW(save ? boxOutputFile : boxInputFile, name.data());
+        SetFileName(save ? boxOutputFile : boxInputFile, name.data());
 }
 
 void TVellumorForm::InputClick() { Browse(false); }
@@ -268,7 +276,7 @@ void TVellumorForm::DropFiles(HDROP drop)
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return;
     const RECT output = Scaled(design::OutputBox, Dpi());
-    ::SetWindowTextW(::PtInRect(&output, at) ? boxOutputFile : boxInputFile, name.c_str());
+    SetFileName(::PtInRect(&output, at) ? boxOutputFile : boxInputFile, name);
 }
 
 void TVellumorForm::Command(int id)

@@ -49,6 +49,8 @@ private:
     void RunJob(TFileJobDirection direction);
     void DropFiles(HDROP drop);
     std::string FileNameIn(HWND box, const char* placeholder) const;
+    // Sets a box's name; an input fills an empty output box with its SuggestedOutputName.
+    void SetFileName(HWND box, const std::wstring& name);
 
     std::vector<std::wstring> arguments_;
     TpassForm* passForm_ = nullptr;

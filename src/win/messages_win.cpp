@@ -40,9 +40,11 @@ void TMessageBoxes::ShowMessage(TMessageKind kind, const std::string& text, cons
     }
 }
 
-bool TMessageBoxes::Ask(const std::string& text)
+bool TMessageBoxes::Ask(const std::string& text, TQuestionKind kind)
 {
-    return Show(Shown(text), design::QuestionTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    const bool warning = kind == TQuestionKind::Warning;
+    return Show(Shown(text), warning ? design::WarningTitle : design::QuestionTitle,
+                MB_YESNO | (warning ? MB_ICONWARNING : MB_ICONQUESTION) | MB_DEFBUTTON2) == IDYES;
 }
 
 void ShowException(const std::string& message) { Show(Shown(message), design::ApplicationTitle, MB_OK | MB_ICONERROR); }

@@ -12,7 +12,7 @@ public:
     // one OK button.
     void ShowMessage(TMessageKind kind, const std::string& text, const std::string& detail = {}) override;
     // Yes and No, No the default.
-    bool Ask(const std::string& text) override;
+    bool Ask(const std::string& text, TQuestionKind kind) override;
 };
 
 // Shows an escaped exception's message (desktop::HandleExceptions) in an

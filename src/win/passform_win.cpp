@@ -77,15 +77,16 @@ bool TpassForm::Prompt(TSecret& passphrase, TPassphraseRequest request)
         ::UpdateWindow(owner_);
         if (!ok_)
             return false;
-        // Keyed from the ANSI code page's bytes, as the command-line tool
-        // keys a typed pass phrase on Windows.
-        const TSecret utf8 = Utf8Secret(text.View());
+        // The job keys it from the ANSI code page's bytes, as the command-line
+        // tool keys a typed pass phrase on Windows; one the code page cannot
+        // write is asked for again here.
+        TSecret utf8 = Utf8Secret(text.View());
         TSecret bytes;
         if (AppendInCodePage(utf8.View(), ::GetACP(), bytes)) {
             messages_.ShowMessage(TMessageKind::Warning, design::PassphraseNotEncodable);
             continue;
         }
-        passphrase = std::move(bytes);
+        passphrase = std::move(utf8);
         return true;
     }
 }

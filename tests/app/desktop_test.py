@@ -196,11 +196,14 @@ class WindowTest(unittest.TestCase):
         wait_for("the focus on the link", lambda: "focused" in states(link))
         key("Escape")
 
+    def box_text(self, name):
+        main = self.window("Vellumor Veva")
+        return next(n for n in descendants(main) if n.name == name).queryText().getText(0, -1)
+
     def test_a_file_encrypted_from_the_keyboard_matches_the_command_line(self):
-        output = os.path.join(self.dir.name, "sealed.vlm")
-        key("Tab", "Tab")
-        wait_for("the focus in the output box", lambda: self.focused() == "Output file")
-        xdotool("type", "--delay", "20", output)
+        # The output box is filled in from the input given.
+        output = self.input + ".vlm"
+        self.assertEqual(self.box_text("Output file"), output)
         key("ctrl+e")
         wait_for("the pass phrase dialog", lambda: visible_window("Enter password phrase"))
         xdotool("type", "--delay", "20", "correct horse")
@@ -219,6 +222,30 @@ class WindowTest(unittest.TestCase):
         subprocess.run([CLI, "encrypt", "--passphrase-env", "PASS", self.input, expected], check=True,
                        env=dict(os.environ, PASS="correct horse"))
         with open(output, "rb") as got, open(expected, "rb") as want:
+            self.assertEqual(got.read(), want.read())
+
+    def test_a_file_the_command_line_made_with_another_algorithm_opens_through_the_offer(self):
+        self.stop()
+        sealed = os.path.join(self.dir.name, "rijndael.txt.vlm")
+        subprocess.run([CLI, "encrypt", "-a", "rijndael", "--passphrase-env", "PASS", self.input, sealed], check=True,
+                       env=dict(os.environ, PASS="correct horse"))
+        self.input = sealed
+        self.start(os.path.join(self.dir.name, "xdg"))
+        opened = os.path.join(self.dir.name, "rijndael.txt")
+        self.assertEqual(self.box_text("Output file"), opened)
+        key("ctrl+d")
+        wait_for("the pass phrase dialog", lambda: visible_window("Enter password phrase"))
+        xdotool("type", "--delay", "20", "correct horse")
+        key("Return")
+        offer = self.window("Confirm")
+        texts = [n.name for n in descendants(offer) if n.getRoleName() == "label"]
+        self.assertIn("This file opens with Rijndael (AES).\nDo you want to decrypt it this way?", texts)
+        xdotool("windowactivate", "--sync", wait_for("the offer", lambda: visible_window("Confirm")))
+        key("alt+y")
+        wait_for("the success message", lambda: visible_window("Information"))
+        key("Return")
+        wait_for("the message to close", lambda: not visible_window("Information"))
+        with open(opened, "rb") as got, open(os.path.join(self.dir.name, "plain.txt"), "rb") as want:
             self.assertEqual(got.read(), want.read())
 
 

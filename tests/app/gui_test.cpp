@@ -139,19 +139,23 @@ TEST_F(GuiTest, NormalStartShowsTheEditionTheThreeCiphersAndAScrollingBanner)
     EXPECT_EQ(ReadAll(service), first);
 }
 
+// The output box is filled in with the name the input suggests.
 TEST_F(GuiTest, OnlyASingleArgumentBecomesTheInputFile)
 {
     const struct {
         QByteArrayList arguments;
-        QString input;
+        QString input, output;
     } cases[] = {
-        {{}, ""},
-        {{"/tmp/with blank/file.txt"}, "/tmp/with blank/file.txt"},
-        {{"one", "two"}, ""},
+        {{}, "", ""},
+        {{"/tmp/with blank/file.txt"}, "/tmp/with blank/file.txt", "/tmp/with blank/file.txt.vlm"},
+        {{"/tmp/file.txt.vlm"}, "/tmp/file.txt.vlm", "/tmp/file.txt"},
+        {{"one", "two"}, "", ""},
     };
     for (const auto& c : cases) {
         TVellumorWindows app(c.arguments);
         EXPECT_EQ(Child<TVlmEdit>(app.VellumorForm, MainControls::InputBox).text(), c.input)
+            << c.arguments.join('|').toStdString();
+        EXPECT_EQ(Child<TVlmEdit>(app.VellumorForm, MainControls::OutputBox).text(), c.output)
             << c.arguments.join('|').toStdString();
     }
 }
@@ -212,6 +216,19 @@ TEST_F(GuiTest, BrowseKeepsTheBoxOnCancelAndTakesTheFullNameOnConfirm)
         });
         Click(form, c.button);
         EXPECT_EQ(box.text(), chosen) << c.box;
+    }
+    // A browsed input fills the output box only where that is empty.
+    auto& output = Child<TVlmEdit>(form, MainControls::OutputBox);
+    for (const QString& before : {QString("kept"), QString()}) {
+        output.setText(before);
+        script.Then([&](QWidget* w) {
+            auto* name = w->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(Path("report.pdf.vlm"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        Click(form, MainControls::InputBrowse);
+        EXPECT_EQ(output.text(), before.isEmpty() ? Path("report.pdf") : before);
     }
 }
 
@@ -488,12 +505,15 @@ TEST_F(GuiTest, EncryptThenDecryptThroughTheDialogsRestoresTheFile)
     EXPECT_EQ(detail, "");
     EXPECT_EQ(ReadAll(Path("opened.bin")), plain);
 
-    // A mistyped pass phrase: the design's message, and below it a warning.
-    QString question;
-    script.ThenQuestion(&question, true).Then(TypePassphrase("correct hrose")).ThenMessage(&title, &text, &detail);
+    // A mistyped pass phrase: no success, a warning, and the output kept as
+    // it was unless asked (No is the default, taken with Enter).
+    QString replace, question;
+    script.ThenQuestion(&replace, true).Then(TypePassphrase("correct hrose")).ThenQuestion(&question, false, &title);
     Click(form, MainControls::Decrypt);
-    EXPECT_EQ(text, "File decrypted sucessfully.");
-    EXPECT_EQ(detail, "The result looks like random noise, not data: the pass phrase or the algorithm may be wrong.");
+    EXPECT_EQ(title, "Warning");
+    EXPECT_EQ(question, "The result looks like random noise, not data: the pass phrase or the algorithm is probably "
+                        "wrong.\nDo you want to keep it anyway?");
+    EXPECT_EQ(ReadAll(Path("opened.bin")), plain);
 }
 
 // A failed run of the window leaves the existing output as it was, with no
@@ -955,6 +975,11 @@ TEST_F(GuiTest, ADroppedLocalFileNamesTheInputOrTheOutputAndNothingElseIsTaken)
         EXPECT_EQ((t.named == &input ? output : input).text(), "kept");
         EXPECT_EQ(t.named == &input ? form.InputName() : form.OutputName(), Native(Path("dropped.txt")));
     }
+    // An input dropped with the output box empty names the output too.
+    output.setText("");
+    EXPECT_TRUE(Drop(input, *file));
+    EXPECT_EQ(output.text(), Path("dropped.txt.vlm"));
+    EXPECT_EQ(form.OutputName(), Native(Path("dropped.txt.vlm")));
 
     std::unique_ptr<QMimeData> text(new QMimeData);
     text->setText(QUrl::fromLocalFile(Path("dropped.txt")).toString());

@@ -69,9 +69,9 @@ TModalScript& TModalScript::ThenMessage(QString* title, QString* text, QString* 
     });
 }
 
-TModalScript& TModalScript::ThenQuestion(QString* text, bool yes)
+TModalScript& TModalScript::ThenQuestion(QString* text, bool yes, QString* title)
 {
-    return Then([text, yes](QWidget* w) {
+    return Then([text, yes, title](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box || !box->button(QMessageBox::Yes) || !box->button(QMessageBox::No)) {
             *text = "(not a question) " + w->windowTitle();
@@ -79,6 +79,8 @@ TModalScript& TModalScript::ThenQuestion(QString* text, bool yes)
             return;
         }
         *text = box->text();
+        if (title)
+            *title = box->windowTitle();
         if (yes)
             box->button(QMessageBox::Yes)->click();
         else

@@ -39,9 +39,9 @@ public:
     // A message box: records its title, text and, where asked, the detail
     // below the text, then presses OK.
     TModalScript& ThenMessage(QString* title, QString* text, QString* detail = nullptr);
-    // A Yes/No question: records its text, then clicks Yes, or for No
-    // presses Enter, which must take No as the default.
-    TModalScript& ThenQuestion(QString* text, bool yes);
+    // A Yes/No question: records its text and, where asked, its title, then
+    // clicks Yes, or for No presses Enter, which must take No as the default.
+    TModalScript& ThenQuestion(QString* text, bool yes, QString* title = nullptr);
 
     bool Finished() const { return steps_.empty(); }
     const QStringList& Unexpected() const { return unexpected_; }

@@ -36,7 +36,7 @@ struct FixedPrompt final : IPassphrasePrompt {
 struct Messages final : IMessageDisplay {
     std::string last;
     void ShowMessage(TMessageKind, const std::string& text, const std::string&) override { last = text; }
-    bool Ask(const std::string&) override { return false; }
+    bool Ask(const std::string&, TQuestionKind) override { return false; }
 };
 
 TEST(FileJobSlow, InputOver4GiBIsProcessedWhole)

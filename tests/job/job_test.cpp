@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -16,7 +17,9 @@
 #include "cipher/registry.h"
 #include "cipher/secret.h"
 #include "job/cipherpass.h"
+#include "job/filerun.h"
 #include "job/jobtest.h"
+#include "job/plausibility.h"
 #include "job/sizetext.h"
 #include "support/freedmemory.h"
 
@@ -98,7 +101,7 @@ TEST_F(FileJobTest, MatchesOneCbcPassAndRoundTrips)
         for (std::size_t size : {1u, 8u, 15u, 16u, 8191u, 8192u, 8193u, 20000u}) {
             SCOPED_TRACE(std::to_string(c.index) + ":" + std::to_string(size));
             source.index = c.index;
-            const Bytes plain = RandomBytes(size, static_cast<std::uint32_t>(size));
+            const Bytes plain = RandomText(size, static_cast<std::uint32_t>(size));
             Bytes key = Md5("round trip");
             key.resize(c.keyBytes);
 
@@ -131,7 +134,7 @@ TEST_F(FileJobTest, DeterministicAndSensitiveFromTheFirstBlock)
 TEST_F(FileJobTest, EmptyPassphraseKeysFromMd5OfNothing)
 {
     // RFC 1321: MD5("") = d41d8cd98f00b204e9800998ecf8427e.
-    const Bytes plain = RandomBytes(40, 3);
+    const Bytes plain = RandomText(40, 3);
     Cipher64 oracle;
     WriteFile(source.in, Oracle(oracle, FromHex("d41d8cd98f00b204"), plain, true));
     prompt.answer = "";
@@ -139,15 +142,86 @@ TEST_F(FileJobTest, EmptyPassphraseKeysFromMd5OfNothing)
     EXPECT_EQ(ReadFile(source.out), plain);
 }
 
-TEST_F(FileJobTest, WrongPassphraseDecryptsToGarbageAndReportsSuccess)
+// What a wrong pass phrase gives looks like noise: nothing is written, and
+// nothing said to have succeeded, unless the user keeps it.
+TEST_F(FileJobTest, NoiseIsWrittenOnlyWhenTheUserKeepsIt)
 {
-    const Bytes plain = RandomBytes(64, 5);
-    WriteFile(source.in, EncryptedBy(plain, "right"));
-    prompt.answer = "wrong";
-    EXPECT_EQ(Run(TFileJobDirection::Decrypt), Only(TMessageKind::Information, Decrypted));
-    const Bytes out = ReadFile(source.out);
-    EXPECT_EQ(out.size(), plain.size());
-    EXPECT_NE(out, plain);
+    const Bytes plain = RandomText(64, 5);
+    const Bytes sealed = EncryptedBy(plain, "right");
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        WriteFile(source.in, sealed);
+        std::filesystem::remove(source.out);
+        prompt.answer = "wrong";
+        Messages messages;
+        messages.reply = keep;
+        FileJob(TFileJobDirection::Decrypt, source, prompt, messages, files);
+        EXPECT_EQ(messages.asked, std::vector<std::string>{NoiseKeepQuestion});
+        EXPECT_EQ(messages.askedKinds, std::vector<TQuestionKind>{TQuestionKind::Warning});
+        EXPECT_EQ(messages.shown, Shown{});
+        ASSERT_EQ(std::filesystem::exists(source.out), keep);
+        if (keep) {
+            EXPECT_EQ(ReadFile(source.out).size(), plain.size());
+            EXPECT_NE(ReadFile(source.out), plain);
+        }
+        EXPECT_FALSE(cipher64.IsKeyed());
+    }
+    // An output already there stays as it was after a No.
+    WriteFile(source.out, Bytes{'o', 'l', 'd'});
+    Messages messages;
+    messages.replies = {true, false}; // replace it; keep the noise
+    FileJob(TFileJobDirection::Decrypt, source, prompt, messages, files);
+    EXPECT_EQ(messages.asked.size(), 2u);
+    EXPECT_EQ(ReadFile(source.out), (Bytes{'o', 'l', 'd'}));
+}
+
+// The one other algorithm, or character set of the pass phrase, that gives
+// data is offered, and taken on Yes: a file made as the command-line tool
+// makes it with an algorithm the window does not list, and one keyed from
+// the bytes of "pässwörd" on the other system (Windows-1252 on Windows, UTF-8
+// elsewhere), typed in the window in its own.
+TEST_F(FileJobTest, DataFromAnotherCandidateIsOfferedAndTakenOnYes)
+{
+    const std::unique_ptr<TVLM_cipher> ice = FindCipherClass("ice")->Create();
+    const std::unique_ptr<TVLM_cipher> rijndael = FindCipherClass("rijndael")->Create();
+    const std::string typed = "p\xc3\xa4ssw\xc3\xb6rd";
+#ifdef _WIN32
+    const std::string elsewhere = typed, elsewhereName = "UTF-8";
+#else
+    const std::string elsewhere = "p\xe4ssw\xf6rd", elsewhereName = "Windows-1252";
+#endif
+    const struct {
+        const char* name;
+        TVLM_cipher* encryptWith;
+        std::string keyBytes;
+        std::string offer;
+    } cases[] = {
+        {"algorithm", rijndael.get(), "pass phrase", "This file opens with Rijndael (AES)."},
+        {"character set", ice.get(), elsewhere,
+         "This file opens with ICE and the pass phrase's " + elsewhereName + " bytes."},
+    };
+    const Bytes plain = RandomText(300, 71);
+    const std::string plainName = dir / "plain";
+    WriteFile(plainName, plain);
+    source.ciphers = {{0, ice.get()}};
+    for (const auto& c : cases) {
+        TFileRun(files, plainName, source.in, true)
+            .Run(TFileJobDirection::Encrypt, *c.encryptWith, TPassphraseKey(c.keyBytes));
+        prompt.answer = c.name == std::string("algorithm") ? c.keyBytes : typed;
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? " yes" : " no"));
+            std::filesystem::remove(source.out);
+            Messages messages;
+            messages.reply = yes;
+            FileJob(TFileJobDirection::Decrypt, source, prompt, messages, files);
+            EXPECT_EQ(messages.asked, std::vector<std::string>{c.offer + "\rDo you want to decrypt it this way?"});
+            EXPECT_EQ(messages.shown, yes ? Only(TMessageKind::Information, Decrypted) : Shown{});
+            ASSERT_EQ(std::filesystem::exists(source.out), yes);
+            if (yes) {
+                EXPECT_EQ(ReadFile(source.out), plain);
+            }
+        }
+    }
 }
 
 TEST_F(FileJobTest, OutputNamingTheInputIsRefusedAndTheInputKept)
@@ -601,7 +675,8 @@ TEST_F(FileJobTest, EncryptConfirmsThePassphrase)
         {"decrypt empty", TFileJobDirection::Decrypt, {""}, {R::Enter}, Only(TMessageKind::Information, Decrypted)},
         {"decrypt", TFileJobDirection::Decrypt, {"pw"}, {R::Enter}, Only(TMessageKind::Information, Decrypted)},
     };
-    WriteFile(source.in, RandomBytes(20, 61));
+    // Too short to be judged: decrypting it asks nothing more.
+    WriteFile(source.in, RandomBytes(PlausibilityMinimumSize - 1, 61));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(source.out);
@@ -627,7 +702,16 @@ TEST_F(FileJobTest, EncryptConfirmsThePassphrase)
 TEST_F(FileJobTest, PassphraseIsWipedBeforeTheFirstWrite)
 {
     ScriptedPrompt scripted;
+#ifdef _WIN32
+    // The prompt gives UTF-8 there, which the job turns into the code page's
+    // bytes: "§" is Marker in windows-1252. The watched blocks hold the UTF-8,
+    // which is no Marker run, so there this checks that they are freed only.
+    std::string secret;
+    for (int i = 0; i < 24; ++i)
+        secret += "\xc2\xa7";
+#else
     const std::string secret(24, static_cast<char>(vlm::test::Marker));
+#endif
     scripted.answers = {secret, secret};
     FaultyFiles faulty;
     faulty.in.data = RandomBytes(100, 53);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,6 +69,8 @@ struct Messages final : IMessageDisplay {
     Shown shown;
     std::vector<std::string> details; // one for each message shown
     std::vector<std::string> asked;
+    std::vector<TQuestionKind> askedKinds; // one for each question asked
+    std::deque<bool> replies;              // the answers in turn; then `reply` to any more
     bool reply = true;
     std::function<void()> onShow;
     void ShowMessage(TMessageKind kind, const std::string& text, const std::string& detail) override
@@ -77,10 +80,15 @@ struct Messages final : IMessageDisplay {
         shown.emplace_back(kind, text);
         details.push_back(detail);
     }
-    bool Ask(const std::string& text) override
+    bool Ask(const std::string& text, TQuestionKind kind) override
     {
         asked.push_back(text);
-        return reply;
+        askedKinds.push_back(kind);
+        if (replies.empty())
+            return reply;
+        const bool next = replies.front();
+        replies.pop_front();
+        return next;
     }
 };
 

@@ -4,7 +4,10 @@
 # output named from the keyboard, Ctrl+E and the pass phrase twice: the same
 # bytes as the native vellumor-cli, keyed from the ANSI code page, a
 # character outside it refused; a mismatched confirmation writes nothing; an
-# existing output is replaced only after Yes; Decrypt restores the input; F1
+# existing output is replaced only after Yes; Decrypt restores the input; a
+# file the native tool made with Twofish under the pass phrase's UTF-8 bytes
+# opens through the offer, the output named from the input; a wrong pass
+# phrase gives the noise warning, whose default No writes nothing; F1
 # opens the About box; a long run shows its progress, and Cancel leaves the
 # old output as it was; the Crypt entry read back from Wine's registry; and a
 # start where the entry cannot be written still takes its file.
@@ -19,7 +22,8 @@ unwritable=$4
 export LC_ALL=C.UTF-8
 
 input='Grüße € 日本.txt'
-head -c 20011 /dev/urandom >"$input"
+# Text, so that what a right key decrypts looks like data.
+yes 'What the window encrypts, the command line decrypts.' | head -c 20011 >"$input"
 printf 'pässwörd\n' >pass
 "$native" encrypt -q -a cast128 --passphrase-file pass --passphrase-encoding windows-1252 "$input" expected.vlm
 
@@ -78,6 +82,27 @@ xdotool key ctrl+d
 passphrase pässwörd
 keys Information Return
 cmp -s "$input" back.txt || fail "decrypted output differs from the input"
+stop
+
+# The window's own key (Windows-1252) and ICE give noise: it offers the one
+# candidate that gives data, and decrypts with it on Yes.
+"$native" encrypt -q -a twofish --passphrase-file pass "$input" linux.txt.vlm
+start "$(winpath linux.txt.vlm)"
+keys "Vellumor Veva" ctrl+d
+passphrase pässwörd
+shot Confirm offer-question.png
+keys Confirm y
+keys Information Return
+cmp -s "$input" linux.txt || fail "the offered decryption differs from the input"
+
+# A wrong pass phrase: the warning, and No, its default, writes nothing.
+keys "Vellumor Veva" ctrl+d
+keys Confirm y
+passphrase wrong
+shot Warning noise-warning.png
+keys Warning Return
+gone Warning
+cmp -s "$input" linux.txt || fail "output changed after No to the noise warning"
 stop
 
 # A long run shows its progress; Cancel leaves the old output.
