@@ -356,6 +356,26 @@ TEST_F(CliTest, DefaultsAndLenientAlgorithmNames)
     EXPECT_EQ(Cli({"decrypt-text"}, text.out).out, "a text of some length to judge");
 }
 
+// Without OUTPUT: FILE to FILE.vlm and back, --suffix taken; a derived
+// output already there is refused without --force, as a named one is.
+TEST_F(CliTest, OutputIsDerivedFromTheInput)
+{
+    const Bytes plain = RandomText(200, 3);
+    WriteFile(in, plain);
+    ExpectSilentSuccess(Cli({"encrypt", in}));
+    EXPECT_EQ(ReadFile(in + ".vlm"), CbcOracle(Named("rijndael"), Pass, plain));
+    ExpectFailure(Cli({"decrypt", "-q", in + ".vlm"}), 1, in + ": already exists (use --force to replace it)");
+    EXPECT_EQ(ReadFile(in), plain);
+    std::filesystem::remove(in);
+    ExpectSilentSuccess(Cli({"decrypt", "-q", in + ".vlm"}));
+    EXPECT_EQ(ReadFile(in), plain);
+
+    ExpectSilentSuccess(Cli({"encrypt", "--suffix", ".sealed", in}));
+    EXPECT_EQ(ReadFile(in + ".sealed"), CbcOracle(Named("rijndael"), Pass, plain));
+    ExpectSilentSuccess(Cli({"decrypt", "-q", "-f", "--suffix", ".sealed", in + ".sealed"}));
+    EXPECT_EQ(ReadFile(in), plain);
+}
+
 TEST_F(CliTest, PassphraseSourcesGiveTheSameKey)
 {
     const Bytes plain = RandomBytes(64, 2);
