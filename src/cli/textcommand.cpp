@@ -9,7 +9,6 @@
 #include "cli/say.h"
 #include "cli/usage.h"
 #include "job/key.h"
-#include "job/plausibility.h"
 #include "job/textrun.h"
 #include "platform/console.h"
 
