@@ -23,7 +23,7 @@ using TCause = TItem::TCause;
 TBatchPlan Plan(const TOptions& o, TFileJobDirection direction)
 {
     return {
-        direction, {o.algorithm, o.strict},       o.recursive, o.followLinks, o.removeInput, o.force, o.suffix, o.jobs,
+        direction, CipherRequest(o, direction),   o.recursive, o.followLinks, o.removeInput, o.force, o.suffix, o.jobs,
         o.threads, PassphraseFileId(o.passphrase)};
 }
 
@@ -34,12 +34,7 @@ std::string Reason(const TItem& item)
     case TCause::NotWalked: return item.reason + " (use -r to walk it)";
     case TCause::NotFollowed: return item.reason + " (use --follow-links)";
     case TCause::OutputExists: return item.reason + " (use --force to replace it)";
-    case TCause::NoSingleCandidate:
-    case TCause::Noise:
-        return RefusalText(ECipherRefused(item.cause == TCause::Noise ? ECipherRefused::TWhy::Noise
-                                                                      : ECipherRefused::TWhy::NoSingleCandidate,
-                                          item.reason),
-                           item.input);
+    case TCause::Refused: return RefusalText(item.refused, item.reason, item.input);
     case TCause::Other: break;
     }
     return item.reason;
@@ -86,13 +81,13 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
         });
     }
 
-    std::size_t counts[5]{};
+    std::size_t counts[5]{}, noise = 0;
     for (const TItem& item : items) {
         ++counts[static_cast<int>(item.outcome)];
+        noise += item.cause == TCause::Refused && RefusedAsNoise(item.refused);
         if (!item.chosen.empty() && !o.quiet)
             Say(item.input + ": decrypted with " + item.chosen);
-        if (item.noise)
-            Say("warning: " + NoiseWarning(item.output));
+        TellVerdict(item.verdict, item.output);
         if (item.outcome == TOutcome::Failed || item.outcome == TOutcome::NotDurable)
             Report(item, "");
         else if (item.outcome == TOutcome::Skipped)
@@ -106,5 +101,5 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
             (notDurable > 0 ? ", " + std::to_string(notDurable) + " in place but maybe not on the disk yet" : ""));
     if (const int status = EndIfInterrupted())
         return status;
-    return failed > 0 ? 1 : notDurable > 0 ? NotDurableStatus : 0;
+    return failed > noise ? 1 : noise > 0 ? NoiseStatus : notDurable > 0 ? NotDurableStatus : 0;
 }

@@ -52,9 +52,10 @@ constexpr auto Encrypt = TFileJobDirection::Encrypt, Decrypt = TFileJobDirection
 // direction with Encrypt, which they do not read.
 // clang-format off
 const TCommandRow Commands[] = {
-    {"encrypt",       Encrypt, RunFileCommand,  CommonOptions | FileOptions, "[options] INPUT OUTPUT", ""},
-    {"decrypt",       Decrypt, RunFileCommand,  CommonOptions | FileOptions | DecryptOptions, "[options] INPUT OUTPUT",
-     ""},
+    {"encrypt",       Encrypt, RunFileCommand,  CommonOptions | FileOptions, "[options] INPUT [OUTPUT]",
+     "OUTPUT: INPUT.vlm"},
+    {"decrypt",       Decrypt, RunFileCommand,  CommonOptions | FileOptions | DecryptOptions,
+     "[options] INPUT [OUTPUT]", "OUTPUT: INPUT less .vlm"},
     {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions, "[options] FILE...",
      "each FILE to FILE.vlm"},
     {"decrypt-files", Decrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions | DecryptOptions,
@@ -75,10 +76,14 @@ const TCommandRow Commands[] = {
 const char* const About = R"(An INPUT or OUTPUT of '-' is standard input or output. The encrypted file is
 exactly as long as the input and has no header: the algorithm and the pass
 phrase must be given again to decrypt. Nothing in the file tells a wrong one,
-but decrypting warns where the output looks like random noise, not data, and
-identify (or -a auto) tries every algorithm, and for a pass phrase beyond
+so a decryption whose output looks like random noise, not data, is refused
+(exit status 3) and writes nothing; identify, and decrypt and decrypt-files
+without -a (-a auto), try every algorithm, and for a pass phrase beyond
 ASCII its bytes in UTF-8 and the Windows code pages, on the file's first
-64 KiB. Files under 16 bytes cannot be told.
+64 KiB. Files under 16 bytes cannot be told from noise.
+
+Without -a, encrypting and the text commands use rijndael: ICE has a 64-bit
+key and is the slowest. Files made with ICE open with -a ice or -a auto.
 )";
 
 const char* const Closing = R"(Without a pass phrase option it is read from the terminal, twice when
@@ -91,8 +96,11 @@ OUTPUT is replaced only once the new file is complete: a run that fails or
 is interrupted leaves it as it was.
 
 Exit status: 0 on success, 1 when the operation fails, 2 for usage errors,
-4 when the output is in place but may not be on the disk yet (its folder
-could not be flushed), 128 + N when ended by signal N.
+3 when a decryption is refused because its output looks like random noise
+(the pass phrase or the algorithm is probably wrong; nothing written), 4
+when the output is in place but may not be on the disk yet (its folder
+could not be flushed), 128 + N when ended by signal N. In a batch, 1 when
+any file failed otherwise, else 3 when any was refused as noise.
 )";
 
 // The columns of --help: a command's summary, an option's description.
@@ -104,11 +112,15 @@ std::string AlgorithmHelp()
 {
     std::vector<std::string> words;
     for (const TVLM_cipherclass* c : CipherClasses())
-        words.push_back(AsciiLowerText(c->QueryAlgorithm()) + (words.empty() ? " (default)," : ","));
+        words.push_back(AsciiLowerText(c->QueryAlgorithm()) + ",");
     words.back().back() = ';';
-    for (const char* w : {"case", "and", "'-'", "ignored;", "aes", "=", "rijndael;", "auto", "(decrypt,",
-                          "decrypt-files)", "=", "the", "one", "whose", "output", "looks", "like", "data"})
+    for (const char* w : {"case",      "and",   "'-'",       "ignored;",       "aes",  "=",
+                          "rijndael;", "auto",  "(decrypt,", "decrypt-files)", "=",    "the",
+                          "one",       "whose", "output",    "looks",          "like", "data;",
+                          "default:",  "auto",  "for",       "decrypt",        "and",  "decrypt-files,"})
         words.emplace_back(w);
+    words.push_back(AsciiLowerText(DefaultAlgorithm().QueryAlgorithm()));
+    words.emplace_back("otherwise");
     std::string text, line;
     for (const std::string& w : words) {
         if (!line.empty() && DescriptionColumn + line.size() + 1 + w.size() > Width) {
@@ -217,6 +229,9 @@ int RunCli(int argc, char** argv)
     } catch (const EFileNotDurable& e) {
         Say(e.what());
         return NotDurableStatus;
+    } catch (const ENoiseRefused& e) {
+        Say(e.what());
+        return NoiseStatus;
     } catch (const std::exception& e) {
         Say(e.what());
         return 1;

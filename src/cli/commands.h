@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "cli/options.h"
@@ -20,24 +21,38 @@ TFileRun StartFileRun(IFileSystem& files, const std::string& input, const std::s
 TKeyCandidates ReadRunKeys(const TOptions& o, TFileJobDirection direction);
 
 // The cipher and key a file run uses (see ChooseRunCipher, asked for as
-// -a and --strict say), a refusal raised as EFileError worded by RefusalText.
+// the options say), a refusal raised as ENoiseRefused or EFileError worded
+// by RefusalText.
 TRunCipher ChooseCipher(const TOptions& o, TFileJobDirection direction, TFileRun& run, const TKeyCandidates& keys,
                         const std::string& inputName);
-// "INPUT: -a auto: why; nothing written", or the --strict refusal of noise.
-std::string RefusalText(const ECipherRefused& e, const std::string& inputName);
-// The warning for an output that looks like noise: "OUTPUT looks like ...".
-std::string NoiseWarning(const std::string& outputName);
+// A refusal of ChooseRunCipher or DecryptTextRun raised as ENoiseRefused
+// (refused as noise) or EFileError, worded by RefusalText.
+[[noreturn]] void RaiseRefusal(const ECipherRefused& e, const std::string& inputName);
+// "INPUT: -a auto: why; nothing written", or why the output was refused.
+std::string RefusalText(ECipherRefused::TWhy why, const std::string& reason, const std::string& inputName);
+// The warning for an output let through as noise, or unchecked.
+void TellVerdict(TVerdict verdict, const std::string& outputName);
+
+// The exit status of a decryption refused because its output looks like
+// noise: the pass phrase or the algorithm is most likely wrong.
+inline constexpr int NoiseStatus = 3;
+class ENoiseRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The exit status of a run whose output is in place but may not be on the
 // disk yet (EFileNotDurable): neither a failure nor a plain success.
 inline constexpr int NotDurableStatus = 4;
 
-// INPUT to OUTPUT; '-' is standard input or output.
+// INPUT to OUTPUT; '-' is standard input or output. Without OUTPUT, INPUT
+// to INPUT.vlm, or INPUT.vlm to INPUT (see OutputName).
 int RunFileCommand(const TOptions& o, TFileJobDirection direction);
 // Each FILE (with -r, each regular file below a directory) to FILE.vlm, or
 // FILE.vlm to FILE, on a pool of threads; a failing file does not stop the
-// others. Exit status 1 when any failed, else NotDurableStatus when any
-// output may not be on the disk yet.
+// others. Exit status 1 when any failed for another reason than noise,
+// else NoiseStatus when any was refused as noise, else NotDurableStatus
+// when any output may not be on the disk yet.
 int RunBatchCommand(const TOptions& o, TFileJobDirection direction);
 // Each FILE's start decrypted with every algorithm and key candidate; the
 // plausible candidates listed. Exit status 0 when each file has exactly one.

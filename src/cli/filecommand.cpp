@@ -8,6 +8,7 @@
 #include "cli/progress.h"
 #include "cli/say.h"
 #include "cli/usage.h"
+#include "job/batch.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 #include "platform/walk.h"
@@ -70,14 +71,31 @@ TFileRun StartFileRun(IFileSystem& files, const std::string& input, const std::s
     }
 }
 
+namespace {
+
+// The OUTPUT given, or the one derived from INPUT as the batch derives it.
+std::string OutputOperand(const TOptions& o, TFileJobDirection direction)
+{
+    if (o.operands.empty() || o.operands.size() > 2)
+        throw EUsage(o.command + " needs INPUT and, unless it is derived from INPUT, OUTPUT");
+    if (o.operands.size() == 2)
+        return o.operands[1];
+    const std::string& input = o.operands[0];
+    if (input == "-")
+        throw EUsage(o.command + " needs an OUTPUT for standard input ('-')");
+    if (direction == TFileJobDirection::Decrypt && !HasSuffix(input, o.suffix))
+        throw EUsage(input + " does not end in " + o.suffix + ": name an OUTPUT");
+    return OutputName(direction, input, o.suffix);
+}
+
+} // namespace
+
 int RunFileCommand(const TOptions& o, TFileJobDirection direction)
 {
-    if (o.operands.size() != 2)
-        throw EUsage(o.command + " needs INPUT and OUTPUT");
+    const std::string outName = OutputOperand(o, direction);
     if (direction == TFileJobDirection::Encrypt)
         FixedAlgorithm(o); // -a auto has nothing to choose by
     const std::string& inName = o.operands[0];
-    const std::string& outName = o.operands[1];
     // Cipher text is binary: on a terminal it is useless and can drive it.
     if (direction == TFileJobDirection::Encrypt && outName == "-" && IsTerminal(TStandardStream::Output))
         throw EUsage("standard output is a terminal; redirect it to a file or a pipe, or name an OUTPUT file");
@@ -104,7 +122,6 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction)
     } catch (const EFileRunError& e) {
         throw EFileError(std::string(e.what()) + (e.PartialRemoved ? " (partial output removed)" : ""));
     }
-    if (chosen.judgement.plausibility == TPlausibility::Noise)
-        Say("warning: " + NoiseWarning(outName == "-" ? "the output" : outName));
+    TellVerdict(chosen.verdict, outName == "-" ? "the output" : outName);
     return 0;
 }

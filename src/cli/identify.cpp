@@ -26,22 +26,45 @@ TRunCipher ChooseCipher(const TOptions& o, TFileJobDirection direction, TFileRun
                         const std::string& inputName)
 {
     try {
-        return ChooseRunCipher({o.algorithm, o.strict}, direction, run, keys);
+        return ChooseRunCipher(CipherRequest(o, direction), direction, run, keys);
     } catch (const ECipherRefused& e) {
-        throw EFileError(RefusalText(e, inputName));
+        RaiseRefusal(e, inputName);
     }
 }
 
-std::string RefusalText(const ECipherRefused& e, const std::string& inputName)
+void RaiseRefusal(const ECipherRefused& e, const std::string& inputName)
 {
-    if (e.Why == ECipherRefused::TWhy::NoSingleCandidate)
-        return inputName + ": -a auto: " + e.what() + "; nothing written";
-    return inputName + ": decrypted, it " + e.what() + "; nothing written (--strict)";
+    const std::string text = RefusalText(e.Why, e.what(), inputName);
+    if (RefusedAsNoise(e.Why))
+        throw ENoiseRefused(text);
+    throw EFileError(text);
 }
 
-std::string NoiseWarning(const std::string& outputName)
+std::string RefusalText(ECipherRefused::TWhy why, const std::string& reason, const std::string& inputName)
 {
-    return outputName + " " + NoiseExplanation + " (see 'vellumor-cli identify')";
+    using TWhy = ECipherRefused::TWhy;
+    switch (why) {
+    case TWhy::NoSingleCandidate: return inputName + ": -a auto: " + reason + "; nothing written";
+    case TWhy::AllNoise:
+        return inputName + ": -a auto: " + reason +
+               "; if the file holds compressed or encrypted data, name its algorithm with -a and use --accept-noise; "
+               "nothing written";
+    case TWhy::Noise:
+        return inputName +
+               ": decrypted, it looks like random noise: the pass phrase or the algorithm is probably wrong; if the "
+               "file holds compressed or encrypted data, use --accept-noise (nothing written)";
+    case TWhy::CannotTell: break;
+    }
+    return inputName + ": decrypted, it could not be checked: " + reason + "; nothing written (--strict)";
+}
+
+void TellVerdict(TVerdict verdict, const std::string& outputName)
+{
+    if (verdict == TVerdict::Noise)
+        Say("warning: " + outputName + " " + NoiseExplanation + " (see 'vellumor-cli identify')");
+    else if (verdict == TVerdict::Unchecked)
+        Say("warning: " + outputName + " could not be checked: under " + std::to_string(PlausibilityMinimumSize) +
+            " bytes cannot be told from noise, so a wrong pass phrase or algorithm would go unnoticed");
 }
 
 int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
@@ -66,10 +89,7 @@ int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
         return 1;
 
     // -a names the one algorithm to try; by default, and with -a auto, all.
-    const bool oneAlgorithm = o.algorithm && std::ranges::any_of(o.given, [](const TOptionRow* row) {
-                                  return std::string_view(row->name) == "algorithm";
-                              });
-    const TAlgorithms algorithms = oneAlgorithm ? TAlgorithms(&o.algorithm, 1) : CipherClasses();
+    const TAlgorithms algorithms = o.algorithm ? TAlgorithms(&o.algorithm, 1) : CipherClasses();
     const TKeyCandidates keys = ReadKeyCandidates(o.passphrase, false, true);
     // Exit 0 only where each file has the one candidate -a auto would take.
     bool allSingle = true;

@@ -108,7 +108,10 @@ using TKind = TPassphraseSource::TKind;
 // clang-format off
 const TOptionRow Rows[] = {
     {"algorithm", 'a', "NAME", CommonOptions,
-     [](TOptions& o, const char* v) { o.algorithm = SameTextIgnoringCase(v, "auto") ? nullptr : &AlgorithmByName(v); },
+     [](TOptions& o, const char* v) {
+         o.algorithm = SameTextIgnoringCase(v, "auto") ? nullptr : &AlgorithmByName(v);
+         o.algorithmGiven = true;
+     },
      nullptr},
     {"passphrase-file", 0, "FILE", CommonOptions,
      [](TOptions& o, const char* v) { SetPassphrase(o, TKind::File, v); },
@@ -136,16 +139,23 @@ const TOptionRow Rows[] = {
     {"quiet", 'q', nullptr, CommonOptions,
      [](TOptions& o, const char*) { o.quiet = true; },
      "no progress display"},
+    {"accept-noise", 0, nullptr, DecryptOptions,
+     [](TOptions& o, const char*) { o.acceptNoise = true; },
+     "write an output that looks like random noise\n"
+     "(refused otherwise, exit status 3), with a\n"
+     "warning: for data random by nature, such as\n"
+     "compressed or encrypted files"},
     {"strict", 0, nullptr, DecryptOptions,
      [](TOptions& o, const char*) { o.strict = true; },
-     "fail, writing nothing, where the output would\n"
-     "look like random noise (a wrong pass phrase or\n"
-     "algorithm) instead of only warning"},
+     "refuse too an output too short to tell from\n"
+     "noise (under 16 bytes), written otherwise"},
     {"threads", 0, "N", FileOptions, SetThreads,
      "processors for a file: reading, ciphering and\n"
      "writing overlap, and decryption runs on N at\n"
      "once (default: one per processor; 1 to 16;\n"
      "the files of a batch share them)"},
+    {"suffix", 0, "SUFFIX", FileOptions, SetSuffix,
+     "the encrypted files' suffix instead of .vlm"},
     {"help", 'h', nullptr, CommonOptions,
      [](TOptions& o, const char*) { o.command = "--help"; },
      "show this help"},
@@ -156,8 +166,7 @@ const TOptionRow Rows[] = {
      [](TOptions& o, const char*) { o.followLinks = true; },
      "follow symbolic links met while walking\n"
      "(skipped otherwise)"},
-    {"suffix", 0, "SUFFIX", BatchOptions, SetSuffix,
-     "the encrypted files' suffix instead of .vlm"},
+
     {"jobs", 'j', "N", BatchOptions, SetJobs,
      "files run at once (default: one per processor)"},
     {"remove-input", 0, nullptr, BatchOptions,
@@ -263,9 +272,16 @@ std::span<const TOptionRow> OptionRows() { return Rows; }
 
 const TVLM_cipherclass& FixedAlgorithm(const TOptions& o)
 {
+    if (!o.algorithmGiven)
+        return DefaultAlgorithm();
     if (!o.algorithm)
         throw EUsage("-a auto is for decrypt, decrypt-files and identify only");
     return *o.algorithm;
+}
+
+TCipherRequest CipherRequest(const TOptions& o, TFileJobDirection direction)
+{
+    return {direction == TFileJobDirection::Encrypt ? &FixedAlgorithm(o) : o.algorithm, o.acceptNoise, o.strict};
 }
 
 std::string OptionName(const TOptionRow& row)
@@ -278,7 +294,6 @@ TOptions ParseOptions(int argc, char** argv)
     static const TGetoptTables tables;
     TOptions o;
     o.command = argv[0];
-    o.algorithm = &AlgorithmByName("ice");
     opterr = 0;
     // 0, not 1: glibc then starts afresh, also inside a group of short
     // options where a refused call (it throws) stopped.

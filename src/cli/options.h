@@ -7,19 +7,24 @@
 
 #include "cipher/cipher.h"
 #include "cli/passphrase.h"
+#include "job/direction.h"
+#include "job/runcipher.h"
 
 struct TOptionRow;
 
 struct TOptions {
     // The command as given: "encrypt", "--help", ...
     std::string command;
-    // nullptr: -a auto, the one that gives plausible data
+    // nullptr: -a auto, the one that gives plausible data, or no -a
     const TVLM_cipherclass* algorithm = nullptr;
+    bool algorithmGiven = false;
     TPassphraseSource passphrase;
     bool passphraseGiven = false;
     bool force = false;
     bool quiet = false;
-    bool strict = false; // decrypt, decrypt-files and decrypt-text only
+    // decrypt, decrypt-files and decrypt-text only
+    bool acceptNoise = false;
+    bool strict = false;
     // encrypt-files and decrypt-files only
     bool recursive = false;
     bool followLinks = false;
@@ -58,8 +63,12 @@ struct TOptionRow {
 // ambiguous prefix lists.
 std::span<const TOptionRow> OptionRows();
 
-// The algorithm -a names (ICE by default); raises EUsage for -a auto.
+// The algorithm -a names (DefaultAlgorithm without -a); raises EUsage for
+// -a auto.
 const TVLM_cipherclass& FixedAlgorithm(const TOptions& o);
+// What a file command asks for: encrypting, FixedAlgorithm; decrypting,
+// the algorithm -a names, or none (-a auto, also without -a).
+TCipherRequest CipherRequest(const TOptions& o, TFileJobDirection direction);
 
 // "-r" for an option with a short name, "--suffix" otherwise, as messages name it.
 std::string OptionName(const TOptionRow& row);

@@ -9,34 +9,31 @@
 #include "cli/say.h"
 #include "cli/usage.h"
 #include "job/key.h"
-#include "job/plausibility.h"
 #include "job/textrun.h"
 #include "platform/console.h"
 
 namespace {
 
 // Standard input to standard output, the failures worded as the tool's.
-void RunOnStandardStreams(TVLM_cipher& cipher, TFileJobDirection direction, bool strict)
+void RunOnStandardStreams(TVLM_cipher& cipher, TFileJobDirection direction, const TCipherRequest& request)
 {
     const auto in = AdoptStandard(TStandardStream::Input);
     const auto out = AdoptStandard(TStandardStream::Output);
-    bool noise = false;
+    TVerdict verdict = TVerdict::Data;
     try {
         if (direction == TFileJobDirection::Encrypt)
             EncryptTextRun(cipher, *in, *out);
         else
-            noise = DecryptTextRun(cipher, *in, *out, strict);
+            verdict = DecryptTextRun(cipher, *in, *out, request);
     } catch (const ETextTooLong&) {
         throw std::runtime_error("standard input: too long for text mode (use encrypt)");
     } catch (const EBase64& e) {
         throw std::runtime_error(std::string("standard input: ") + e.what());
-    } catch (const ETextNoise&) {
-        throw std::runtime_error(std::string("decrypted, the text ") + NoiseExplanation +
-                                 "; nothing written (--strict)");
+    } catch (const ECipherRefused& e) {
+        RaiseRefusal(e, "standard input");
     }
     out->Close();
-    if (noise)
-        Say("warning: " + NoiseWarning("the decrypted text"));
+    TellVerdict(verdict, "the decrypted text");
 }
 
 } // namespace
@@ -54,6 +51,6 @@ int RunTextCommand(const TOptions& o, TFileJobDirection direction)
         TVLM_cipher& cipher;
         ~TWipe() { cipher.Wipe(); }
     } wipe{*cipher};
-    RunOnStandardStreams(*cipher, direction, o.strict);
+    RunOnStandardStreams(*cipher, direction, CipherRequest(o, direction));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -120,8 +121,7 @@ private:
     void File(const std::string& name, bool walked, const TNameInfo& info)
     {
         const std::string& suffix = plan_.suffix;
-        const std::string base = name.substr(name.find_last_of(PathSeparators) + 1);
-        const bool suffixed = base.size() > suffix.size() && base.ends_with(suffix);
+        const bool suffixed = HasSuffix(name, suffix);
         if (!decrypt_ && walked && suffixed)
             return Note(name, TOutcome::Skipped, "ends in " + suffix + " already");
         if (decrypt_ && !suffixed) {
@@ -129,7 +129,7 @@ private:
                 Note(name, TOutcome::Failed, "name does not end in " + suffix);
             return;
         }
-        const std::string output = decrypt_ ? name.substr(0, name.size() - suffix.size()) : name + suffix;
+        const std::string output = OutputName(plan_.direction, name, suffix);
         std::optional<TFileId> id;
         if (info.kind == TKind::Regular)
             id = info.id;
@@ -235,7 +235,7 @@ void RunItem(TBatch& b, TItem& item)
         throw EFileError(item.input + ": output written, input kept: " +
                          (judgement.plausibility == TPlausibility::Noise ? "the output " + std::string(NoiseExplanation)
                                                                          : judgement.doubt));
-    item.noise = judgement.plausibility == TPlausibility::Noise;
+    item.verdict = chosen.verdict;
     if (b.plan.removeInput)
         RemoveCommitted(item.input, run, synced);
 }
@@ -259,7 +259,8 @@ void Work(TBatch& b)
             item.cause = TCause::OutputExists;
         } catch (const ECipherRefused& e) {
             item.reason = e.what();
-            item.cause = e.Why == ECipherRefused::TWhy::Noise ? TCause::Noise : TCause::NoSingleCandidate;
+            item.cause = TCause::Refused;
+            item.refused = e.Why;
         } catch (const std::bad_alloc&) {
             item.reason = ENotEnoughMemory(b.plan.direction).what();
         } catch (const std::exception& e) {
@@ -318,6 +319,21 @@ void RunAll(TBatch& b, unsigned jobs, unsigned budget, std::uint64_t total,
 }
 
 } // namespace
+
+bool HasSuffix(const std::string& name, const std::string& suffix)
+{
+    const std::string base = name.substr(name.find_last_of(PathSeparators) + 1);
+    return base.size() > suffix.size() && base.ends_with(suffix);
+}
+
+std::string OutputName(TFileJobDirection direction, const std::string& name, const std::string& suffix)
+{
+    if (direction == TFileJobDirection::Encrypt)
+        return name + suffix;
+    if (!HasSuffix(name, suffix))
+        throw std::logic_error(name + " does not end in " + suffix);
+    return name.substr(0, name.size() - suffix.size());
+}
 
 std::vector<TBatchItem> PlanBatch(const TBatchPlan& plan, const std::vector<std::string>& operands)
 {

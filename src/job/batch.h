@@ -35,8 +35,8 @@ struct TBatchItem {
     enum class TOutcome { Pending, Done, Failed, Skipped, NotDurable };
     // What a front end may add its own words to: a directory named without
     // recursive, a link met without followLinks, an output already there
-    // without force, no cipher to go ahead with (see ECipherRefused).
-    enum class TCause { Other, NotWalked, NotFollowed, OutputExists, NoSingleCandidate, Noise };
+    // without force, no cipher to go ahead with (see `refused`).
+    enum class TCause { Other, NotWalked, NotFollowed, OutputExists, Refused };
     std::string input, output;
     TOutcome outcome = TOutcome::Pending;
     std::string reason{};
@@ -45,10 +45,18 @@ struct TBatchItem {
     std::optional<TFileId> id{}; // the input's, where it could be looked at
     bool walked = false;         // found below a directory, not named
     // Told once the runs are over: the candidate chosen without an
-    // algorithm asked for (see Described), an output that looks like noise.
+    // algorithm asked for (see Described), how the output was let through.
     std::string chosen{};
-    bool noise = false;
+    TVerdict verdict = TVerdict::Data;
+    // Why, for the cause Refused (see ECipherRefused).
+    ECipherRefused::TWhy refused = ECipherRefused::TWhy::NoSingleCandidate;
 };
+
+// Whether the last part of `name` ends in `suffix` with something before it.
+bool HasSuffix(const std::string& name, const std::string& suffix);
+// What a file becomes: encrypting, FILE to FILE.vlm (`suffix`); decrypting,
+// FILE.vlm to FILE, for a name that HasSuffix.
+std::string OutputName(TFileJobDirection direction, const std::string& name, const std::string& suffix);
 
 // The items the operands name, in their order: each file with its output,
 // and with `recursive` the regular files below each directory in byte

@@ -3,31 +3,61 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cipher/registry.h"
 #include "cipher/textcase.h"
+
+const TVLM_cipherclass& DefaultAlgorithm()
+{
+    const TVLM_cipherclass* rijndael = FindCipherClass("rijndael");
+    if (!rijndael)
+        throw std::logic_error("no rijndael in the registry");
+    return *rijndael;
+}
+
+TVerdict CheckJudgement(const TCipherRequest& request, const TJudgement& judgement, std::size_t startSize)
+{
+    using TWhy = ECipherRefused::TWhy;
+    if (judgement.plausibility == TPlausibility::Noise) {
+        if (!request.acceptNoise)
+            throw ECipherRefused(TWhy::Noise, NoiseExplanation);
+        return TVerdict::Noise;
+    }
+    if (judgement.plausibility == TPlausibility::CannotTell && startSize > 0) {
+        if (request.strict)
+            throw ECipherRefused(TWhy::CannotTell, judgement.doubt);
+        return TVerdict::Unchecked;
+    }
+    return TVerdict::Data;
+}
 
 TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction, TFileRun& run,
                            const TKeyCandidates& keys)
 {
     TRunCipher r;
-    if (request.algorithm) {
-        r.cipher = request.algorithm->Create();
+    const std::span<const std::uint8_t> start =
+        direction == TFileJobDirection::Decrypt ? run.Start() : std::span<const std::uint8_t>();
+    if (request.algorithm || (direction == TFileJobDirection::Decrypt && start.empty())) {
+        r.cipher = (request.algorithm ? *request.algorithm : DefaultAlgorithm()).Create();
         r.key = &keys.front().key;
         if (direction == TFileJobDirection::Decrypt)
-            r.judgement = JudgeDecryption(run.Start(), *r.cipher, *r.key);
+            r.judgement = JudgeDecryption(start, *r.cipher, *r.key);
     } else if (direction == TFileJobDirection::Encrypt) {
         throw std::logic_error("encrypting needs an algorithm");
     } else {
-        const std::vector<TCandidate> candidates = JudgeCandidates(run.Start(), keys);
+        const std::vector<TCandidate> candidates = JudgeCandidates(start, keys);
         const TChoice choice = ChooseCandidate(candidates);
         if (!choice.chosen)
-            throw ECipherRefused(ECipherRefused::TWhy::NoSingleCandidate, NoSingleCandidate(choice, candidates, keys));
+            throw ECipherRefused(choice.outcome == TChoice::TOutcome::NoCandidate
+                                     ? ECipherRefused::TWhy::AllNoise
+                                     : ECipherRefused::TWhy::NoSingleCandidate,
+                                 NoSingleCandidate(choice, candidates, keys));
         r.cipher = choice.chosen->algorithm->Create();
         r.key = &choice.chosen->key->key;
         r.judgement = choice.chosen->judgement;
         r.chosen = Described(*choice.chosen, keys);
     }
-    if (request.strict && r.judgement.plausibility == TPlausibility::Noise)
-        throw ECipherRefused(ECipherRefused::TWhy::Noise, NoiseExplanation);
+    if (direction == TFileJobDirection::Decrypt)
+        r.verdict = CheckJudgement(request, r.judgement, start.size());
     return r;
 }
 

@@ -14,33 +14,58 @@
 #include "job/identify.h"
 #include "platform/files.h"
 
+// The algorithm a file gets when none is named: of those the registry
+// has, one of the fastest, with a 128-bit key.
+const TVLM_cipherclass& DefaultAlgorithm();
+
 // What the user asked for: an algorithm, or none to choose one when
-// decrypting; `strict` refuses a decryption that looks like noise.
+// decrypting. A decryption whose output looks like noise is refused unless
+// `acceptNoise` (for data random by nature); `strict` refuses one too short
+// to tell from noise as well.
 struct TCipherRequest {
     const TVLM_cipherclass* algorithm = nullptr;
+    bool acceptNoise = false;
     bool strict = false;
 };
+
+// How a decryption's output was let through: as data (an empty one too:
+// it is empty under any key), as noise accepted, or unchecked, too short
+// to tell.
+enum class TVerdict { Data, Noise, Unchecked };
 
 struct TRunCipher {
     std::unique_ptr<TVLM_cipher> cipher;
     const TPassphraseKey* key = nullptr;
     TJudgement judgement; // decrypting only
-    std::string chosen;   // the candidate chosen when none was asked for, as Described names it
+    TVerdict verdict = TVerdict::Data;
+    std::string chosen; // the candidate chosen when none was asked for, as Described names it
 };
 
-// No cipher to go ahead with: no single candidate to choose (`Reason` says
-// why, as NoSingleCandidate does), or, strict, an output that looks like noise.
+// No cipher to go ahead with: no single candidate to choose (the reason
+// says why, as NoSingleCandidate does), no candidate at all as every one
+// gives noise, an output that looks like noise, or, strict, one too short
+// to tell.
 class ECipherRefused : public EFileError {
 public:
-    enum class TWhy { NoSingleCandidate, Noise };
+    enum class TWhy { NoSingleCandidate, AllNoise, Noise, CannotTell };
     ECipherRefused(TWhy why, const std::string& reason) : EFileError(reason), Why(why) {}
     const TWhy Why;
 };
+// Refused as noise: the pass phrase or the algorithm most likely wrong.
+inline bool RefusedAsNoise(ECipherRefused::TWhy why)
+{
+    return why == ECipherRefused::TWhy::AllNoise || why == ECipherRefused::TWhy::Noise;
+}
+
+// The verdict on a decryption's judged start of `startSize` bytes, or
+// ECipherRefused where the request refuses it.
+TVerdict CheckJudgement(const TCipherRequest& request, const TJudgement& judgement, std::size_t startSize);
 
 // Encrypting: the algorithm asked for (one must be) with the first key,
 // the input not read yet (it may be a pipe that has nothing yet).
-// Decrypting, the output's start is judged first; without an algorithm the
-// candidate ChooseCandidate takes is used. Raises ECipherRefused as it says.
+// Decrypting, the output's start is judged first (see CheckJudgement);
+// without an algorithm the candidate ChooseCandidate takes is used, and
+// for an empty input DefaultAlgorithm. Raises ECipherRefused as it says.
 TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction, TFileRun& run,
                            const TKeyCandidates& keys);
 

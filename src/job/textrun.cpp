@@ -52,11 +52,12 @@ void EncryptTextRun(TVLM_cipher& cipher, IFileStream& input, IFileStream& output
     }
 }
 
-bool DecryptTextRun(TVLM_cipher& cipher, IFileStream& input, IFileStream& output, bool refuseNoise)
+TVerdict DecryptTextRun(TVLM_cipher& cipher, IFileStream& input, IFileStream& output, const TCipherRequest& request)
 {
     TCountedInput in(input);
     std::string text, groups, start;
-    bool judged = false, noise = false;
+    bool judged = false;
+    TVerdict verdict = TVerdict::Data;
     TBase64Groups checked;
     for (std::uint32_t n = TextPiece; n == TextPiece;) {
         n = in.Read(text, TextPiece);
@@ -73,12 +74,10 @@ bool DecryptTextRun(TVLM_cipher& cipher, IFileStream& input, IFileStream& output
                 continue;
             judged = true;
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(start.data());
-            noise = JudgeStart({bytes, start.size()}).plausibility == TPlausibility::Noise;
-            if (noise && refuseNoise)
-                throw ETextNoise();
+            verdict = CheckJudgement(request, JudgeStart({bytes, start.size()}), start.size());
             Write(output, start);
         }
         Write(output, plain);
     }
-    return noise;
+    return verdict;
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "cipher/cipher.h"
+#include "job/runcipher.h"
 #include "platform/files.h"
 
 // The most input a text run takes: text mode is for texts, not files.
@@ -18,20 +19,15 @@ public:
     ETextTooLong() : std::runtime_error("too long for text mode") {}
 };
 
-// A decrypted text judged noise where that was to be refused; nothing written.
-class ETextNoise : public std::runtime_error {
-public:
-    ETextNoise() : std::runtime_error("decrypted text looks like noise") {}
-};
-
 // The Base64 text of the cipher's text encryption of all of `input`, and a
 // line end. The cipher's text operations chain from call to call, so the
 // pieces give the text one call over the whole input would.
 void EncryptTextRun(TVLM_cipher& cipher, IFileStream& input, IFileStream& output);
 
 // Decrypts the Base64 text of `input` into `output`. The first
-// PlausibilitySampleSize bytes are held until judged, so that noise (with
-// refuseNoise) raises ETextNoise with nothing written, as malformed text
-// found before then raises EBase64; what is found past them leaves what was
-// written before it. True when the result looks like noise.
-bool DecryptTextRun(TVLM_cipher& cipher, IFileStream& input, IFileStream& output, bool refuseNoise);
+// PlausibilitySampleSize bytes are held until judged, so that a result the
+// request refuses raises ECipherRefused (see CheckJudgement) with nothing
+// written, as malformed text found before then raises EBase64; what is
+// found past them leaves what was written before it. The request's
+// algorithm is not read: the cipher is the one given, keyed.
+TVerdict DecryptTextRun(TVLM_cipher& cipher, IFileStream& input, IFileStream& output, const TCipherRequest& request);

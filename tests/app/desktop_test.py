@@ -219,7 +219,7 @@ class WindowTest(unittest.TestCase):
         wait_for("the message to close", lambda: not visible_window("Information"))
 
         expected = os.path.join(self.dir.name, "expected.vlm")
-        subprocess.run([CLI, "encrypt", "--passphrase-env", "PASS", self.input, expected], check=True,
+        subprocess.run([CLI, "encrypt", "-a", "ice", "--passphrase-env", "PASS", self.input, expected], check=True,
                        env=dict(os.environ, PASS="correct horse"))
         with open(output, "rb") as got, open(expected, "rb") as want:
             self.assertEqual(got.read(), want.read())

@@ -159,9 +159,10 @@ TEST_F(BatchTest, RemoveInputKeepsASymbolicLinkAndItsFile)
 }
 
 // Decrypting, an encrypted file is often the only copy: --remove-input keeps
-// every input whose output looks like noise (a mistyped pass phrase) or is
-// too short to tell, and counts it as failed; the pass phrase is then asked
-// twice on a terminal. Derived names are files, never standard output.
+// every input whose output looks like noise (a mistyped pass phrase; refused
+// unless accepted) or is too short to tell, and counts it as failed; the pass
+// phrase is then asked twice on a terminal. Derived names are files, never
+// standard output.
 TEST_F(BatchTest, RemoveInputKeepsWhatAWrongPassphraseDecrypted)
 {
     WriteFile(dir / "letter", RandomText(3000, 1));
@@ -170,13 +171,18 @@ TEST_F(BatchTest, RemoveInputKeepsWhatAWrongPassphraseDecrypted)
     ASSERT_EQ(Run({"encrypt-files", "-q", "--remove-input", dir / "letter", dir / "tiny", dir / "-"}).status, 0);
 
     WriteFile(dir / "wrong", Of("wrong\n"));
-    Outcome r = RunCli({"decrypt-files", "-q", "--remove-input", "--passphrase-file", dir / "wrong", dir / "letter.vlm",
-                        dir / "tiny.vlm"});
+    Outcome r = RunCli({"decrypt-files", "-q", "-a", "rijndael", "--remove-input", "--passphrase-file", dir / "wrong",
+                        dir / "letter.vlm", dir / "tiny.vlm"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(dir / "letter.vlm: output written, input kept: the output looks like random noise"),
+    EXPECT_NE(r.err.find(dir / "letter.vlm: decrypted, it looks like random noise"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "letter"));
+    EXPECT_NE(r.err.find(dir / "tiny.vlm: output written, input kept: too short to tell (5 bytes, 16 needed)"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find(dir / "tiny.vlm: output written, input kept: too short to tell (5 bytes, 16 needed)"),
+    r = RunCli({"decrypt-files", "-q", "-a", "rijndael", "--accept-noise", "--remove-input", "--passphrase-file",
+                dir / "wrong", dir / "letter.vlm"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir / "letter.vlm: output written, input kept: the output looks like random noise"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::exists(dir / "letter.vlm"));

@@ -59,11 +59,12 @@ grep -qF "t/a/deeper/loop: skipped: leads back to a directory being walked" got.
 for name in top a/one a/deeper/two 'Grüße/日本/ñ €.bin' Grüße/Z Grüße/ｚ Grüße/😀 a/empty; do
     cmp -s "original/$name" "win/t/$name" || fail "$name does not come back"
 done
-# The one-byte files that only look encrypted are too short to tell: kept.
+# The one-byte files that only look encrypted are too short to tell: kept
+# (without -a, nothing written: no algorithm can be chosen on them).
 left=$(cd win/t && find . -name '*.vlm' | LC_ALL=C sort | tr '\n' '|')
 [ "$left" = "./Grüße/é.vlm|./Grüße/ｚ old.vlm|./Grüße/😀 old.vlm|./a/B.vlm|./a/a.vlm|" ] ||
     fail "decrypt-files --remove-input: inputs left or removed: $left"
-grep -qF "a/B.vlm: output written, input kept: too short to tell" got.err || fail "decrypt-files: $(cat got.err)"
+grep -qF "a/B.vlm: -a auto: too short to tell" got.err || fail "decrypt-files: $(cat got.err)"
 
 # An existing output without --force fails its file only: exit 1, that input
 # kept, the others encrypted and removed.

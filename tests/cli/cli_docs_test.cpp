@@ -15,6 +15,7 @@
 #include "cipher/registry.h"
 #include "cipher/textcase.h"
 #include "cli/cli.h"
+#include "job/runcipher.h"
 
 namespace {
 
@@ -228,14 +229,13 @@ TEST(ManpageAndCompletions, EveryDocumentNamesEveryAlgorithm)
     ASSERT_TRUE(std::regex_search(zsh, m, std::regex("algorithms=\\(([^)]*)\\)")));
     EXPECT_EQ(Matches(m[1].str(), "([a-z0-9]+)"), AlgorithmNames());
 
-    // The -a entry names each in bold, and its first as the default.
+    // The -a entry names each as the registry shows it, and the default in bold.
     const std::string page = ReadDocument("man/vellumor-cli.1.scd");
     const std::string entry = Between(page, "*-a*, *--algorithm*", "\n");
-    Names named = Matches(entry, "\\*([a-z0-9]+)\\*");
-    for (const std::string& name : AlgorithmNames())
-        EXPECT_TRUE(named.contains(name)) << name;
-    const std::string first = AsciiLowerText(CipherClasses().front()->QueryAlgorithm());
-    EXPECT_NE(entry.find(std::string("*").append(first).append("* (the default)")), std::string::npos) << entry;
+    for (const TVLM_cipherclass* c : CipherClasses())
+        EXPECT_NE(entry.find(CipherDisplayName(*c)), std::string::npos) << CipherDisplayName(*c);
+    const std::string standard = AsciiLowerText(DefaultAlgorithm().QueryAlgorithm());
+    EXPECT_NE(entry.find("*" + standard + "*: "), std::string::npos) << entry;
 
     for (const std::string& document : {bash, zsh, page})
         EXPECT_FALSE(std::regex_search(document, std::regex("@[A-Z_]+@"))) << "a placeholder left unfilled";

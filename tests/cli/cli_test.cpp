@@ -167,8 +167,12 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "no command given"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
-        {{"encrypt", in}, "needs INPUT and OUTPUT"},
-        {{"encrypt", in, out, "extra"}, "needs INPUT and OUTPUT"},
+        {{"encrypt"}, "needs INPUT and"},
+        {{"encrypt", in, out, "extra"}, "needs INPUT and"},
+        // OUTPUT is derived only from a name, and only from one with the suffix.
+        {{"encrypt", "-"}, "encrypt needs an OUTPUT for standard input ('-')"},
+        {{"decrypt", in}, in + " does not end in .vlm: name an OUTPUT"},
+        {{"decrypt", "--suffix", ".x", out + ".vlm"}, out + ".vlm does not end in .x: name an OUTPUT"},
         {{"encrypt", "-a", "blowfish", in, out}, "unknown algorithm 'blowfish'"},
         {{"encrypt", "-a"}, "option '-a' needs a value"},
         {{"encrypt", in, out, "--algorithm"}, "option '--algorithm' needs a value"},
@@ -252,7 +256,7 @@ TEST_F(CliTest, PassphraseWithANulByteIsWarnedAbout)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "vellumor-cli: warning: " + pass +
                          ": the pass phrase holds a NUL byte; a binary file read as a pass phrase? (used as it is)\n");
-    r = RunCli({"decrypt", "-q", "--passphrase-file", pass, out, dir / "back"});
+    r = RunCli({"decrypt", "-q", "-a", "rijndael", "--passphrase-file", pass, out, dir / "back"});
     EXPECT_EQ(ReadFile(dir / "back"), Of("data"));
 }
 
@@ -266,7 +270,11 @@ TEST_F(CliTest, EveryAlgorithmMatchesTheFormatAndRoundTrips)
             WriteFile(in, plain);
             ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", a.spelling, in, out}));
             EXPECT_EQ(ReadFile(out), CbcOracle(a, Pass, plain));
-            ExpectSilentSuccess(Cli({"decrypt", "--force", "--algorithm=" + a.spelling, out, back}));
+            // Written, and said that nothing could tell a wrong key.
+            const Outcome r = Cli({"decrypt", "--force", "--algorithm=" + a.spelling, out, back});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err.find(back + " could not be checked: under 16 bytes") != std::string::npos, size == 5)
+                << r.err;
             EXPECT_EQ(ReadFile(back), plain);
         }
     }
@@ -324,20 +332,48 @@ TEST_F(CliTest, ShortOfMemoryARunTakesLessOrSaysSo)
     }
 }
 
-TEST_F(CliTest, DefaultIsIceAndAlgorithmNamesAreLenient)
+// Without -a: rijndael to encrypt, -a auto to decrypt a file (ICE files
+// too), rijndael for text both ways; the names taken with any case and '-'.
+TEST_F(CliTest, DefaultsAndLenientAlgorithmNames)
 {
-    const Bytes plain = RandomBytes(100, 1);
+    const Bytes plain = RandomText(100, 1);
     WriteFile(in, plain);
-    for (const std::string spelling : {"", "ice", "I-C-E"}) {
+    ExpectSilentSuccess(Cli({"encrypt", "-f", in, out}));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Named("rijndael"), Pass, plain));
+    for (const std::string spelling : {"ice", "I-C-E"}) {
         SCOPED_TRACE(spelling);
-        std::vector<std::string> args{"encrypt", "-f", in, out};
-        if (!spelling.empty())
-            args.insert(args.begin() + 1, {"-a", spelling});
-        ExpectSilentSuccess(Cli(args));
+        ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", spelling, in, out}));
         EXPECT_EQ(ReadFile(out), CbcOracle(Named("ice"), Pass, plain));
     }
-    ExpectSilentSuccess(Cli({"encrypt", "-f", "-a", "rijndael", in, out}));
-    EXPECT_EQ(ReadFile(out), CbcOracle(Named("rijndael"), Pass, plain));
+    const Outcome r = Cli({"decrypt", "-f", out, back});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "vellumor-cli: " + out + ": decrypting with ice (ASCII text)\n");
+    EXPECT_EQ(ReadFile(back), plain);
+
+    const Outcome text = Cli({"encrypt-text"}, "a text of some length to judge");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(Cli({"decrypt-text", "-a", "aes"}, text.out).out, "a text of some length to judge");
+    EXPECT_EQ(Cli({"decrypt-text"}, text.out).out, "a text of some length to judge");
+}
+
+// Without OUTPUT: FILE to FILE.vlm and back, --suffix taken; a derived
+// output already there is refused without --force, as a named one is.
+TEST_F(CliTest, OutputIsDerivedFromTheInput)
+{
+    const Bytes plain = RandomText(200, 3);
+    WriteFile(in, plain);
+    ExpectSilentSuccess(Cli({"encrypt", in}));
+    EXPECT_EQ(ReadFile(in + ".vlm"), CbcOracle(Named("rijndael"), Pass, plain));
+    ExpectFailure(Cli({"decrypt", "-q", in + ".vlm"}), 1, in + ": already exists (use --force to replace it)");
+    EXPECT_EQ(ReadFile(in), plain);
+    std::filesystem::remove(in);
+    ExpectSilentSuccess(Cli({"decrypt", "-q", in + ".vlm"}));
+    EXPECT_EQ(ReadFile(in), plain);
+
+    ExpectSilentSuccess(Cli({"encrypt", "--suffix", ".sealed", in}));
+    EXPECT_EQ(ReadFile(in + ".sealed"), CbcOracle(Named("rijndael"), Pass, plain));
+    ExpectSilentSuccess(Cli({"decrypt", "-q", "-f", "--suffix", ".sealed", in + ".sealed"}));
+    EXPECT_EQ(ReadFile(in), plain);
 }
 
 TEST_F(CliTest, PassphraseSourcesGiveTheSameKey)
@@ -625,7 +661,7 @@ TEST_F(CliTest, ForceReplacesOnlyWithTheCompleteResult)
     const Bytes plain = RandomBytes(200000, 67);
     WriteFile(out, plain);
     ExpectSilentSuccess(Cli({"encrypt", "-f", "-", out}, Str(plain)));
-    EXPECT_EQ(ReadFile(out), CbcOracle(Named("ice"), Pass, plain));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Named("rijndael"), Pass, plain));
     EXPECT_TRUE(Temporaries(dir.path()).empty());
 
     // A file system that fills up part way: the old output stays.
@@ -659,7 +695,7 @@ TEST_F(CliTest, SymbolicLinkOutputStaysALink)
 
     ExpectSilentSuccess(Cli({"encrypt", "-f", in, out}));
     EXPECT_TRUE(std::filesystem::is_symlink(out));
-    EXPECT_EQ(ReadFile(dir / "d/target"), CbcOracle(Named("ice"), Pass, plain));
+    EXPECT_EQ(ReadFile(dir / "d/target"), CbcOracle(Named("rijndael"), Pass, plain));
     EXPECT_TRUE(Temporaries(dir / "d").empty());
 }
 
@@ -702,11 +738,11 @@ TEST_F(CliTest, OutputKeepsTheInputPrivate)
     ASSERT_EQ(::chmod(in.c_str(), 0600), 0);
     ExpectSilentSuccess(Cli({"encrypt", in, out}));
     EXPECT_EQ(mode(out), 0600u & ~mask);
-    ExpectSilentSuccess(Cli({"decrypt", out, back}));
+    ExpectSilentSuccess(Cli({"decrypt", "-q", out, back}));
     EXPECT_EQ(mode(back), 0600u & ~mask);
     // Replacing a private file from an input others could read: it stays private.
     ::chmod(out.c_str(), 0644);
-    ExpectSilentSuccess(Cli({"decrypt", "-f", out, back}));
+    ExpectSilentSuccess(Cli({"decrypt", "-q", "-f", out, back}));
     EXPECT_EQ(mode(back), 0600u & ~mask);
     ExpectSilentSuccess(Cli({"encrypt", "-", dir / "fromstdin"}, "abc"));
     EXPECT_EQ(mode(dir / "fromstdin"), 0666u & ~mask);
@@ -812,7 +848,7 @@ TEST_F(CliTest, EncryptToATerminalIsRefused)
     }
 
     ExpectSilentSuccess(Cli({"encrypt", in, out}));
-    const Outcome dec = RunOnTerminal({"decrypt", "--passphrase-file", dir / "pass", out, "-"}, {});
+    const Outcome dec = RunOnTerminal({"decrypt", "-a", "rijndael", "--passphrase-file", dir / "pass", out, "-"}, {});
     EXPECT_EQ(dec.status, 0) << dec.out;
     EXPECT_NE(dec.out.find("readable text"), std::string::npos) << dec.out;
 }
@@ -853,13 +889,13 @@ TEST_F(CliTest, TheInputUnderAnotherNameIsNeverOverwritten)
 
 TEST_F(CliTest, TerminalPromptHidesThePassphraseAndConfirmsIt)
 {
-    const Bytes plain = RandomBytes(40, 8);
+    const Bytes plain = RandomText(40, 8);
     WriteFile(in, plain);
     const Outcome ok = RunOnTerminal({"encrypt", in, out}, {"typed secret", "typed secret"});
     EXPECT_EQ(ok.status, 0) << ok.out;
     EXPECT_NE(ok.out.find("Repeat pass phrase: "), std::string::npos) << ok.out;
     EXPECT_EQ(ok.out.find("typed secret"), std::string::npos) << "echoed: " << ok.out;
-    EXPECT_EQ(ReadFile(out), CbcOracle(Named("ice"), "typed secret", plain));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Named("rijndael"), "typed secret", plain));
 
     // Decrypting asks once.
     const Outcome dec = RunOnTerminal({"decrypt", out, back}, {"typed secret"});
@@ -880,7 +916,7 @@ TEST_F(CliTest, IgnoredHangupDuringThePromptIsIgnored)
     WriteFile(in, plain);
     const Outcome r = RunOnTerminal({"encrypt", in, out}, {"typed secret", "typed secret"}, {SIGHUP}, SIGHUP);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(ReadFile(out), CbcOracle(Named("ice"), "typed secret", plain));
+    EXPECT_EQ(ReadFile(out), CbcOracle(Named("rijndael"), "typed secret", plain));
 }
 
 // A signal that ends the run at the prompt gives the terminal its echo back,

@@ -26,7 +26,8 @@ for algorithm in $("$native" selftest | awk '$1 != "MD5" { print tolower($1) }')
     win encrypt -q -a $algorithm --passphrase-file pass "$input" "$algorithm ñ.out" ||
         fail "$algorithm: encrypt exited $?"
     cmp -s native.out "$algorithm ñ.out" || fail "$algorithm: differs from the native output"
-    win decrypt -q -a $algorithm --passphrase-file pass "$algorithm ñ.out" "back ñ.bin" ||
+    # Random by nature, the data looks like noise: taken as such.
+    win decrypt -q -a $algorithm --accept-noise --passphrase-file pass "$algorithm ñ.out" "back ñ.bin" 2>/dev/null ||
         fail "$algorithm: decrypt exited $?"
     cmp -s original "back ñ.bin" || fail "$algorithm: does not decrypt back"
     rm -f native.out "$algorithm ñ.out" "back ñ.bin"
@@ -123,7 +124,7 @@ usage_error "bytes that are not UTF-8" "byte 3 is not UTF-8 text" --passphrase-f
 
 # A file keyed on Linux from the UTF-8 bytes of the pass phrase: identify and
 # -a auto find it among the candidates from the environment's text, and a
-# wrong algorithm is warned of; types are named without libmagic.
+# wrong algorithm is refused, or warned of with --accept-noise; types are named without libmagic.
 for i in $(seq 200); do echo "line $i of a text file"; done >text.txt
 "$native" encrypt -q -a twofish --passphrase-file utf8 text.txt made-on-linux.vlm
 win identify --passphrase-env VELLUMOR_ACCENTED made-on-linux.vlm >identified 2>err || fail "identify: $? $(cat err)"
@@ -132,8 +133,13 @@ win identify --passphrase-env VELLUMOR_ACCENTED made-on-linux.vlm >identified 2>
 win decrypt -q -a auto --passphrase-env VELLUMOR_ACCENTED made-on-linux.vlm text.back 2>err ||
     fail "-a auto: $? $(cat err)"
 cmp -s text.txt text.back || fail "-a auto: does not decrypt back"
-win decrypt -q -a des --passphrase-file utf8 made-on-linux.vlm noise.out 2>err || fail "wrong -a: exited $?"
-grep -qF "noise.out looks like random noise" err || fail "wrong -a: no warning: $(cat err)"
+status=0
+win decrypt -q -a des --passphrase-file utf8 made-on-linux.vlm noise.out 2>err || status=$?
+[ "$status" -eq 3 ] && [ ! -e noise.out ] || fail "wrong -a: exited $status, or wrote its output"
+grep -qF "made-on-linux.vlm: decrypted, it looks like random noise" err || fail "wrong -a: $(cat err)"
+win decrypt -q -a des --accept-noise --passphrase-file utf8 made-on-linux.vlm noise.out 2>err ||
+    fail "--accept-noise: exited $?"
+grep -qF "noise.out looks like random noise" err || fail "--accept-noise: no warning: $(cat err)"
 win --help | grep -qF "without libmagic" || fail "--help does not say how types are named"
 
 # No console to ask on (setsid: not even the terminal this runs in):

@@ -35,7 +35,7 @@ protected:
 // encryption of a zero block, CBC over whole blocks, made here by Botan.
 TEST_F(EncodingTest, OpensAFileMadeFromWindows1252Bytes)
 {
-    const Bytes plain = RandomBytes(64, 1252);
+    const Bytes plain = RandomText(64, 1252);
     Bytes key = Md5(std::string(Windows1252Passphrase.begin(), Windows1252Passphrase.end()));
     key.resize(8);
     auto des = Botan::BlockCipher::create_or_throw("DES");

@@ -107,21 +107,24 @@ TEST_F(IdentifyTest, AutoTakesTheOneCandidateOrWritesNothing)
     // A wrong pass phrase: refused, the existing output untouched, no temporary left.
     WriteFile(dir / "old", Of("old contents"));
     r = Cli({"decrypt", "-f", "-a", "auto", encrypted, dir / "old"}, "wrong");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find(encrypted + ": -a auto: no algorithm gives plausible data"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(dir / "old"), Of("old contents"));
     EXPECT_TRUE(Temporaries(dir.path()).empty());
 
     // Batches choose for each file; one that fails does not stop the others.
+    // Refused as noise only, the batch exits with 3; another failure makes it 1.
     const std::string des = Encrypted("a.vlm", text, "des");
     const std::string other = Encrypted("b.vlm", text, "rijndael", "other");
     r = Cli({"decrypt-files", "-a", "auto", des, other});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3);
     EXPECT_EQ(ReadFile(dir / "a"), text);
     EXPECT_FALSE(std::filesystem::exists(dir / "b"));
     EXPECT_NE(r.err.find(des + ": decrypted with des (ASCII text)"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(other + ": -a auto: no algorithm"), std::string::npos) << r.err;
+    r = Cli({"decrypt-files", "-f", other, dir / "missing.vlm"});
+    EXPECT_EQ(r.status, 1) << r.err;
 
     r = RunCli({"encrypt", "-a", "auto", "--passphrase-env", "X", dir / "plain", dir / "x"});
     EXPECT_EQ(r.status, 2);
@@ -159,26 +162,36 @@ TEST_F(IdentifyTest, AutoAndIdentifyTakeOnlyStrongEvidence)
     }
 }
 
-// Warned of after any decryption that looks like noise (the exit status as
-// before), refused with --strict before anything is written; never for
-// data or a recognised compressed type.
-TEST_F(IdentifyTest, NoiseIsWarnedOfAndRefusedWhenStrict)
+// Noise is refused before anything is written (exit status 3), the old
+// output kept byte for byte; --accept-noise writes it with a warning. Data
+// and a recognised compressed type pass, also with --strict, which refuses
+// only what is too short to tell; an empty file is never refused.
+TEST_F(IdentifyTest, NoiseIsRefusedUnlessAccepted)
 {
+    const std::string refused = ": decrypted, it looks like random noise: the pass phrase or the algorithm is "
+                                "probably wrong; if the file holds compressed or encrypted data, use --accept-noise "
+                                "(nothing written)\n";
     const std::string encrypted = Encrypted("t.vlm", text, "ice");
-    Outcome r = Cli({"decrypt", "-q", "-a", "des", encrypted, dir / "back"});
+    WriteFile(dir / "kept", Of("kept"));
+    for (const auto& [algorithm, pass] : {std::pair{"des", "pw"}, std::pair{"ice", "wrong"}}) {
+        SCOPED_TRACE(algorithm);
+        Outcome r = Cli({"decrypt", "-q", "-f", "-a", algorithm, encrypted, dir / "kept"}, pass);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, "vellumor-cli: " + encrypted + refused);
+        EXPECT_EQ(ReadFile(dir / "kept"), Of("kept"));
+        EXPECT_TRUE(Temporaries(dir.path()).empty());
+    }
+    Outcome r = Cli({"decrypt", "-q", "--accept-noise", "-a", "des", encrypted, dir / "back"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "vellumor-cli: warning: " + dir / "back" + " " + Noise + " (see 'vellumor-cli identify')\n");
+    EXPECT_EQ(std::filesystem::file_size(dir / "back"), text.size());
 
-    WriteFile(dir / "kept", Of("kept"));
-    r = Cli({"decrypt", "-f", "--strict", encrypted, dir / "kept"}, "wrong");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "vellumor-cli: " + encrypted + ": decrypted, it " + Noise + "; nothing written (--strict)\n");
-    EXPECT_EQ(ReadFile(dir / "kept"), Of("kept"));
-    EXPECT_TRUE(Temporaries(dir.path()).empty());
-
-    r = Cli({"decrypt-files", "-q", "--strict", "-a", "des", encrypted});
-    EXPECT_EQ(r.status, 1);
+    // In a batch too, and the input stays even with --remove-input.
+    r = Cli({"decrypt-files", "-q", "--remove-input", "-a", "des", encrypted});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find(encrypted + refused), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "t"));
+    EXPECT_TRUE(std::filesystem::exists(encrypted));
 
     // From a pipe the start is read before anything is written, and then given again.
     Invocation piped({"decrypt", "-q", "--strict", "-", "-", "--passphrase-env", "P"});
@@ -191,19 +204,46 @@ TEST_F(IdentifyTest, NoiseIsWarnedOfAndRefusedWhenStrict)
     Bytes gzip = Of("\x1F\x8B\x08");
     const Bytes compressed = RandomBytes(3000, 2);
     gzip.insert(gzip.end(), compressed.begin(), compressed.end());
-    for (const auto& [name, plain] : {std::pair{"text", text}, std::pair{"gzip", gzip}}) {
+    for (const auto& [name, plain] : {std::pair{"text", text}, std::pair{"gzip", gzip}, std::pair{"empty", Bytes{}}}) {
         SCOPED_TRACE(name);
-        r = Cli({"decrypt", "-q", "-f", "--strict", Encrypted(std::string(name) + ".vlm", plain, "ice"), dir / name});
+        const std::string file = Encrypted(std::string(name) + ".vlm", plain, "ice");
+        r = Cli({"decrypt", "-q", "-f", "--strict", "-a", "ice", file, dir / name});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(ReadFile(dir / name), plain);
     }
+    // Empty, it needs no algorithm either.
+    r = Cli({"decrypt", "-q", "--strict", dir / "empty.vlm", dir / "empty-again"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "empty-again"), Bytes{});
 
+    // Too short to tell: written with a word that it was not checked, refused with --strict.
+    const std::string shortFile = Encrypted("short.vlm", Of("ten bytes!"), "ice");
+    r = Cli({"decrypt", "-q", "-a", "ice", shortFile, dir / "short"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "vellumor-cli: warning: " + dir / "short" +
+                         " could not be checked: under 16 bytes cannot be told from noise, so a wrong pass phrase or "
+                         "algorithm would go unnoticed\n");
+    EXPECT_EQ(ReadFile(dir / "short"), Of("ten bytes!"));
+    r = Cli({"decrypt", "-q", "-f", "--strict", "-a", "ice", shortFile, dir / "kept"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vellumor-cli: " + shortFile +
+                         ": decrypted, it could not be checked: too short to tell (10 bytes, 16 needed); nothing "
+                         "written (--strict)\n");
+    EXPECT_EQ(ReadFile(dir / "kept"), Of("kept"));
+
+    // Text: nothing on standard output, unless accepted.
     Invocation textMode({"decrypt-text", "-a", "des", "--passphrase-env", "P"});
     textMode.env = {{"P", "pw"}};
     textMode.in = "grcO7n8aUDm+8H7CNH8GbtCPXcdRJEfjQEMAAmtuVFWUoGVoXWTEmAu41FRKhyGp\n"; // 48 random bytes
     r = RunCli(textMode);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vellumor-cli: standard input" + refused);
+    textMode.args.push_back("--accept-noise");
+    r = RunCli(textMode);
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.size(), 48u);
     EXPECT_EQ(r.err, "vellumor-cli: warning: the decrypted text " + Noise + " (see 'vellumor-cli identify')\n");
 }
 
