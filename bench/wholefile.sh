@@ -79,15 +79,17 @@ for row in "des des 8 8" "cast128 cast5 16 8" "rijndael aes-128 16 16"; do
         if [ "$direction" = encrypt ]; then
             src=$dir/plain
             flag=-e
+            noise=()
         else
             src=$dir/cipher-openssl
             flag=-d
+            noise=(--accept-noise) # the plain text is random bytes
         fi
         read -r peer _ _ < <(measure "${ossl[@]}" "$flag" -in "$src" -out "$dir/out-openssl")
         for t in $threads; do
             option=()
             [ "$t" = default ] || option=(--threads "$t")
-            read -r speed cpu peak < <(measure "$cli" "$direction" "${vlm[@]}" "${option[@]}" "$src" "$dir/out-vellumor")
+            read -r speed cpu peak < <(measure "$cli" "$direction" "${vlm[@]}" "${noise[@]}" "${option[@]}" "$src" "$dir/out-vellumor")
             if ! cmp -s "$dir/out-vellumor" "$dir/out-openssl"; then
                 echo "wholefile: $ours $direction: vellumor-cli and openssl enc differ" >&2
                 exit 1

@@ -52,6 +52,13 @@ std::string Joined(const Names& names, const std::string& conjunction = "")
     return text;
 }
 
+// "*ice*, *des* ... or *twofish*": the names -a takes, in scdoc's bold.
+std::string ManualOptionList()
+{
+    return Joined(NamesOf([](const TVLM_cipherclass& c) { return std::string("*").append(OptionName(c)).append("*"); }),
+                  "or");
+}
+
 std::string Set(const std::string& variable, const std::string& value)
 {
     return std::string("set(").append(variable).append(" \"").append(value).append("\")\n");
@@ -68,6 +75,7 @@ int main(int argc, char** argv)
     try {
         std::ofstream out(argv[1]);
         out << Set("VLM_ALGORITHM_NAMES", Joined(NamesOf(OptionName)))
+            << Set("VLM_ALGORITHM_OPTION", ManualOptionList())
             << Set("VLM_ALGORITHMS_ALL", Joined(NamesOf(DisplayName), "and"))
             << Set("VLM_ALGORITHMS_ANY", Joined(NamesOf(DisplayName), "or"))
             << Set("VLM_ALGORITHMS_64BIT_BLOCK", Joined(NamesOf(DisplayName, Block64), "and"))
