@@ -229,11 +229,11 @@ TEST(ManpageAndCompletions, EveryDocumentNamesEveryAlgorithm)
     ASSERT_TRUE(std::regex_search(zsh, m, std::regex("algorithms=\\(([^)]*)\\)")));
     EXPECT_EQ(Matches(m[1].str(), "([a-z0-9]+)"), AlgorithmNames());
 
-    // The -a entry names each as the registry shows it, and the default in bold.
+    // The -a entry names each as -a takes it, in bold, and the default.
     const std::string page = ReadDocument("man/vellumor-cli.1.scd");
     const std::string entry = Between(page, "*-a*, *--algorithm*", "\n");
-    for (const TVLM_cipherclass* c : CipherClasses())
-        EXPECT_NE(entry.find(CipherDisplayName(*c)), std::string::npos) << CipherDisplayName(*c);
+    for (const std::string& name : AlgorithmNames())
+        EXPECT_NE(entry.find("*" + name + "*"), std::string::npos) << name;
     const std::string standard = AsciiLowerText(DefaultAlgorithm().QueryAlgorithm());
     EXPECT_NE(entry.find("*" + standard + "*: "), std::string::npos) << entry;
 
