@@ -17,6 +17,7 @@ PROGRAM = sys.argv.pop(1)
 # Generous: on a fresh, loaded machine the first start (font cache,
 # accessibility bus) and the dialogs after it took over 20 s.
 TIMEOUT = 60
+PASSPHRASE = "correct horse"
 
 
 def wait_for(what, condition):
@@ -200,51 +201,56 @@ class WindowTest(unittest.TestCase):
         main = self.window("Vellumor Veva")
         return next(n for n in descendants(main) if n.name == name).queryText().getText(0, -1)
 
+    def cli_encrypt(self, algorithm, output):
+        """The input encrypted by the command line under the tests' pass phrase."""
+        subprocess.run([CLI, "encrypt", "-a", algorithm, "--passphrase-env", "PASS", self.input, output], check=True,
+                       env=dict(os.environ, PASS=PASSPHRASE))
+
+    def type_passphrase(self):
+        xdotool("type", "--delay", "20", PASSPHRASE)
+        key("Return")
+
+    def dismiss_success(self):
+        wait_for("the success message", lambda: visible_window("Information"))
+        key("Return")
+        wait_for("the message to close", lambda: not visible_window("Information"))
+
     def test_a_file_encrypted_from_the_keyboard_matches_the_command_line(self):
         # The output box is filled in from the input given.
         output = self.input + ".vlm"
         self.assertEqual(self.box_text("Output file"), output)
         key("ctrl+e")
         wait_for("the pass phrase dialog", lambda: visible_window("Enter password phrase"))
-        xdotool("type", "--delay", "20", "correct horse")
-        key("Return")
+        self.type_passphrase()
         # The confirmation says so on its button, not in its title alone.
         confirm = self.window("Confirm pass phrase")
         buttons = [n.name for n in descendants(confirm) if n.getRoleName() == "push button"]
         self.assertIn("Confirm password phrase", buttons)
-        xdotool("type", "--delay", "20", "correct horse")
-        key("Return")
-        wait_for("the success message", lambda: visible_window("Information"))
-        key("Return")
-        wait_for("the message to close", lambda: not visible_window("Information"))
+        self.type_passphrase()
+        self.dismiss_success()
 
         expected = os.path.join(self.dir.name, "expected.vlm")
-        subprocess.run([CLI, "encrypt", "-a", "ice", "--passphrase-env", "PASS", self.input, expected], check=True,
-                       env=dict(os.environ, PASS="correct horse"))
+        self.cli_encrypt("ice", expected)
         with open(output, "rb") as got, open(expected, "rb") as want:
             self.assertEqual(got.read(), want.read())
 
     def test_a_file_the_command_line_made_with_another_algorithm_opens_through_the_offer(self):
         self.stop()
         sealed = os.path.join(self.dir.name, "rijndael.txt.vlm")
-        subprocess.run([CLI, "encrypt", "-a", "rijndael", "--passphrase-env", "PASS", self.input, sealed], check=True,
-                       env=dict(os.environ, PASS="correct horse"))
+        self.cli_encrypt("rijndael", sealed)
         self.input = sealed
         self.start(os.path.join(self.dir.name, "xdg"))
         opened = os.path.join(self.dir.name, "rijndael.txt")
         self.assertEqual(self.box_text("Output file"), opened)
         key("ctrl+d")
         wait_for("the pass phrase dialog", lambda: visible_window("Enter password phrase"))
-        xdotool("type", "--delay", "20", "correct horse")
-        key("Return")
+        self.type_passphrase()
         offer = self.window("Confirm")
         texts = [n.name for n in descendants(offer) if n.getRoleName() == "label"]
         self.assertIn("This file opens with Rijndael (AES).\nDo you want to decrypt it this way?", texts)
         xdotool("windowactivate", "--sync", wait_for("the offer", lambda: visible_window("Confirm")))
         key("alt+y")
-        wait_for("the success message", lambda: visible_window("Information"))
-        key("Return")
-        wait_for("the message to close", lambda: not visible_window("Information"))
+        self.dismiss_success()
         with open(opened, "rb") as got, open(os.path.join(self.dir.name, "plain.txt"), "rb") as want:
             self.assertEqual(got.read(), want.read())
 
