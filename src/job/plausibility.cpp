@@ -72,6 +72,55 @@ constexpr TByteCheck Woff[] = {{4, {}, TByteSet::Of({0, 'O', 't'})}, {5, {}, TBy
                                {6, {}, TByteSet::Of({0, 'T', 'u', 'c'})}, {7, {}, TByteSet::Of({0, 'O', 'e', 'f'})}};
 // Fewer than 256 tables, and so a small binary search entry selector.
 constexpr TByteCheck OpenType[] = {{4, "\0"sv}, {8, "\0"sv}};
+// clang-format on
+
+bool IsAsciiText(std::uint8_t b) { return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
+bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+bool IsSpace(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\v' || b == '\f' || b == '\r'; }
+
+// A script's "#!", an optional space and an absolute path, the whole start
+// ASCII text: beyond "#!", noise passes with a probability of at most
+// (1 + 1/256) * 2^-8 * (99/256)^13 at 16 bytes, 2^-25.8.
+bool ScriptStructure(std::span<const std::uint8_t> start)
+{
+    const std::size_t path = start.size() > 2 && start[2] == ' ' ? 3 : 2;
+    return start.size() > path && start[path] == '/' && std::ranges::all_of(start, IsAsciiText);
+}
+constexpr double ScriptStructureBits = 25.8;
+
+// Netpbm's "P1" to "P6", then the width, the height and, but for bitmaps
+// (P1, P4), the largest sample value, as decimal numbers without a leading
+// zero, each after white space or comments ("#" to the line's end), the
+// last followed by one white space byte. Beyond "P", noise passes with a
+// probability of at most 6/256 for the digit, 8/256 before each number (7
+// bytes start white space or a comment, and their repeats add under 3 %),
+// 9/256 for its first digit and 6/256 after the last: 2^-30.4 for the
+// bitmaps, less for the others.
+bool NetpbmStructure(std::span<const std::uint8_t> start)
+{
+    if (start.size() < 2 || start[1] < '1' || start[1] > '6')
+        return false;
+    const int numbers = start[1] == '1' || start[1] == '4' ? 2 : 3;
+    std::size_t p = 2;
+    for (int i = 0; i < numbers; ++i) {
+        const std::size_t separator = p;
+        while (p < start.size() && (IsSpace(start[p]) || start[p] == '#')) {
+            if (start[p] == '#')
+                while (p < start.size() && start[p] != '\n')
+                    ++p;
+            ++p;
+        }
+        const std::size_t digits = p;
+        while (p < start.size() && IsDigit(start[p]) && p - digits < 5)
+            ++p;
+        if (separator == digits || digits == p || start[digits] == '0' || (p < start.size() && IsDigit(start[p])))
+            return false;
+    }
+    return p < start.size() && IsSpace(start[p]);
+}
+constexpr double NetpbmStructureBits = 30.4;
+
+// clang-format off
 
 const TSignature KnownSignatures[] = {
     {"gzip compressed data", 0, "\x1F\x8B\x08"sv, 0, {}, Gzip},
@@ -130,6 +179,8 @@ const TSignature KnownSignatures[] = {
     {"Web Open Font 2", 0, "wOF2"sv, 0, {}, Woff},
     {"OpenType font", 0, "OTTO"sv, 0, {}, OpenType},
     {"QEMU disk image", 0, "QFI\xFB"sv},
+    {"Netpbm image", 0, "P"sv, 0, {}, {}, 0, NetpbmStructure, NetpbmStructureBits},
+    {"script text", 0, "#!"sv, 0, {}, {}, 0, ScriptStructure, ScriptStructureBits},
 };
 // clang-format on
 
@@ -153,15 +204,15 @@ bool ChecksPass(std::span<const std::uint8_t> bytes, const TSignature& s)
             return false;
         segmentEnd = s.segment + length;
     }
-    return std::ranges::all_of(s.checks, [&](const TByteCheck& c) {
-        const std::size_t at = c.offset + (c.afterSegment ? segmentEnd : 0);
-        if (!c.bytes.empty())
-            return PartMatches(bytes, at, c.bytes);
-        return at < bytes.size() && c.allowed.Contains(bytes[at]);
-    });
+    return std::ranges::all_of(s.checks,
+                               [&](const TByteCheck& c) {
+                                   const std::size_t at = c.offset + (c.afterSegment ? segmentEnd : 0);
+                                   if (!c.bytes.empty())
+                                       return PartMatches(bytes, at, c.bytes);
+                                   return at < bytes.size() && c.allowed.Contains(bytes[at]);
+                               }) &&
+           (!s.structure || s.structure(bytes));
 }
-
-bool IsAsciiText(std::uint8_t b) { return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
 
 const char* TextName(TTextKind kind)
 {
@@ -208,9 +259,11 @@ TSignatureMatch FindSignature(std::span<const std::uint8_t> bytes)
     for (const TSignature& s : KnownSignatures) {
         if (!PartMatches(bytes, s.offset, s.bytes) || !PartMatches(bytes, s.secondOffset, s.second))
             continue;
-        if (ChecksPass(bytes, s) && SignatureBits(s) >= StrongSignatureBits)
+        const bool passes = ChecksPass(bytes, s);
+        if (passes && SignatureBits(s) >= StrongSignatureBits)
             return {&s, true};
-        if (!found.signature)
+        // Fewer fixed bytes than 3 name nothing unless their structure holds.
+        if (!found.signature && (passes || FixedBytes(s) >= 3))
             found = {&s, false};
     }
     return found;
@@ -220,7 +273,7 @@ std::span<const TSignature> Signatures() { return KnownSignatures; }
 
 double SignatureBits(const TSignature& s)
 {
-    auto bits = 8.0 * static_cast<double>(FixedBytes(s));
+    auto bits = 8.0 * static_cast<double>(FixedBytes(s)) + s.structureBits;
     for (const TByteCheck& c : s.checks)
         bits += c.bytes.empty() ? std::log2(256.0 / c.allowed.Count()) : 8.0 * static_cast<double>(c.bytes.size());
     return bits;

@@ -66,7 +66,7 @@ constexpr std::size_t StrongAsciiSize = 22;
 constexpr std::size_t StrongUtf8Size = 28;
 // A signature is strong where what it checks matches noise with a
 // probability of 2^-34 (5.8 in 10^11) or less; noise confirms one of all
-// the strong ones 3.2 times in 10^11 (the sum of their rates), and a test
+// the strong ones 3.5 times in 10^11 (the sum of their rates), and a test
 // keeps that sum under 10^-9.
 constexpr double StrongSignatureBits = 34.0;
 
@@ -141,8 +141,13 @@ struct TByteCheck {
     bool afterSegment = false;
 };
 
+// A check of structure that byte checks cannot express (numbers in text,
+// a rule over the whole sample): whether the start has it.
+using TStructureCheck = bool (*)(std::span<const std::uint8_t> start);
+
 // A type recognised from its signature: bytes at fixed offsets, in all at
-// least 3 of them, and the checks that confirm it.
+// least 3 of them unless a structure check confirms every match, and the
+// checks that confirm it.
 struct TSignature {
     const char* name; // "gzip compressed data", "PNG image", ...
     std::size_t offset;
@@ -152,6 +157,11 @@ struct TSignature {
     std::string_view second{};
     std::span<const TByteCheck> checks{};
     std::size_t segment = 0;
+    TStructureCheck structure = nullptr;
+    // The least that any start passing `structure` says: -log2 of the
+    // highest rate at which noise of PlausibilityMinimumSize bytes or more
+    // passes it, beyond the fixed bytes.
+    double structureBits = 0;
 };
 // How a start matches a signature: `confirmed` when every check passes too
 // and they come to StrongSignatureBits or more, which is strong evidence.

@@ -139,17 +139,22 @@ TEST(Plausibility, EverySignatureIsStrongOnlyWhenConfirmed)
     const Bytes noise = RandomBytes(4096, 11);
     for (const TSignature& s : Signatures()) {
         SCOPED_TRACE(s.name);
-        EXPECT_GE(s.bytes.size() + s.second.size(), 3u);
         const bool strong = SignatureBits(s) >= StrongSignatureBits;
         Bytes sample = noise;
         std::copy(s.bytes.begin(), s.bytes.end(), sample.begin() + static_cast<std::ptrdiff_t>(s.offset));
         std::copy(s.second.begin(), s.second.end(), sample.begin() + static_cast<std::ptrdiff_t>(s.secondOffset));
         const TSignatureMatch found = FindSignature(sample);
+        if (s.bytes.size() + s.second.size() < 3) {
+            // So few fixed bytes name nothing unless the structure holds.
+            ASSERT_NE(s.structure, nullptr);
+            EXPECT_EQ(found.signature, nullptr);
+            continue;
+        }
         ASSERT_NE(found.signature, nullptr);
         EXPECT_STREQ(found.signature->name, s.name);
         const TJudgement j = JudgeStart(sample);
         EXPECT_EQ(j.plausibility, TPlausibility::Plausible);
-        EXPECT_EQ(j.strong, strong && s.checks.empty());
+        EXPECT_EQ(j.strong, strong && s.checks.empty() && !s.structure);
         if (!j.strong) {
             EXPECT_EQ(j.doubt, "only the " + std::to_string(s.bytes.size() + s.second.size()) + "-byte signature of " +
                                    s.name + (strong ? ", not what follows it" : ", which noise matches too often"));
@@ -162,8 +167,9 @@ TEST(Plausibility, EverySignatureIsStrongOnlyWhenConfirmed)
 // zipfile with no entry, ImageMagick's convert for the images, PSD and
 // AVIF; zstd and lz4 of a file and of a pipe, lzip, oggenc, gcc's ELF, a
 // WOFF, WOFF2 and OpenType font installed; FLAC's, WebAssembly's, MIDI's,
-// Flash video's and KeePass's from their formats), each confirmed, and with
-// one checked byte changed no longer.
+// Flash video's and KeePass's from their formats; a Netpbm bitmap and a
+// commented pixmap, a shell script and an env one), each confirmed, and
+// with one checked byte changed no longer.
 TEST(Plausibility, RealHeadersConfirmTheirSignatures)
 {
     const struct {
@@ -199,12 +205,19 @@ TEST(Plausibility, RealHeadersConfirmTheirSignatures)
         {"MIDI audio", "4d546864000000060001000201e04d54726b", 7},
         {"Flash video", "464c5601050000000900000000", 4},
         {"KeePass database", "03d9a29a67fb4bb501000400", 4},
+        {"Netpbm image", "50340a3136203136 0a00003ffc", 1},
+        {"Netpbm image", "50340a3136203136 0a00003ffc", 6},
+        {"Netpbm image", "50360a23206279204749 4d500a3320320a3235350a ff0000", 15},
+        {"Netpbm image", "50360a23206279204749 4d500a3320320a3235350a ff0000", 19},
+        {"script text", "2321202f62696e2f73680a6578697420300a", 3},
+        {"script text", "23212f7573722f62696e2f656e7620707974686f6e330a", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.hex);
         Bytes header;
-        for (const char* p = c.hex; *p; p += 2)
-            header.push_back(static_cast<std::uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+        for (const char* p = c.hex; *p; p += *p == ' ' ? 1 : 2)
+            if (*p != ' ')
+                header.push_back(static_cast<std::uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
         // Padded with zeros to the minimum size where shorter.
         header.resize(std::max(header.size(), PlausibilityMinimumSize));
         const TSignatureMatch found = FindSignature(header);
