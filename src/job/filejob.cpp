@@ -48,7 +48,9 @@ std::string EncodingShown(const std::string& encoding)
 // "This file opens with Twofish and the pass phrase's UTF-8 bytes." and the question.
 std::string OfferQuestion(const TCandidate& c, const TKeyCandidates& keys)
 {
-    std::string text = "This file opens with " + std::string(CipherDisplayName(*c.algorithm));
+    // The name alone: "Rijndael", not the list's "Rijndael (AES)".
+    const std::string_view name = CipherDisplayName(*c.algorithm);
+    std::string text = "This file opens with " + std::string(name.substr(0, name.find(" (")));
     if (c.key != &keys.front())
         text += " and the pass phrase's " + EncodingShown(c.key->encoding) + " bytes";
     return text + ".\rDo you want to decrypt it this way?";

@@ -247,7 +247,7 @@ class WindowTest(unittest.TestCase):
         self.type_passphrase()
         offer = self.window("Confirm")
         texts = [n.name for n in descendants(offer) if n.getRoleName() == "label"]
-        self.assertIn("This file opens with Rijndael (AES).\nDo you want to decrypt it this way?", texts)
+        self.assertIn("This file opens with Rijndael.\nDo you want to decrypt it this way?", texts)
         xdotool("windowactivate", "--sync", wait_for("the offer", lambda: visible_window("Confirm")))
         key("alt+y")
         self.dismiss_success()

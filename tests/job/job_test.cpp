@@ -196,7 +196,7 @@ TEST_F(FileJobTest, DataFromAnotherCandidateIsOfferedAndTakenOnYes)
         std::string keyBytes;
         std::string offer;
     } cases[] = {
-        {"algorithm", rijndael.get(), "pass phrase", "This file opens with Rijndael (AES)."},
+        {"algorithm", rijndael.get(), "pass phrase", "This file opens with Rijndael."},
         {"character set", ice.get(), elsewhere,
          "This file opens with ICE and the pass phrase's " + elsewhereName + " bytes."},
     };
