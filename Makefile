@@ -99,7 +99,7 @@ fuzz:
 	@scripts/fuzz build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZERS)
 
 # The tools that build the manual pages and check the packages.
-PACKAGE_DEPS = scdoc lintian appstream desktop-file-utils bash-completion man-db
+PACKAGE_DEPS = scdoc lintian appstream desktop-file-utils bash-completion man-db file
 
 package:
 	@$(MAKE) --no-print-directory build EXTRA_DEPS="$(EXTRA_DEPS) $(PACKAGE_DEPS)"

@@ -4,7 +4,9 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv); // takes out the options meant for Qt
+    if (const std::optional<int> status = RunOptionWithoutWindow(argc, argv))
+        return *status;
+    const std::unique_ptr<QApplication> app = OpenApplication(argc, argv); // takes out the options meant for Qt
     SetUpApplication();
     QByteArrayList arguments;
     // As passed, not as decoded text: a file name need not be valid UTF-8.
@@ -12,5 +14,5 @@ int main(int argc, char* argv[])
         arguments << argv[i];
     TVellumorWindows windows(arguments);
     windows.VellumorForm.show();
-    return app.exec();
+    return app->exec();
 }

@@ -1,7 +1,6 @@
 #include "app/mainwindow.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -22,8 +21,8 @@
 #include "app/widgets/vlmwindow.h"
 #include "desktop/design.h"
 #include "desktop/exceptions.h"
+#include "desktop/fileentries.h"
 #include "desktop/outputname.h"
-#include "desktop/shellverb.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -118,13 +117,12 @@ void TVellumorForm::UseDialogs(TpassForm& passForm, TAboutForm& aboutForm)
 
 void TVellumorForm::FormCreate()
 {
-    // The file managers' entry is a convenience: failing to write it costs
-    // the start nothing else, and is said where a start's troubles go.
-    try {
-        RegisterExplorerVerb(FileName(QDir::toNativeSeparators(QCoreApplication::applicationFilePath())));
-    } catch (const EVerbRegistry& e) {
-        std::cerr << "vellumor: " << e.what() << ": no file manager entry was written\n";
-    }
+    // The file managers' entries are a convenience: one that cannot be
+    // written costs the start nothing else, and is said where a start's
+    // troubles go.
+    for (const desktop::TEntryNote& note :
+         desktop::UpdateUserEntries(FileName(QCoreApplication::applicationFilePath())))
+        std::cerr << "vellumor: " << note.text << '\n';
     setWindowTitle(windowTitle() + design::CaptionSuffix);
     ciphers_.DestroyUnlisted();
     ui->VevaMsg->setActive(true);

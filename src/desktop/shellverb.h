@@ -1,8 +1,7 @@
-// A small registry accessor for the file managers' context-menu commands,
-// and the program's own command "Crypt" for every file. On Windows it writes
-// below HKEY_CURRENT_USER\Software\Classes (the user's part of
-// HKEY_CLASSES_ROOT); elsewhere it writes the same command for the common
-// Linux file managers below the user's data directory.
+// A small registry accessor for Explorer's context-menu commands, and the
+// program's own command "Crypt" for every file, written below
+// HKEY_CURRENT_USER\Software\Classes (the user's part of HKEY_CLASSES_ROOT).
+// The Linux file managers have their entries in desktop/fileentries.h.
 #pragma once
 
 #include <memory>

@@ -4,6 +4,7 @@ typed through xdotool, and what assistive technology reads through AT-SPI.
 Run as: dbus-run-session -- python3 desktop_test.py VELLUMOR VELLUMOR_CLI
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -97,9 +98,10 @@ class WindowTest(unittest.TestCase):
             f.write(b"What the window encrypts, the command line decrypts.\n" * 40)
         self.start(os.path.join(self.dir.name, "xdg"))
 
-    def start(self, data_home):
-        env = dict(os.environ, XDG_DATA_HOME=data_home, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.program = subprocess.Popen([PROGRAM, self.input], env=env, stderr=subprocess.PIPE, text=True)
+    def start(self, data_home, program=PROGRAM):
+        env = dict(os.environ, XDG_DATA_HOME=data_home, XDG_CONFIG_HOME=data_home, QT_QPA_PLATFORM="xcb",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.program = subprocess.Popen([program, self.input], env=env, stderr=subprocess.PIPE, text=True)
         self.main = wait_for("the main window", lambda: visible_window("Vellumor Veva"))
         xdotool("windowactivate", "--sync", self.main)
 
@@ -159,7 +161,13 @@ class WindowTest(unittest.TestCase):
         self.stop()
         blocked = os.path.join(self.dir.name, "blocked")
         open(blocked, "w").close()
-        self.start(os.path.join(blocked, "below"))
+        # Installed, as only an installed program writes entries.
+        prefix = os.path.join(self.dir.name, "prefix")
+        os.makedirs(os.path.join(prefix, "bin"))
+        os.makedirs(os.path.join(prefix, "share", "applications"))
+        open(os.path.join(prefix, "share", "applications", "vellumor.desktop"), "w").close()
+        installed = shutil.copy(PROGRAM, os.path.join(prefix, "bin", "vellumor"))
+        self.start(os.path.join(blocked, "below"), installed)
         # The whole designed start: the three ciphers, the banner, the file.
         main = self.window("Vellumor Veva")
         names = {n.name for n in descendants(main)}
@@ -168,7 +176,9 @@ class WindowTest(unittest.TestCase):
         box = next(n for n in descendants(main) if n.name == "Input file")
         self.assertEqual(box.queryText().getText(0, -1), self.input)
         self.assertIsNone(visible_window("Vellumor"), "an error box at the start")
-        self.assertIn("vellumor: Failed to set data for '': no file manager entry was written", self.stop())
+        said = self.stop()
+        for entry in ("Caja", "GNOME Files"):
+            self.assertIn(f"vellumor: skipped the {entry} entry {blocked}/below/", said)
 
     def test_assistive_technology_reads_a_name_for_every_control(self):
         main = self.window("Vellumor Veva")

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -131,12 +132,8 @@ TEST_F(GuiTest, NormalStartShowsTheEditionTheThreeCiphersAndAScrollingBanner)
     QTest::qWait(150);
     EXPECT_NE(banner.grab().toImage(), before) << "the banner does not move";
 
-    // The verb is written at every start, the same each time.
-    const QString service = Path("xdg/kio/servicemenus/vellumor-Crypt.desktop");
-    const std::vector<char> first = ReadAll(service);
-    EXPECT_FALSE(first.empty());
-    TVellumorWindows again({});
-    EXPECT_EQ(ReadAll(service), first);
+    // A start from the build folder leaves the file managers alone.
+    EXPECT_FALSE(QFileInfo::exists(Path("xdg")));
 }
 
 // The output box is filled in with the name the input suggests.
@@ -158,28 +155,6 @@ TEST_F(GuiTest, OnlyASingleArgumentBecomesTheInputFile)
         EXPECT_EQ(Child<TVlmEdit>(app.VellumorForm, MainControls::OutputBox).text(), c.output)
             << c.arguments.join('|').toStdString();
     }
-}
-
-TEST_F(GuiTest, AFailingVerbWriteIsSaidOnStderrAndTheStartGoesOn)
-{
-    QFile file(Path("plain"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    qputenv("XDG_DATA_HOME", Path("plain/below").toLocal8Bit());
-
-    testing::internal::CaptureStderr();
-    TVellumorWindows app({"/tmp/given.txt"});
-    const std::string said = testing::internal::GetCapturedStderr();
-    TVellumorForm& form = app.VellumorForm;
-
-    EXPECT_NE(said.find("vellumor: Failed to set data for '': no file manager entry was written"), std::string::npos)
-        << said;
-    EXPECT_EQ(form.windowTitle(), "Vellumor Veva");
-    auto& list = Child<TVlmRadioGroup>(form, MainControls::AlgorithmList);
-    EXPECT_EQ(list.items(), QStringList({"ICE", "DES", "Cast-128"}));
-    EXPECT_EQ(list.columns(), 1);
-    EXPECT_TRUE(Child<TVlmSecretPanel>(form, MainControls::Banner).active());
-    EXPECT_EQ(Child<TVlmEdit>(form, MainControls::InputBox).text(), "/tmp/given.txt");
 }
 
 TEST_F(GuiTest, BrowseKeepsTheBoxOnCancelAndTakesTheFullNameOnConfirm)
