@@ -19,7 +19,10 @@ TKeyCandidates ReadRunKeys(const TOptions& o, TFileJobDirection direction)
     const bool decrypt = direction == TFileJobDirection::Decrypt;
     // Asked twice where a typo would cost files: encrypting, and decrypting
     // with the encrypted files removed.
-    return ReadKeyCandidates(o.passphrase, !decrypt || o.removeInput, decrypt && !o.algorithm);
+    const TPassphraseUse use = !decrypt        ? TPassphraseUse::New
+                               : o.removeInput ? TPassphraseUse::ExistingConfirmed
+                                               : TPassphraseUse::Existing;
+    return ReadKeyCandidates(o.passphrase, use, decrypt && !o.algorithm);
 }
 
 TRunCipher ChooseCipher(const TOptions& o, TFileJobDirection direction, TFileRun& run, const TKeyCandidates& keys,
@@ -90,7 +93,7 @@ int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
 
     // -a names the one algorithm to try; by default, and with -a auto, all.
     const TAlgorithms algorithms = o.algorithm ? TAlgorithms(&o.algorithm, 1) : CipherClasses();
-    const TKeyCandidates keys = ReadKeyCandidates(o.passphrase, false, true);
+    const TKeyCandidates keys = ReadKeyCandidates(o.passphrase, TPassphraseUse::Existing, true);
     // Exit 0 only where each file has the one candidate -a auto would take.
     bool allSingle = true;
     for (std::size_t f = 0; f < starts.size(); ++f) {

@@ -13,8 +13,11 @@
 struct TOptionRow;
 
 struct TOptions {
-    // The command as given: "encrypt", "--help", ...
+    // The command as given ("encrypt", "help", ...): the first operand;
+    // empty where there is none.
     std::string command;
+    bool help = false;    // the command's help instead of its run
+    bool version = false; // the version instead of any command
     // nullptr: -a auto, the one that gives plausible data, or no -a
     const TVLM_cipherclass* algorithm = nullptr;
     bool algorithmGiven = false;
@@ -73,6 +76,13 @@ TCipherRequest CipherRequest(const TOptions& o, TFileJobDirection direction);
 // "-r" for an option with a short name, "--suffix" otherwise, as messages name it.
 std::string OptionName(const TOptionRow& row);
 
-// argv[0] is the command; options may stand anywhere among the operands.
-// Raises EUsage for a command line that cannot be taken.
+// argv[0] is the program; options may stand anywhere among the operands,
+// before the command too. Raises EUsage for a command line that cannot be
+// taken.
 TOptions ParseOptions(int argc, char** argv);
+
+// "; did you mean 'encrypt'?", or "'encrypt' or 'decrypt'" where several are
+// as near, for a name mistyped by up to two edits (no more than a third of
+// it); empty where none of `names` is that near. `prefix` goes before each
+// name shown ("--" for options).
+std::string DidYouMean(const std::string& typed, const std::vector<std::string>& names, const std::string& prefix);

@@ -20,9 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The runs' pass phrase, long enough for the tool not to warn of it.
+const std::string Pass = "long pass phrase";
+
 class BatchTest : public ::testing::Test {
 protected:
-    BatchTest() { WriteFile(dir / "pass", Of("pw\n")); }
+    BatchTest() { WritePrivateFile(dir / "pass", Of(Pass + "\n")); }
 
     Outcome Run(std::vector<std::string> args) const
     {
@@ -190,7 +193,7 @@ TEST_F(BatchTest, RemoveInputKeepsWhatAWrongPassphraseDecrypted)
 
     const fs::path cwd = fs::current_path();
     fs::current_path(dir.path());
-    r = RunOnTerminal({"decrypt-files", "-f", "--remove-input", "--", "-.vlm", "letter.vlm"}, {"pw", "pw"});
+    r = RunOnTerminal({"decrypt-files", "-f", "--remove-input", "--", "-.vlm", "letter.vlm"}, {Pass, Pass});
     fs::current_path(cwd);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Repeat pass phrase: "), std::string::npos) << r.out;
@@ -209,8 +212,8 @@ TEST_F(BatchTest, RemoveInputNeedsStrongEvidence)
 {
     const Bytes letter = Of("meet me at noon, Ann\n");
     WriteFile(dir / "letter", letter);
-    WriteFile(dir / "right", Of("right\n"));
-    WriteFile(dir / "wrong", Of("wrong-2600\n"));
+    WritePrivateFile(dir / "right", Of("right\n"));
+    WritePrivateFile(dir / "wrong", Of("wrong-2600\n"));
     ASSERT_EQ(RunCli({"encrypt-files", "-q", "-a", "ice", "--passphrase-file", dir / "right", dir / "letter"}).status,
               0);
     const Bytes encrypted = ReadFile(dir / "letter.vlm");
@@ -238,7 +241,7 @@ TEST_F(BatchTest, RunsWithTheThreadsItCanStart)
     WriteFile(dir / "b", RandomText(3000, 2));
     Invocation text({"encrypt-text", "--passphrase-env", "P"});
     text.in = "x";
-    text.env = {{"P", "pw"}};
+    text.env = {{"P", Pass}};
     // The least address space a run without threads needs.
     const rlim_t least = LeastAddressSpace(text);
     if (least == 0)
@@ -342,7 +345,7 @@ TEST_F(BatchTest, AsksOnceOnATerminal)
         args.push_back(dir / std::to_string(i));
     }
     ::setenv("VELLUMOR_PROGRESS_DELAY_MS", "0", 1);
-    const Outcome r = RunOnTerminal(args, {"pw", "pw"});
+    const Outcome r = RunOnTerminal(args, {Pass, Pass});
     ::unsetenv("VELLUMOR_PROGRESS_DELAY_MS");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Repeat pass phrase: "), std::string::npos);
@@ -454,7 +457,7 @@ TEST_F(BatchTest, NoFileOfTheBatchDestroysAnother)
         const Outcome r = Run(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(ReadFile(pass), Of("pw\n"));
+        EXPECT_EQ(ReadFile(pass), Of(Pass + "\n"));
         EXPECT_EQ(ReadFile(dir / "x.vlm"), encrypted);
     }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -208,6 +210,61 @@ TEST(ManpageAndCompletions, ZshCompletionNamesEveryCommandAndOption)
             expected.insert(OptionName(row) + (row.value ? "+" : ""));
     }
     EXPECT_EQ(specs, expected);
+}
+
+// What bash offers for the last of `words` (typed after "vellumor-cli"), run
+// in `folder` with bash-completion loaded, one word a line.
+std::string BashOffers(const std::vector<std::string>& words, const std::string& folder)
+{
+    std::string command =
+        "cd '" + folder +
+        "' && bash -c 'source /usr/share/bash-completion/bash_completion && source \"$0\" && "
+        "COMP_WORDS=(vellumor-cli \"$@\") COMP_CWORD=$# && COMP_LINE=\"${COMP_WORDS[*]}\" && "
+        "COMP_POINT=${#COMP_LINE} && _vellumor_cli vellumor-cli \"${@: -1}\" \"${COMP_WORDS[-2]}\" && "
+        "printf \"%s\\n\" \"${COMPREPLY[@]}\" | sort' '" +
+        std::string(VELLUMOR_DOCUMENTS_DIR) + "/completions/vellumor-cli'";
+    for (const std::string& w : words)
+        command += " '" + w + "'";
+    std::string offered;
+    FILE* shell = ::popen(command.c_str(), "r");
+    for (int c; shell && (c = std::fgetc(shell)) != EOF;)
+        offered += static_cast<char>(c);
+    if (shell)
+        ::pclose(shell);
+    return offered;
+}
+
+// Bash offers what the command takes: auto only where an algorithm can be
+// found, the encrypted files to decrypt-files, the character sets iconv
+// has, the commands after options and after help.
+TEST(ManpageAndCompletions, BashCompletesWhatTheCommandTakes)
+{
+    if (!std::filesystem::exists("/usr/share/bash-completion/bash_completion"))
+        GTEST_SKIP() << "bash-completion is not installed";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vellumor-completion";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.vlm", "b.txt"})
+        std::ofstream(folder / name) << "x";
+    const struct {
+        std::vector<std::string> words;
+        std::string offered;
+    } cases[] = {
+        {{"encrypt", "-a", "r"}, "rijndael\n"},
+        {{"decrypt", "-a", "a"}, "aes\nauto\n"},
+        {{"-q", "identify", "--algorithm", "a"}, "aes\nauto\n"},
+        {{"decrypt-files", ""}, "a.vlm\n"},
+        {{"encrypt-files", ""}, "a.vlm\nb.txt\n"},
+        {{"decrypt", "--passphrase-encoding", "windows-125"},
+         "windows-1250\nwindows-1251\nwindows-1252\nwindows-1253\nwindows-1254\nwindows-1255\nwindows-1256\n"
+         "windows-1257\nwindows-1258\n"},
+        {{"-a", "des", "encrypt-t"}, "encrypt-text\n"},
+        {{"help", "sel"}, "selftest\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        EXPECT_EQ(BashOffers(c.words, folder), c.offered);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The names -a takes: every algorithm's, and aes.
