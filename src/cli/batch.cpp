@@ -22,9 +22,17 @@ using TCause = TItem::TCause;
 
 TBatchPlan Plan(const TOptions& o, TFileJobDirection direction)
 {
-    return {
-        direction, CipherRequest(o, direction),   o.recursive, o.followLinks, o.removeInput, o.force, o.suffix, o.jobs,
-        o.threads, PassphraseFileId(o.passphrase)};
+    return {.direction = direction,
+            .cipher = CipherRequest(o, direction),
+            .recursive = o.recursive,
+            .followLinks = o.followLinks,
+            .removeInput = o.removeInput,
+            .force = o.force,
+            .skipExisting = o.skipExisting,
+            .suffix = o.suffix,
+            .jobs = o.jobs,
+            .threads = o.threads,
+            .passphraseFile = PassphraseFileId(o.passphrase)};
 }
 
 // The item's reason with the option that would have changed it.
@@ -61,6 +69,8 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
                      " takes its options before the files (and -- before files named like options)");
     if (direction == TFileJobDirection::Encrypt)
         FixedAlgorithm(o); // -a auto has nothing to choose by
+    if (o.force && o.skipExisting)
+        throw EUsage("give --force to replace existing outputs or --skip-existing to keep them, not both");
     for (const std::string& name : o.operands)
         if (name == "-")
             throw EUsage(o.command + " takes files, not standard input ('-'); use ./- for a file of that name");

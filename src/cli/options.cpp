@@ -176,6 +176,10 @@ const TOptionRow Rows[] = {
 
     {"jobs", 'j', "N", BatchOptions, SetJobs,
      "files run at once (default: one per processor)"},
+    {"skip-existing", 0, nullptr, BatchOptions,
+     [](TOptions& o, const char*) { o.skipExisting = true; },
+     "pass over a file whose output is there already\n"
+     "(counted as skipped), as when running again"},
     {"remove-input", 0, nullptr, BatchOptions,
      [](TOptions& o, const char*) { o.removeInput = true; },
      "delete each input once its output is complete\n"

@@ -32,6 +32,7 @@ struct TOptions {
     bool recursive = false;
     bool followLinks = false;
     bool removeInput = false;
+    bool skipExisting = false;
     unsigned jobs = 0; // 0: as many as there are processors to run on
     // encrypt, decrypt, encrypt-files and decrypt-files only
     unsigned threads = 0; // 0: as many as there are processors to run on

@@ -106,6 +106,33 @@ TEST_F(BatchTest, WalksATreeAndSaysWhatItLeftOut)
     EXPECT_EQ(Tree(t), original);
 }
 
+// Run again over a tree, --skip-existing passes over the files whose output
+// is there (counted as skipped, exit 0, the outputs kept) and runs the new
+// ones; where every output is there it asks for no pass phrase.
+TEST_F(BatchTest, SkipExistingRunsOnlyWhatIsNew)
+{
+    const fs::path t = dir.path() / "t";
+    fs::create_directories(t);
+    WriteFile(t / "old", RandomText(100, 1));
+    ASSERT_EQ(Run({"encrypt-files", "-q", "-r", t}).status, 0);
+    const Bytes kept = ReadFile(t / "old.vlm");
+    WriteFile(t / "new", RandomText(100, 2));
+
+    const Outcome r = Run({"encrypt-files", "-r", "--skip-existing", t});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("t/old: skipped: " + (t / "old.vlm").string() + " exists already"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("1 done, 0 failed, 2 skipped"), std::string::npos) << r.err; // old.vlm is not walked
+    EXPECT_EQ(ReadFile(t / "old.vlm"), kept);
+    EXPECT_EQ(ReadFile(t / "new.vlm"), Single(t / "new"));
+
+    // Nothing left to do asks for nothing: here no pass phrase and no terminal.
+    const Outcome none = RunCli({"decrypt-files", "--skip-existing", "--", t / "old.vlm", t / "new.vlm"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_NE(none.err.find("0 done, 0 failed, 2 skipped"), std::string::npos) << none.err;
+    EXPECT_EQ(RunCli({"encrypt-files", "--skip-existing", "-f", t / "new"}).status, 2);
+}
+
 // A directory named like a file where a file is expected: its file fails,
 // every other completes, exit 1, and with --remove-input only the inputs
 // of complete outputs go.
