@@ -3,10 +3,12 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/json.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/say.h"
@@ -56,6 +58,42 @@ void Report(const TItem& item, const char* prefix)
     Say((named ? "" : item.input + ": ") + prefix + reason);
 }
 
+const char* JsonOutcome(TOutcome outcome)
+{
+    switch (outcome) {
+    case TOutcome::Pending: return "pending";
+    case TOutcome::Done: return "done";
+    case TOutcome::Failed: return "failed";
+    case TOutcome::Skipped: return "skipped";
+    case TOutcome::NotDurable: break;
+    }
+    return "not-durable";
+}
+
+const char* JsonVerdict(TVerdict verdict)
+{
+    switch (verdict) {
+    case TVerdict::Data: return "data";
+    case TVerdict::Noise: return "noise";
+    case TVerdict::Unchecked: break;
+    }
+    return "unchecked";
+}
+
+// {"file", "output", "outcome", "reason", "chosen", "verdict"}: what the
+// plain lines tell of the item.
+std::string JsonReport(const TItem& item)
+{
+    return TJsonObject()
+        .Add("file", item.input)
+        .Add("output", item.output)
+        .Add("outcome", JsonOutcome(item.outcome))
+        .Add("reason", item.outcome == TOutcome::Done ? "" : Reason(item))
+        .Add("chosen", item.chosen)
+        .Add("verdict", JsonVerdict(item.verdict))
+        .Text();
+}
+
 } // namespace
 
 int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
@@ -95,6 +133,10 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
     for (const TItem& item : items) {
         ++counts[static_cast<int>(item.outcome)];
         noise += item.cause == TCause::Refused && RefusedAsNoise(item.refused);
+        if (o.json) {
+            std::puts(JsonReport(item).c_str());
+            continue;
+        }
         if (!item.chosen.empty() && !o.quiet)
             Say(item.input + ": decrypted with " + item.chosen);
         TellVerdict(item.verdict, item.output);

@@ -53,14 +53,15 @@ const TCommandRow Commands[] = {
      "OUTPUT: INPUT.vlm"},
     {"decrypt",       Decrypt, RunFileCommand,  CommonOptions | FileOptions | DecryptOptions,
      "[options] INPUT [OUTPUT]", "OUTPUT: INPUT less .vlm"},
-    {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions, "[options] FILE...",
-     "each FILE to FILE.vlm"},
-    {"decrypt-files", Decrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions | DecryptOptions,
-     "[options] FILE.vlm...", "each FILE.vlm to FILE"},
+    {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions | ReportOptions,
+     "[options] FILE...", "each FILE to FILE.vlm"},
+    {"decrypt-files", Decrypt, RunBatchCommand,
+     CommonOptions | FileOptions | BatchOptions | DecryptOptions | ReportOptions, "[options] FILE.vlm...",
+     "each FILE.vlm to FILE"},
     {"encrypt-text",  Encrypt, RunTextCommand,  CommonOptions, "[options]", "standard input -> one Base64 line"},
     {"decrypt-text",  Decrypt, RunTextCommand,  CommonOptions | DecryptOptions, "[options]",
      "Base64 on standard input -> bytes"},
-    {"identify",      Decrypt, RunIdentifyCommand, CommonOptions, "[options] FILE...",
+    {"identify",      Decrypt, RunIdentifyCommand, CommonOptions | ReportOptions, "[options] FILE...",
      "which algorithm and pass phrase bytes fit"},
     // It takes the common options, though it uses none of them.
     {"selftest",      Encrypt, RunSelfTest,     CommonOptions, "", "run every algorithm's self test"},
@@ -154,7 +155,7 @@ std::string OptionUsage(const TOptionRow& row)
 }
 
 // The option groups in the order of --help.
-constexpr TOptionGroup Groups[] = {CommonOptions, DecryptOptions, FileOptions, BatchOptions};
+constexpr TOptionGroup Groups[] = {CommonOptions, DecryptOptions, FileOptions, BatchOptions, ReportOptions};
 
 // The lines of the options of `group`.
 std::string GroupUsage(TOptionGroup group)

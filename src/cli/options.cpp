@@ -184,6 +184,11 @@ const TOptionRow Rows[] = {
      [](TOptions& o, const char*) { o.removeInput = true; },
      "delete each input once its output is complete\n"
      "and on disk"},
+    {"json", 0, nullptr, ReportOptions,
+     [](TOptions& o, const char*) { o.json = true; },
+     "one JSON object a line on standard output for\n"
+     "each file, instead of the lines about it (the\n"
+     "fields: vellumor-cli(1))"},
 };
 // clang-format on
 

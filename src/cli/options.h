@@ -33,6 +33,8 @@ struct TOptions {
     bool followLinks = false;
     bool removeInput = false;
     bool skipExisting = false;
+    // encrypt-files, decrypt-files and identify only
+    bool json = false;
     unsigned jobs = 0; // 0: as many as there are processors to run on
     // encrypt, decrypt, encrypt-files and decrypt-files only
     unsigned threads = 0; // 0: as many as there are processors to run on
@@ -46,7 +48,13 @@ struct TOptions {
 
 // The sets of options a command may take (see TCommandRow): every command
 // that runs a cipher takes the common ones.
-enum TOptionGroup : unsigned { CommonOptions = 1, BatchOptions = 2, DecryptOptions = 4, FileOptions = 8 };
+enum TOptionGroup : unsigned {
+    CommonOptions = 1,
+    BatchOptions = 2,
+    DecryptOptions = 4,
+    FileOptions = 8,
+    ReportOptions = 16 // what tells of many files
+};
 
 // One option: its names, its value, the commands that take it, where it goes
 // and its line in --help.

@@ -133,6 +133,25 @@ TEST_F(BatchTest, SkipExistingRunsOnlyWhatIsNew)
     EXPECT_EQ(RunCli({"encrypt-files", "--skip-existing", "-f", t / "new"}).status, 2);
 }
 
+// --json: one object a line on standard output for each file, in order,
+// with what the plain lines tell of it, and none of those lines.
+TEST_F(BatchTest, JsonTellsOfEachFile)
+{
+    WriteFile(dir / "a", RandomText(3000, 1));
+    WriteFile(dir / "b.vlm", {});
+    ASSERT_EQ(Run({"encrypt-files", "-q", "--", dir / "a"}).status, 0);
+    const Outcome r = Run({"decrypt-files", "--json", "-f", "--", dir / "a.vlm", dir / "b.vlm", dir / "c.vlm"});
+    EXPECT_EQ(r.status, 1);
+    const auto object = [this](const std::string& name, const std::string& outcome, const std::string& reason,
+                               const std::string& chosen) {
+        return "{\"file\":\"" + dir / name + ".vlm\",\"output\":\"" + dir / name + "\",\"outcome\":\"" + outcome +
+               "\",\"reason\":\"" + reason + "\",\"chosen\":\"" + chosen + "\",\"verdict\":\"data\"}\n";
+    };
+    EXPECT_EQ(r.out, object("a", "done", "", "rijndael (ASCII text)") + object("b", "done", "", "") +
+                         object("c", "failed", dir / "c.vlm: No such file or directory", ""));
+    EXPECT_EQ(r.err, "vellumor-cli: 2 done, 1 failed, 0 skipped\n");
+}
+
 // A directory named like a file where a file is expected: its file fails,
 // every other completes, exit 1, and with --remove-input only the inputs
 // of complete outputs go.
