@@ -84,10 +84,10 @@ key and is the slowest. Files made with ICE open with -a ice or -a auto.
 
 const char* const Closing = R"(Without a pass phrase option it is read from the terminal, twice when
 encrypting (both again, up to three times, where they differ); encrypt-files
-and decrypt-files ask once for all files. In
-their runs a failing file does not stop the others (exit status 1). They
-take their options before the files: end them with -- before a glob, so
-that no file name is taken for an option.
+and decrypt-files ask once for all files. In their runs a failing file does
+not stop the others (exit status 1). They take their options before the
+files: end them with -- before a glob, so that no file name is taken for an
+option.
 
 OUTPUT is replaced only once the new file is complete: a run that fails or
 is interrupted leaves it as it was.
