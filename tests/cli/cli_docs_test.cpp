@@ -212,6 +212,21 @@ TEST(ManpageAndCompletions, ZshCompletionNamesEveryCommandAndOption)
     EXPECT_EQ(specs, expected);
 }
 
+// scdoc takes _ as underlining only at a word's start: after other markup
+// (*128+*_N_) it would print the underscores.
+TEST(ManpageAndCompletions, ManualPagesShowNoMarkup)
+{
+    for (const char* page : {"vellumor-cli.1", "vellumor.1"}) {
+        const std::string path = std::string(VELLUMOR_DOCUMENTS_DIR) + "/man/" + page;
+        if (!std::filesystem::exists(path))
+            GTEST_SKIP() << "built without scdoc";
+        std::smatch m;
+        const std::string roff = ReadDocument(std::string("man/") + page);
+        EXPECT_FALSE(std::regex_search(roff, m, std::regex("(?:^|[^A-Za-z0-9]|\\\\f[BIR])_[A-Za-z]+_(?![A-Za-z0-9])")))
+            << page << ": " << m.str();
+    }
+}
+
 // What bash offers for the last of `words` (typed after "vellumor-cli"), run
 // in `folder` with bash-completion loaded, one word a line.
 std::string BashOffers(const std::vector<std::string>& words, const std::string& folder)
