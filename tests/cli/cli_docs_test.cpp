@@ -85,27 +85,14 @@ Names CommandNames()
 {
     Names names;
     for (const TCommandRow& c : CommandRows())
-        if (c.synopsis && c.name[0] != '-')
-            names.insert(c.name);
+        names.insert(c.name);
     return names;
 }
 
-// The commands spelled as options that are not options too: --version,
-// which the documents list among the options.
-Names CommandsAsOptions()
-{
-    Names names;
-    for (const TCommandRow& c : CommandRows())
-        if (std::string(c.name).starts_with("--") &&
-            std::ranges::find(OptionRows(), std::string(c.name).substr(2), &TOptionRow::name) == OptionRows().end())
-            names.insert(c.name);
-    return names;
-}
-
-// The options' long names, and those commands.
+// The options' long names.
 Names LongNames()
 {
-    Names names = CommandsAsOptions();
+    Names names;
     for (const TOptionRow& row : OptionRows())
         names.insert(std::string("--") + row.name);
     return names;
@@ -152,7 +139,7 @@ TEST(ManpageAndCompletions, ManualPageNamesEveryCommandAndOption)
 
     // OPTIONS has an entry for each option, with its short name and value,
     // under the heading of its group.
-    Names entries, expected = CommandsAsOptions();
+    Names entries, expected;
     std::string heading;
     for (const std::string& line : Lines(Between(page, "# OPTIONS", "# ")))
         if (line.starts_with("Options of "))
@@ -199,7 +186,7 @@ TEST(ManpageAndCompletions, ZshCompletionNamesEveryCommandAndOption)
     // Each of _arguments' specifications names its options before the '[' of
     // its description, '--name=' or '-x+' for one with a value; the groups
     // in parentheses are the options it excludes.
-    Names specs, expected = CommandsAsOptions();
+    Names specs, expected;
     for (std::string line : Lines(script.substr(script.find('\n', script.find("_arguments -s"))))) {
         line = std::regex_replace(line, std::regex("\\([^)]*\\)"), "");
         specs.merge(Matches(line.substr(0, line.find('[')), "(?:^|[^A-Za-z0-9-])(--?[a-z][a-z0-9-]*[=+]?)"));
