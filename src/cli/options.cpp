@@ -187,8 +187,9 @@ const TOptionRow Rows[] = {
     {"json", 0, nullptr, ReportOptions,
      [](TOptions& o, const char*) { o.json = true; },
      "one JSON object a line on standard output for\n"
-     "each file, instead of the lines about it (the\n"
-     "fields: vellumor-cli(1))"},
+     "each file, instead of the lines about it: file,\n"
+     "outcome, reason, and candidates (identify) or\n"
+     "output, chosen and verdict; see vellumor-cli(1)"},
 };
 // clang-format on
 
