@@ -3,10 +3,12 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/json.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/say.h"
@@ -22,9 +24,17 @@ using TCause = TItem::TCause;
 
 TBatchPlan Plan(const TOptions& o, TFileJobDirection direction)
 {
-    return {
-        direction, CipherRequest(o, direction),   o.recursive, o.followLinks, o.removeInput, o.force, o.suffix, o.jobs,
-        o.threads, PassphraseFileId(o.passphrase)};
+    return {.direction = direction,
+            .cipher = CipherRequest(o, direction),
+            .recursive = o.recursive,
+            .followLinks = o.followLinks,
+            .removeInput = o.removeInput,
+            .force = o.force,
+            .skipExisting = o.skipExisting,
+            .suffix = o.suffix,
+            .jobs = o.jobs,
+            .threads = o.threads,
+            .passphraseFile = PassphraseFileId(o.passphrase)};
 }
 
 // The item's reason with the option that would have changed it.
@@ -48,6 +58,42 @@ void Report(const TItem& item, const char* prefix)
     Say((named ? "" : item.input + ": ") + prefix + reason);
 }
 
+const char* JsonOutcome(TOutcome outcome)
+{
+    switch (outcome) {
+    case TOutcome::Pending: return "pending";
+    case TOutcome::Done: return "done";
+    case TOutcome::Failed: return "failed";
+    case TOutcome::Skipped: return "skipped";
+    case TOutcome::NotDurable: break;
+    }
+    return "not-durable";
+}
+
+const char* JsonVerdict(TVerdict verdict)
+{
+    switch (verdict) {
+    case TVerdict::Data: return "data";
+    case TVerdict::Noise: return "noise";
+    case TVerdict::Unchecked: break;
+    }
+    return "unchecked";
+}
+
+// {"file", "output", "outcome", "reason", "chosen", "verdict"}: what the
+// plain lines tell of the item.
+std::string JsonReport(const TItem& item)
+{
+    return TJsonObject()
+        .Add("file", item.input)
+        .Add("output", item.output)
+        .Add("outcome", JsonOutcome(item.outcome))
+        .Add("reason", item.outcome == TOutcome::Done ? "" : Reason(item))
+        .Add("chosen", item.chosen)
+        .Add("verdict", JsonVerdict(item.verdict))
+        .Text();
+}
+
 } // namespace
 
 int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
@@ -61,6 +107,8 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
                      " takes its options before the files (and -- before files named like options)");
     if (direction == TFileJobDirection::Encrypt)
         FixedAlgorithm(o); // -a auto has nothing to choose by
+    if (o.force && o.skipExisting)
+        throw EUsage("give --force to replace existing outputs or --skip-existing to keep them, not both");
     for (const std::string& name : o.operands)
         if (name == "-")
             throw EUsage(o.command + " takes files, not standard input ('-'); use ./- for a file of that name");
@@ -85,6 +133,10 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
     for (const TItem& item : items) {
         ++counts[static_cast<int>(item.outcome)];
         noise += item.cause == TCause::Refused && RefusedAsNoise(item.refused);
+        if (o.json) {
+            std::puts(JsonReport(item).c_str());
+            continue;
+        }
         if (!item.chosen.empty() && !o.quiet)
             Say(item.input + ": decrypted with " + item.chosen);
         TellVerdict(item.verdict, item.output);

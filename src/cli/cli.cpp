@@ -34,16 +34,13 @@ int RunSelfTest(const TOptions& o, TFileJobDirection)
     return all ? 0 : 1;
 }
 
-int RunHelp(const TOptions&, TFileJobDirection)
-{
-    std::fputs(Usage().c_str(), stdout);
-    return 0;
-}
+int ShowHelp(const std::string& command);
 
-int RunVersion(const TOptions&, TFileJobDirection)
+int RunHelp(const TOptions& o, TFileJobDirection)
 {
-    std::puts("vellumor-cli " VELLUMOR_VERSION);
-    return 0;
+    if (o.operands.size() > 1)
+        throw EUsage("help takes at most one COMMAND");
+    return ShowHelp(o.operands.empty() ? "" : o.operands[0]);
 }
 
 constexpr auto Encrypt = TFileJobDirection::Encrypt, Decrypt = TFileJobDirection::Decrypt;
@@ -56,20 +53,19 @@ const TCommandRow Commands[] = {
      "OUTPUT: INPUT.vlm"},
     {"decrypt",       Decrypt, RunFileCommand,  CommonOptions | FileOptions | DecryptOptions,
      "[options] INPUT [OUTPUT]", "OUTPUT: INPUT less .vlm"},
-    {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions, "[options] FILE...",
-     "each FILE to FILE.vlm"},
-    {"decrypt-files", Decrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions | DecryptOptions,
-     "[options] FILE.vlm...", "each FILE.vlm to FILE"},
+    {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions | ReportOptions,
+     "[options] FILE...", "each FILE to FILE.vlm"},
+    {"decrypt-files", Decrypt, RunBatchCommand,
+     CommonOptions | FileOptions | BatchOptions | DecryptOptions | ReportOptions, "[options] FILE.vlm...",
+     "each FILE.vlm to FILE"},
     {"encrypt-text",  Encrypt, RunTextCommand,  CommonOptions, "[options]", "standard input -> one Base64 line"},
     {"decrypt-text",  Decrypt, RunTextCommand,  CommonOptions | DecryptOptions, "[options]",
      "Base64 on standard input -> bytes"},
-    {"identify",      Decrypt, RunIdentifyCommand, CommonOptions, "[options] FILE...",
+    {"identify",      Decrypt, RunIdentifyCommand, CommonOptions | ReportOptions, "[options] FILE...",
      "which algorithm and pass phrase bytes fit"},
     // It takes the common options, though it uses none of them.
     {"selftest",      Encrypt, RunSelfTest,     CommonOptions, "", "run every algorithm's self test"},
-    {"--help",        Encrypt, RunHelp,         IgnoresOptions, "", ""},
-    {"-h",            Encrypt, RunHelp,         IgnoresOptions, nullptr, ""},
-    {"--version",     Encrypt, RunVersion,      IgnoresOptions, "", ""},
+    {"help",          Encrypt, RunHelp,         IgnoresOptions, "[COMMAND]", "a command's options, or all this"},
 };
 // clang-format on
 
@@ -87,10 +83,11 @@ key and is the slowest. Files made with ICE open with -a ice or -a auto.
 )";
 
 const char* const Closing = R"(Without a pass phrase option it is read from the terminal, twice when
-encrypting; encrypt-files and decrypt-files ask once for all files. In
-their runs a failing file does not stop the others (exit status 1). They
-take their options before the files: end them with -- before a glob, so
-that no file name is taken for an option.
+encrypting (both again, up to three times, where they differ); encrypt-files
+and decrypt-files ask once for all files. In their runs a failing file does
+not stop the others (exit status 1). They take their options before the
+files: end them with -- before a glob, so that no file name is taken for an
+option.
 
 OUTPUT is replaced only once the new file is complete: a run that fails or
 is interrupted leaves it as it was.
@@ -157,21 +154,56 @@ std::string OptionUsage(const TOptionRow& row)
     return head + help + "\n";
 }
 
+// The option groups in the order of --help.
+constexpr TOptionGroup Groups[] = {CommonOptions, DecryptOptions, FileOptions, BatchOptions, ReportOptions};
+
+// The lines of the options of `group`.
+std::string GroupUsage(TOptionGroup group)
+{
+    std::string text;
+    for (const TOptionRow& row : OptionRows())
+        if (row.group == group)
+            text += OptionUsage(row);
+    return text;
+}
+
+const TCommandRow& CommandNamed(const std::string& name)
+{
+    const auto command = std::ranges::find(Commands, name, &TCommandRow::name);
+    if (command != std::end(Commands))
+        return *command;
+    std::vector<std::string> names;
+    for (const TCommandRow& c : Commands)
+        names.emplace_back(c.name);
+    throw EUsage("unknown command '" + name + "'" + DidYouMean(name, names, ""));
+}
+
+// The help of the command named, or the whole one without a name.
+int ShowHelp(const std::string& command)
+{
+    std::fputs((command.empty() ? Usage() : CommandHelp(CommandNamed(command))).c_str(), stdout);
+    return 0;
+}
+
 int Run(int argc, char** argv)
 {
-    if (argc < 2)
+    const TOptions o = ParseOptions(argc, argv);
+    if (o.help)
+        return ShowHelp(o.command);
+    if (o.version) {
+        std::puts("vellumor-cli " VELLUMOR_VERSION);
+        return 0;
+    }
+    if (o.command.empty())
         throw EUsage("no command given");
-    const TOptions o = ParseOptions(argc - 1, argv + 1);
-    const auto command = std::ranges::find(Commands, o.command, &TCommandRow::name);
-    if (command == std::end(Commands))
-        throw EUsage("unknown command '" + o.command + "'");
-    if (command->options != IgnoresOptions)
+    const TCommandRow& command = CommandNamed(o.command);
+    if (command.options != IgnoresOptions)
         for (const TOptionRow* option : o.given)
-            if (!(command->options & option->group))
+            if (!(command.options & option->group))
                 throw EUsage("option " + OptionName(*option) + " is for " + CommandsTaking(option->group) + " only");
-    if (command->options != IgnoresOptions)
+    if (command.options != IgnoresOptions)
         CheckPassphraseSource(o.passphrase);
-    return command->run(o, command->direction);
+    return command.run(o, command.direction);
 }
 
 } // namespace
@@ -192,25 +224,28 @@ std::string CommandsTaking(TOptionGroup group)
 
 std::string Usage()
 {
-    std::string text = "Usage:\n", ignoring;
-    for (const TCommandRow& c : Commands) {
-        if (!c.synopsis)
-            continue;
-        if (c.options == IgnoresOptions)
-            ignoring += (ignoring.empty() ? "" : " | ") + std::string(c.name);
-        else
-            text += CommandUsage(c);
-    }
+    std::string text = "Usage:\n";
+    for (const TCommandRow& c : Commands)
+        text += CommandUsage(c);
     text +=
-        "  vellumor-cli " + ignoring + "\n\n" + About +
+        "  vellumor-cli --help | --version\n\n" + std::string(About) +
         (HaveFileTypeLibrary() ? "" : "This build names file types from a short list of its own, without libmagic.\n");
-    for (const TOptionGroup group : {CommonOptions, DecryptOptions, FileOptions, BatchOptions}) {
-        text += group == CommonOptions ? "\nOptions:\n" : "\nOptions of " + CommandsTaking(group) + ":\n";
-        for (const TOptionRow& row : OptionRows())
-            if (row.group == group)
-                text += OptionUsage(row);
-    }
+    for (const TOptionGroup group : Groups)
+        text += (group == CommonOptions ? "\nOptions:\n" : "\nOptions of " + CommandsTaking(group) + ":\n") +
+                GroupUsage(group);
     return text + "\n" + Closing;
+}
+
+std::string CommandHelp(const TCommandRow& c)
+{
+    std::string text = "Usage:\n" + CommandUsage(c);
+    if (c.options != IgnoresOptions) {
+        text += "\nOptions:\n";
+        for (const TOptionGroup group : Groups)
+            if (c.options & group)
+                text += GroupUsage(group);
+    }
+    return text + "\nSee 'vellumor-cli --help' for every command and the exit status.\n";
 }
 
 int RunCli(int argc, char** argv)

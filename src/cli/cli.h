@@ -12,7 +12,7 @@
 int RunCli(int argc, char** argv);
 
 // A command's options: the TOptionGroup values it takes, or none for one that
-// takes every option and uses none (--help, --version).
+// takes every option and uses none (help).
 inline constexpr unsigned IgnoresOptions = 0;
 
 // One command: its name, what runs it, the options it takes and its lines in
@@ -22,8 +22,7 @@ struct TCommandRow {
     TFileJobDirection direction;
     int (*run)(const TOptions& o, TFileJobDirection direction);
     unsigned options; // TOptionGroup values, or IgnoresOptions
-    // What --help shows after the name: the options and operands it takes;
-    // nullptr for a spelling --help does not list.
+    // What --help shows after the name: the options and operands it takes.
     const char* synopsis;
     const char* summary; // --help's note beside the synopsis, or ""
 };
@@ -38,3 +37,6 @@ std::string CommandsTaking(TOptionGroup group);
 // The --help text: the commands and options from their rows, the algorithm
 // names from the registry.
 std::string Usage();
+// One command's help (COMMAND --help, help COMMAND): its usage line and the
+// options it takes.
+std::string CommandHelp(const TCommandRow& c);

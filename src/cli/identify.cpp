@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cipher/textcase.h"
 #include "cli/commands.h"
+#include "cli/json.h"
 #include "cli/passphrase.h"
 #include "cli/say.h"
 #include "cli/usage.h"
@@ -19,7 +21,10 @@ TKeyCandidates ReadRunKeys(const TOptions& o, TFileJobDirection direction)
     const bool decrypt = direction == TFileJobDirection::Decrypt;
     // Asked twice where a typo would cost files: encrypting, and decrypting
     // with the encrypted files removed.
-    return ReadKeyCandidates(o.passphrase, !decrypt || o.removeInput, decrypt && !o.algorithm);
+    const TPassphraseUse use = !decrypt        ? TPassphraseUse::New
+                               : o.removeInput ? TPassphraseUse::ExistingConfirmed
+                                               : TPassphraseUse::Existing;
+    return ReadKeyCandidates(o.passphrase, use, decrypt && !o.algorithm);
 }
 
 TRunCipher ChooseCipher(const TOptions& o, TFileJobDirection direction, TFileRun& run, const TKeyCandidates& keys,
@@ -67,6 +72,78 @@ void TellVerdict(TVerdict verdict, const std::string& outputName)
             " bytes cannot be told from noise, so a wrong pass phrase or algorithm would go unnoticed");
 }
 
+namespace {
+
+// A name as identify's lines begin with it: as it is, unless a script
+// could misread it (a ": " in it, a '"' first, a backslash, or what cannot
+// be shown), then in double quotes, with \" \\ and \xNN inside.
+std::string LineName(const std::string& name)
+{
+    if (name.find(": ") == std::string::npos && !name.starts_with('"') && name.find('\\') == std::string::npos &&
+        Printable(name) == name)
+        return name;
+    std::string quoted;
+    for (const char c : name)
+        quoted += c == '"' || c == '\\' ? std::string{'\\', c} : std::string(1, c);
+    return std::string("\"").append(Printable(quoted)).append("\"");
+}
+
+std::string JsonOutcome(TChoice::TOutcome outcome)
+{
+    using TOutcome = TChoice::TOutcome;
+    switch (outcome) {
+    case TOutcome::Chosen: return "chosen";
+    case TOutcome::TooShort: return "too-short";
+    case TOutcome::NoCandidate: return "no-candidate";
+    case TOutcome::OnlyWeak: return "only-weak";
+    case TOutcome::SeveralStrong: break;
+    }
+    return "several-strong";
+}
+
+// {"file": ..., "candidates": [{"algorithm", "encoding", "type", "strong",
+// "doubt"}...], "outcome": ..., "reason": ...}: the plausible candidates and
+// what -a auto would make of them.
+std::string JsonReport(const std::string& name, const std::vector<TCandidate>& candidates, const TChoice& choice,
+                       const TKeyCandidates& keys)
+{
+    std::string list;
+    for (const TCandidate& c : candidates)
+        if (c.judgement.plausibility == TPlausibility::Plausible)
+            list.append(list.empty() ? "" : ",")
+                .append(TJsonObject()
+                            .Add("algorithm", AsciiLowerText(c.algorithm->QueryAlgorithm()))
+                            .Add("encoding", CandidateEncoding(c, keys))
+                            .Add("type", c.judgement.type)
+                            .Add("strong", c.judgement.strong)
+                            .Add("doubt", c.judgement.doubt)
+                            .Text());
+    return TJsonObject()
+        .Add("file", name)
+        .AddJson("candidates", std::string("[").append(list).append("]"))
+        .Add("outcome", JsonOutcome(choice.outcome))
+        .Add("reason", choice.chosen ? "" : NoSingleCandidate(choice, candidates, keys))
+        .Text();
+}
+
+std::string JsonUnreadable(const std::string& name, const std::string& error)
+{
+    return TJsonObject().Add("file", name).Add("outcome", "unreadable").Add("reason", error).Text();
+}
+
+// The plain lines: "NAME: des: PDF document", or why there is no candidate.
+void PlainReport(const std::string& name, const std::vector<TCandidate>& candidates, const TChoice& choice,
+                 const TKeyCandidates& keys)
+{
+    for (const TCandidate& c : candidates)
+        if (c.judgement.plausibility == TPlausibility::Plausible)
+            SayOut(LineName(name) + ": " + CandidateName(c, keys) + ": " + c.judgement.type + Weakness(c.judgement));
+    if (choice.outcome == TChoice::TOutcome::TooShort || choice.outcome == TChoice::TOutcome::NoCandidate)
+        SayOut(LineName(name) + ": " + NoSingleCandidate(choice, candidates, keys));
+}
+
+} // namespace
+
 int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
 {
     if (o.operands.empty())
@@ -75,38 +152,45 @@ int RunIdentifyCommand(const TOptions& o, TFileJobDirection)
     // wrong name costs no typing; one that cannot be read is reported.
     const std::unique_ptr<IFileSystem> files = CreateFileSystem(false);
     std::vector<std::optional<std::vector<std::uint8_t>>> starts;
+    std::vector<std::string> errors; // why a file could not be read, for --json
     for (const std::string& name : o.operands) {
         std::vector<std::uint8_t> start(PlausibilitySampleSize);
         try {
             start.resize(files->OpenRead(name)->Read(start.data(), static_cast<std::uint32_t>(start.size())));
             starts.emplace_back(std::move(start));
+            errors.emplace_back();
         } catch (const EFileError& e) {
-            Say(e.what());
+            if (!o.json)
+                Say(e.what());
             starts.emplace_back();
+            errors.emplace_back(e.what());
         }
     }
-    if (std::ranges::none_of(starts, [](const auto& s) { return s.has_value(); }))
+    if (std::ranges::none_of(starts, [](const auto& s) { return s.has_value(); })) {
+        for (std::size_t f = 0; o.json && f < starts.size(); ++f)
+            std::puts(JsonUnreadable(o.operands[f], errors[f]).c_str());
         return 1;
+    }
 
     // -a names the one algorithm to try; by default, and with -a auto, all.
     const TAlgorithms algorithms = o.algorithm ? TAlgorithms(&o.algorithm, 1) : CipherClasses();
-    const TKeyCandidates keys = ReadKeyCandidates(o.passphrase, false, true);
+    const TKeyCandidates keys = ReadKeyCandidates(o.passphrase, TPassphraseUse::Existing, true);
     // Exit 0 only where each file has the one candidate -a auto would take.
     bool allSingle = true;
     for (std::size_t f = 0; f < starts.size(); ++f) {
         if (!starts[f]) {
+            if (o.json)
+                std::puts(JsonUnreadable(o.operands[f], errors[f]).c_str());
             allSingle = false;
             continue;
         }
         const std::vector<std::uint8_t>& start = *starts[f];
         const std::vector<TCandidate> candidates = JudgeCandidates(start, keys, algorithms);
         const TChoice choice = ChooseCandidate(candidates);
-        const std::string& name = o.operands[f];
-        for (const TCandidate& c : candidates)
-            if (c.judgement.plausibility == TPlausibility::Plausible)
-                SayOut(name + ": " + CandidateName(c, keys) + ": " + c.judgement.type + Weakness(c.judgement));
-        if (choice.outcome == TChoice::TOutcome::TooShort || choice.outcome == TChoice::TOutcome::NoCandidate)
-            SayOut(name + ": " + NoSingleCandidate(choice, candidates, keys));
+        if (o.json)
+            std::puts(JsonReport(o.operands[f], candidates, choice, keys).c_str());
+        else
+            PlainReport(o.operands[f], candidates, choice, keys);
         allSingle = allSingle && choice.chosen;
     }
     return allSingle ? 0 : 1;

@@ -25,8 +25,12 @@ const TVLM_cipherclass& AlgorithmByName(const std::string& name)
         if (c != '-')
             key += c;
     const TVLM_cipherclass* found = FindCipherClass(SameTextIgnoringCase(key, "aes") ? "rijndael" : key);
-    if (!found)
-        throw EUsage("unknown algorithm '" + name + "'");
+    if (!found) {
+        std::string known;
+        for (const TVLM_cipherclass* c : CipherClasses())
+            known += AsciiLowerText(c->QueryAlgorithm()) + ", ";
+        throw EUsage("unknown algorithm '" + name + "'; -a takes " + known + "aes (rijndael) or auto");
+    }
     return *found;
 }
 
@@ -157,8 +161,11 @@ const TOptionRow Rows[] = {
     {"suffix", 0, "SUFFIX", FileOptions, SetSuffix,
      "the encrypted files' suffix instead of .vlm"},
     {"help", 'h', nullptr, CommonOptions,
-     [](TOptions& o, const char*) { o.command = "--help"; },
-     "show this help"},
+     [](TOptions& o, const char*) { o.help = true; },
+     "show this help, or after a command its own"},
+    {"version", 0, nullptr, CommonOptions,
+     [](TOptions& o, const char*) { o.version = true; },
+     "show the version"},
     {"recursive", 'r', nullptr, BatchOptions,
      [](TOptions& o, const char*) { o.recursive = true; },
      "walk directories, taking their regular files"},
@@ -169,10 +176,20 @@ const TOptionRow Rows[] = {
 
     {"jobs", 'j', "N", BatchOptions, SetJobs,
      "files run at once (default: one per processor)"},
+    {"skip-existing", 0, nullptr, BatchOptions,
+     [](TOptions& o, const char*) { o.skipExisting = true; },
+     "pass over a file whose output is there already\n"
+     "(counted as skipped), as when running again"},
     {"remove-input", 0, nullptr, BatchOptions,
      [](TOptions& o, const char*) { o.removeInput = true; },
      "delete each input once its output is complete\n"
      "and on disk"},
+    {"json", 0, nullptr, ReportOptions,
+     [](TOptions& o, const char*) { o.json = true; },
+     "one JSON object a line on standard output for\n"
+     "each file, instead of the lines about it: file,\n"
+     "outcome, reason, and candidates (identify) or\n"
+     "output, chosen and verdict; see vellumor-cli(1)"},
 };
 // clang-format on
 
@@ -225,34 +242,25 @@ std::size_t EditDistance(const std::string& a, const std::string& b)
 }
 
 // The message for a long option getopt_long did not take: the options a
-// prefix could mean, or those within a small edit distance of a misspelling.
+// prefix could mean, or those a misspelling is near.
 std::string UnknownLongOption(const std::string& given)
 {
     const std::string name = given.substr(2);
     if (name.empty())
         return "unknown option '" + given + "'";
-    std::string prefixed, near;
-    std::size_t prefixes = 0, best = 3;
+    std::vector<std::string> names;
+    std::string prefixed;
+    std::size_t prefixes = 0;
     for (const TOptionRow& row : Rows) {
-        const std::string candidate = row.name;
-        if (candidate.starts_with(name)) {
-            prefixed += " '--" + candidate + "'";
+        names.emplace_back(row.name);
+        if (names.back().starts_with(name)) {
+            prefixed += " '--" + names.back() + "'";
             ++prefixes;
-        }
-        // Within 2 edits and no more than a third of what was typed; lengths
-        // further apart are further apart than that (and a long argument
-        // costs nothing).
-        if (name.size() > candidate.size() + 2 || candidate.size() > name.size() + 2)
-            continue;
-        const std::size_t distance = EditDistance(name, candidate);
-        if (distance <= 2 && 3 * distance <= name.size() && distance <= best) {
-            near = (distance < best ? "" : near + " or ") + "'--" + candidate + "'";
-            best = distance;
         }
     }
     if (prefixes > 1)
         return "option '" + given + "' is ambiguous; possibilities:" + prefixed;
-    return "unknown option '" + given + "'" + (near.empty() || prefixes ? "" : "; did you mean " + near + "?");
+    return "unknown option '" + given + "'" + (prefixes == 0 ? DidYouMean(name, names, "--") : "");
 }
 
 // The option getopt_long has just refused. A long option is always taken
@@ -293,7 +301,6 @@ TOptions ParseOptions(int argc, char** argv)
 {
     static const TGetoptTables tables;
     TOptions o;
-    o.command = argv[0];
     opterr = 0;
     // 0, not 1: glibc then starts afresh, also inside a group of short
     // options where a refused call (it throws) stopped.
@@ -304,7 +311,7 @@ TOptions ParseOptions(int argc, char** argv)
         if (c == -1)
             break;
         if (c == 1) {
-            o.operands.emplace_back(optarg);
+            (o.command.empty() ? o.command : o.operands.emplace_back()) = optarg;
             continue;
         }
         if (c == ':')
@@ -322,6 +329,26 @@ TOptions ParseOptions(int argc, char** argv)
         if (!o.operands.empty() && !o.optionAfterOperand)
             o.optionAfterOperand = row;
     }
-    o.operands.insert(o.operands.end(), argv + optind, argv + argc); // those after "--"
+    // Those after "--", the command too where none came before.
+    for (int i = std::max(optind, 1); i < argc; ++i)
+        (o.command.empty() ? o.command : o.operands.emplace_back()) = argv[i];
     return o;
+}
+
+std::string DidYouMean(const std::string& typed, const std::vector<std::string>& names, const std::string& prefix)
+{
+    std::string near;
+    std::size_t best = 3;
+    for (const std::string& name : names) {
+        // Lengths further apart than two are more than two edits apart (and
+        // a long argument costs nothing).
+        if (typed.size() > name.size() + 2 || name.size() > typed.size() + 2)
+            continue;
+        const std::size_t distance = EditDistance(typed, name);
+        if (distance <= 2 && 3 * distance <= typed.size() && distance <= best) {
+            near = (distance < best ? "" : near + " or ") + "'" + prefix + name + "'";
+            best = distance;
+        }
+    }
+    return near.empty() ? "" : "; did you mean " + near + "?";
 }

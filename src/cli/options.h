@@ -13,8 +13,11 @@
 struct TOptionRow;
 
 struct TOptions {
-    // The command as given: "encrypt", "--help", ...
+    // The command as given ("encrypt", "help", ...): the first operand;
+    // empty where there is none.
     std::string command;
+    bool help = false;    // the command's help instead of its run
+    bool version = false; // the version instead of any command
     // nullptr: -a auto, the one that gives plausible data, or no -a
     const TVLM_cipherclass* algorithm = nullptr;
     bool algorithmGiven = false;
@@ -29,6 +32,9 @@ struct TOptions {
     bool recursive = false;
     bool followLinks = false;
     bool removeInput = false;
+    bool skipExisting = false;
+    // encrypt-files, decrypt-files and identify only
+    bool json = false;
     unsigned jobs = 0; // 0: as many as there are processors to run on
     // encrypt, decrypt, encrypt-files and decrypt-files only
     unsigned threads = 0; // 0: as many as there are processors to run on
@@ -42,7 +48,13 @@ struct TOptions {
 
 // The sets of options a command may take (see TCommandRow): every command
 // that runs a cipher takes the common ones.
-enum TOptionGroup : unsigned { CommonOptions = 1, BatchOptions = 2, DecryptOptions = 4, FileOptions = 8 };
+enum TOptionGroup : unsigned {
+    CommonOptions = 1,
+    BatchOptions = 2,
+    DecryptOptions = 4,
+    FileOptions = 8,
+    ReportOptions = 16 // what tells of many files
+};
 
 // One option: its names, its value, the commands that take it, where it goes
 // and its line in --help.
@@ -73,6 +85,13 @@ TCipherRequest CipherRequest(const TOptions& o, TFileJobDirection direction);
 // "-r" for an option with a short name, "--suffix" otherwise, as messages name it.
 std::string OptionName(const TOptionRow& row);
 
-// argv[0] is the command; options may stand anywhere among the operands.
-// Raises EUsage for a command line that cannot be taken.
+// argv[0] is the program; options may stand anywhere among the operands,
+// before the command too. Raises EUsage for a command line that cannot be
+// taken.
 TOptions ParseOptions(int argc, char** argv);
+
+// "; did you mean 'encrypt'?", or "'encrypt' or 'decrypt'" where several are
+// as near, for a name mistyped by up to two edits (no more than a third of
+// it); empty where none of `names` is that near. `prefix` goes before each
+// name shown ("--" for options).
+std::string DidYouMean(const std::string& typed, const std::vector<std::string>& names, const std::string& prefix);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "cipher/wipe.h"
 #include "cli/say.h"
@@ -29,6 +30,9 @@ std::unique_ptr<ITerminal> Terminal()
     }
 }
 
+// Asked again when the repeat differs, as often as this in all.
+constexpr int ConfirmationTries = 3;
+
 TSecret AskTerminal(bool confirm, bool allowEmpty)
 {
     const auto tty = Terminal();
@@ -42,14 +46,19 @@ TSecret AskTerminal(bool confirm, bool allowEmpty)
             throw std::runtime_error("no pass phrase entered");
     };
     try {
-        ask("Pass phrase: ", first);
-        // Refused at once, not after it was typed twice.
-        if (first.empty() && !allowEmpty)
-            RefuseEmpty("terminal");
-        if (confirm) {
+        for (int tries = 1;; ++tries) {
+            ask("Pass phrase: ", first);
+            // Refused at once, not after it was typed twice.
+            if (first.empty() && !allowEmpty)
+                RefuseEmpty("terminal");
+            if (!confirm)
+                break;
             ask("Repeat pass phrase: ", second);
-            if (!(first == second))
+            if (first == second)
+                break;
+            if (tries == ConfirmationTries)
                 throw std::runtime_error("the pass phrases differ");
+            tty->Say("The pass phrases differ; try again.\n");
         }
     } catch (...) {
         WipeStackBelow();
@@ -71,8 +80,18 @@ std::string SourceName(const TPassphraseSource& source)
     return "terminal";
 }
 
+// Where its source or its length makes a pass phrase easy to learn.
+void WarnOfWeakness(const TPassphraseSource& source, const TSecret& passphrase, TPassphraseUse use)
+{
+    if (source.kind == TPassphraseSource::TKind::File && ReadableByOthers(source.value))
+        Say("warning: " + source.value + ": other users may read this pass phrase file (chmod go-r it)");
+    if (use == TPassphraseUse::New && IsShortPassphrase(passphrase.View()))
+        Say("warning: the pass phrase has under " + std::to_string(ShortPassphraseCharacters) +
+            " characters, which guessing finds quickly (used as it is)");
+}
+
 // The pass phrase as its source gives it, before any encoding.
-TSecret ReadPassphraseText(const TPassphraseSource& source, bool confirm)
+TSecret ReadPassphraseText(const TPassphraseSource& source, TPassphraseUse use)
 {
     using TKind = TPassphraseSource::TKind;
     // Each way returns its string itself, so that no moved-from copy is left.
@@ -85,7 +104,8 @@ TSecret ReadPassphraseText(const TPassphraseSource& source, bool confirm)
         }
         throw std::logic_error("unknown pass phrase source");
     };
-    TSecret passphrase = source.kind == TKind::Terminal ? AskTerminal(confirm, source.allowEmpty) : read();
+    TSecret passphrase =
+        source.kind == TKind::Terminal ? AskTerminal(use != TPassphraseUse::Existing, source.allowEmpty) : read();
     WipeStackBelow(); // what the reading left there
     if (passphrase.empty() && !source.allowEmpty)
         RefuseEmpty(SourceName(source));
@@ -94,6 +114,7 @@ TSecret ReadPassphraseText(const TPassphraseSource& source, bool confirm)
     if (passphrase.View().find('\0') != std::string_view::npos)
         Say("warning: " + SourceName(source) +
             ": the pass phrase holds a NUL byte; a binary file read as a pass phrase? (used as it is)");
+    WarnOfWeakness(source, passphrase, use);
     return passphrase;
 }
 
@@ -131,24 +152,24 @@ void CheckNotPassphraseFile(const TPassphraseSource& source, const std::optional
         throw EUsage(source.value + ": the pass phrase file is the " + role + "; give the pass phrase another way");
 }
 
-TSecret ReadPassphrase(const TPassphraseSource& source, bool confirm)
+TSecret ReadPassphrase(const TPassphraseSource& source, TPassphraseUse use)
 {
-    TSecret passphrase = ReadPassphraseText(source, confirm);
+    TSecret passphrase = ReadPassphraseText(source, use);
     if (const std::string encoding = KeyEncoding(source); !encoding.empty())
         EncodePassphrase(passphrase, encoding);
     WipeStackBelow();
     return passphrase;
 }
 
-TPassphraseKey ReadPassphraseKey(const TPassphraseSource& source, bool confirm)
+TPassphraseKey ReadPassphraseKey(const TPassphraseSource& source, TPassphraseUse use)
 {
-    return TPassphraseKey(ReadPassphrase(source, confirm).View());
+    return TPassphraseKey(ReadPassphrase(source, use).View());
 }
 
-TKeyCandidates ReadKeyCandidates(const TPassphraseSource& source, bool confirm, bool variants)
+TKeyCandidates ReadKeyCandidates(const TPassphraseSource& source, TPassphraseUse use, bool variants)
 {
     TKeyCandidates keys =
-        KeyCandidates(ReadPassphraseText(source, confirm), KeyEncoding(source), variants && source.encoding.empty());
+        KeyCandidates(ReadPassphraseText(source, use), KeyEncoding(source), variants && source.encoding.empty());
     WipeStackBelow();
     return keys;
 }

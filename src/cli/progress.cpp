@@ -1,6 +1,7 @@
 #include "cli/progress.h"
 
 #include <cstdio>
+#include <string>
 
 #include "job/progress.h"
 #include "platform/console.h"
@@ -24,12 +25,14 @@ void TProgressLine::Update(std::uint64_t done, const std::string& label)
         return;
     last_ = now;
     shown_ = true;
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    const double megabytes = double(done) / 1e6;
-    if (total_ && *total_ > 0)
-        std::fprintf(stderr, "\r%s%3d%%  %.1f MB/s\033[K", label.c_str(), int(done * 100 / *total_),
-                     megabytes / seconds);
-    else
-        std::fprintf(stderr, "\r%s%.1f MB  %.1f MB/s\033[K", label.c_str(), megabytes, megabytes / seconds);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
+    const double rate = double(done) / 1e6 / std::chrono::duration<double>(now - start_).count();
+    // "42%  12.3 MiB of 29.2 MiB, about 5 s left  80.1 MB/s", as the windows
+    // show it; without a total, what was done so far.
+    const std::string amount = total_ && *total_ > 0
+                                   ? std::to_string(ProgressStep(done, *total_) * 100 / ProgressSteps) + "%  " +
+                                         ProgressText(elapsed, done, *total_)
+                                   : SizeText(done);
+    std::fprintf(stderr, "\r%s%s  %.1f MB/s\033[K", label.c_str(), amount.c_str(), rate);
     std::fflush(stderr);
 }

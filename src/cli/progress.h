@@ -1,5 +1,5 @@
-// One updating line on stderr for runs longer than the progress delay
-// (job/progress.h).
+// One updating line on stderr for runs longer than the progress delay: the
+// share done, the bytes, the time left (job/progress.h) and the rate.
 #pragma once
 
 #include <chrono>

@@ -46,7 +46,9 @@ int RunTextCommand(const TOptions& o, TFileJobDirection direction)
     // input. It keys the cipher at once and is wiped, so that only the key
     // schedule is left while the input is read.
     std::unique_ptr<TVLM_cipher> cipher = FixedAlgorithm(o).Create();
-    ReadPassphraseKey(o.passphrase, direction == TFileJobDirection::Encrypt).Key(*cipher);
+    ReadPassphraseKey(o.passphrase,
+                      direction == TFileJobDirection::Encrypt ? TPassphraseUse::New : TPassphraseUse::Existing)
+        .Key(*cipher);
     struct TWipe {
         TVLM_cipher& cipher;
         ~TWipe() { cipher.Wipe(); }

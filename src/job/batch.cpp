@@ -184,6 +184,23 @@ void CheckPlan(std::vector<TItem>& items, const std::optional<TFileId>& passphra
     }
 }
 
+// An output already there, passed over with skipExisting.
+void SkipAsExisting(TItem& item)
+{
+    item.outcome = TOutcome::Skipped;
+    item.reason = item.output + " exists already";
+}
+
+// With skipExisting, the items whose output is there already, so that a run
+// over a tree done before asks for nothing.
+void SkipExisting(std::vector<TItem>& items)
+{
+    const std::unique_ptr<IFileSystem> files = CreateFileSystem(false);
+    for (TItem& item : items)
+        if (item.outcome == TOutcome::Pending && files->Exists(item.output, false))
+            SkipAsExisting(item);
+}
+
 // The input goes only once its output is on the disk, and only when its
 // name still leads to the very file that was read, as it was read.
 void RemoveCommitted(const std::string& name, const TFileRun& run, bool synced)
@@ -255,8 +272,12 @@ void Work(TBatch& b)
             item.outcome = TOutcome::NotDurable;
             item.reason = e.what() + std::string(b.plan.removeInput ? "; input kept" : "");
         } catch (const EOutputExists& e) {
-            item.reason = e.what();
-            item.cause = TCause::OutputExists;
+            if (b.plan.skipExisting) {
+                SkipAsExisting(item);
+            } else {
+                item.reason = e.what();
+                item.cause = TCause::OutputExists;
+            }
         } catch (const ECipherRefused& e) {
             item.reason = e.what();
             item.cause = TCause::Refused;
@@ -341,6 +362,8 @@ std::vector<TBatchItem> PlanBatch(const TBatchPlan& plan, const std::vector<std:
     for (const std::string& name : operands)
         collector.Operand(name);
     CheckPlan(collector.items, plan.passphraseFile);
+    if (plan.skipExisting && !plan.force)
+        SkipExisting(collector.items);
     return std::move(collector.items);
 }
 

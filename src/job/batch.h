@@ -19,10 +19,11 @@
 struct TBatchPlan {
     TFileJobDirection direction = TFileJobDirection::Encrypt;
     TCipherRequest cipher{};
-    bool recursive = false;   // walk the directories named
-    bool followLinks = false; // follow symbolic links met on the walk
-    bool removeInput = false; // remove each input once its output is safe
-    bool force = false;       // replace outputs already there
+    bool recursive = false;    // walk the directories named
+    bool followLinks = false;  // follow symbolic links met on the walk
+    bool removeInput = false;  // remove each input once its output is safe
+    bool force = false;        // replace outputs already there
+    bool skipExisting = false; // without force, pass over files whose output is there
     std::string suffix = ".vlm";
     unsigned jobs = 0;    // files run at once; 0: as many as there are processors
     unsigned threads = 0; // processors shared by those runs; 0: all there are
@@ -63,7 +64,8 @@ std::string OutputName(TFileJobDirection direction, const std::string& name, con
 // order of their names. Those that will not run are Failed or Skipped with
 // their reason already: a directory not walked, a name without the suffix
 // when decrypting, a link not followed, the same input twice, an output
-// that is another input, the pass phrase file as input or output.
+// that is another input, the pass phrase file as input or output, and with
+// skipExisting an output already there.
 std::vector<TBatchItem> PlanBatch(const TBatchPlan& plan, const std::vector<std::string>& operands);
 
 // How far the runs are: files finished of those run, bytes read of `totalBytes`.
@@ -73,7 +75,8 @@ struct TBatchProgress {
 };
 
 // Runs every Pending item with `keys` (taken once; no run needs the pass
-// phrase itself) and gives each its outcome; a failing file does not stop
+// phrase itself) and gives each its outcome (Skipped, with skipExisting,
+// for an output made meanwhile); a failing file does not stop
 // the others, and an interrupt (see InterruptRequested) stops every run at
 // its next slice. `progress` is called on this thread meanwhile, every
 // 200 ms, and at least once at the end.

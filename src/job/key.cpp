@@ -28,3 +28,12 @@ void TPassphraseKey::Key(TVLM_cipher& cipher) const
 {
     cipher.SetupFromDigest(digest_.data(), static_cast<std::uint32_t>(8 * digest_.size()));
 }
+
+bool IsShortPassphrase(std::string_view passphrase)
+{
+    // A UTF-8 continuation byte (10xxxxxx) adds no character.
+    std::size_t characters = 0;
+    for (const char c : passphrase)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return characters > 0 && characters < ShortPassphraseCharacters;
+}

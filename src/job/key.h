@@ -4,11 +4,19 @@
 // pass phrase on the stack or in the registers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "cipher/cipher.h"
 #include "cipher/wipe.h"
+
+// Under this many characters a new pass phrase is worth a warning: with an
+// unsalted MD5 as its key, a short one falls to guessing.
+inline constexpr std::size_t ShortPassphraseCharacters = 8;
+// Whether a non-empty pass phrase is that short, counting its characters as
+// UTF-8 (near enough for a warning in another character set).
+bool IsShortPassphrase(std::string_view passphrase);
 
 class TPassphraseKey final {
 public:

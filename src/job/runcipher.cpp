@@ -63,10 +63,13 @@ TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection dire
 
 std::string CandidateName(const TCandidate& c, const TKeyCandidates& keys)
 {
-    std::string name = AsciiLowerText(c.algorithm->QueryAlgorithm());
-    if (c.key != &keys.front() && !c.key->encoding.empty())
-        name += ", pass phrase in " + c.key->encoding;
-    return name;
+    const std::string name = AsciiLowerText(c.algorithm->QueryAlgorithm()), encoding = CandidateEncoding(c, keys);
+    return encoding.empty() ? name : name + ", pass phrase in " + encoding;
+}
+
+std::string CandidateEncoding(const TCandidate& c, const TKeyCandidates& keys)
+{
+    return c.key == &keys.front() ? "" : c.key->encoding;
 }
 
 std::string Described(const TCandidate& c, const TKeyCandidates& keys)

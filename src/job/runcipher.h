@@ -72,6 +72,8 @@ TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection dire
 // "twofish", or "twofish, pass phrase in windows-1252" for a key from bytes
 // other than those given (the first of `keys`).
 std::string CandidateName(const TCandidate& c, const TKeyCandidates& keys);
+// That encoding ("windows-1252"), or nothing for the bytes as given.
+std::string CandidateEncoding(const TCandidate& c, const TKeyCandidates& keys);
 // "twofish (JPEG image data)"
 std::string Described(const TCandidate& c, const TKeyCandidates& keys);
 // Why a candidate's data is doubtful, after it; nothing where the evidence is strong.

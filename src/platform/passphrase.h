@@ -60,6 +60,10 @@ inline constexpr bool HavePassphraseDescriptors = true;
 
 // The first line of a file or of an open descriptor (`number` in decimal).
 TSecret ReadPassphraseFile(const std::string& name);
+// Whether `name` is a regular file that users other than its owner may read
+// (its group or everyone). Always false on Windows, whose access lists a
+// file's mode cannot tell and whose profile folders are private already.
+bool ReadableByOthers(const std::string& name);
 TSecret ReadPassphraseDescriptor(const std::string& number);
 // Whether descriptor `number` is open, so that it can give a pass phrase.
 bool DescriptorOpen(const std::string& number);

@@ -117,6 +117,12 @@ TSecret ReadPassphraseFile(const std::string& name)
     return ReadFirstLine(FromDescriptor(file.fd, name), name, regular);
 }
 
+bool ReadableByOthers(const std::string& name)
+{
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
 bool DescriptorOpen(const std::string& number) { return ::fcntl(std::stoi(number), F_GETFD) != -1; }
 
 TSecret ReadPassphraseDescriptor(const std::string& number)

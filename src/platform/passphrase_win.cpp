@@ -125,6 +125,8 @@ TSecret ReadPassphraseFile(const std::string& name)
     return ReadFirstLine(FromHandle(file.Get(), name), name, ::GetFileType(file.Get()) == FILE_TYPE_DISK);
 }
 
+bool ReadableByOthers(const std::string&) { return false; }
+
 bool DescriptorOpen(const std::string&) { return false; }
 
 TSecret ReadPassphraseDescriptor(const std::string& number)

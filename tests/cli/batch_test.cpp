@@ -20,9 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The runs' pass phrase, long enough for the tool not to warn of it.
+const std::string Pass = "long pass phrase";
+
 class BatchTest : public ::testing::Test {
 protected:
-    BatchTest() { WriteFile(dir / "pass", Of("pw\n")); }
+    BatchTest() { WritePrivateFile(dir / "pass", Of(Pass + "\n")); }
 
     Outcome Run(std::vector<std::string> args) const
     {
@@ -101,6 +104,52 @@ TEST_F(BatchTest, WalksATreeAndSaysWhatItLeftOut)
     const Outcome back = Run({"decrypt-files", "-r", "--remove-input", t});
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(Tree(t), original);
+}
+
+// Run again over a tree, --skip-existing passes over the files whose output
+// is there (counted as skipped, exit 0, the outputs kept) and runs the new
+// ones; where every output is there it asks for no pass phrase.
+TEST_F(BatchTest, SkipExistingRunsOnlyWhatIsNew)
+{
+    const fs::path t = dir.path() / "t";
+    fs::create_directories(t);
+    WriteFile(t / "old", RandomText(100, 1));
+    ASSERT_EQ(Run({"encrypt-files", "-q", "-r", t}).status, 0);
+    const Bytes kept = ReadFile(t / "old.vlm");
+    WriteFile(t / "new", RandomText(100, 2));
+
+    const Outcome r = Run({"encrypt-files", "-r", "--skip-existing", t});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("t/old: skipped: " + (t / "old.vlm").string() + " exists already"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("1 done, 0 failed, 2 skipped"), std::string::npos) << r.err; // old.vlm is not walked
+    EXPECT_EQ(ReadFile(t / "old.vlm"), kept);
+    EXPECT_EQ(ReadFile(t / "new.vlm"), Single(t / "new"));
+
+    // Nothing left to do asks for nothing: here no pass phrase and no terminal.
+    const Outcome none = RunCli({"decrypt-files", "--skip-existing", "--", t / "old.vlm", t / "new.vlm"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_NE(none.err.find("0 done, 0 failed, 2 skipped"), std::string::npos) << none.err;
+    EXPECT_EQ(RunCli({"encrypt-files", "--skip-existing", "-f", t / "new"}).status, 2);
+}
+
+// --json: one object a line on standard output for each file, in order,
+// with what the plain lines tell of it, and none of those lines.
+TEST_F(BatchTest, JsonTellsOfEachFile)
+{
+    WriteFile(dir / "a", RandomText(3000, 1));
+    WriteFile(dir / "b.vlm", {});
+    ASSERT_EQ(Run({"encrypt-files", "-q", "--", dir / "a"}).status, 0);
+    const Outcome r = Run({"decrypt-files", "--json", "-f", "--", dir / "a.vlm", dir / "b.vlm", dir / "c.vlm"});
+    EXPECT_EQ(r.status, 1);
+    const auto object = [this](const std::string& name, const std::string& outcome, const std::string& reason,
+                               const std::string& chosen) {
+        return "{\"file\":\"" + dir / name + ".vlm\",\"output\":\"" + dir / name + "\",\"outcome\":\"" + outcome +
+               "\",\"reason\":\"" + reason + "\",\"chosen\":\"" + chosen + "\",\"verdict\":\"data\"}\n";
+    };
+    EXPECT_EQ(r.out, object("a", "done", "", "rijndael (ASCII text)") + object("b", "done", "", "") +
+                         object("c", "failed", dir / "c.vlm: No such file or directory", ""));
+    EXPECT_EQ(r.err, "vellumor-cli: 2 done, 1 failed, 0 skipped\n");
 }
 
 // A directory named like a file where a file is expected: its file fails,
@@ -190,7 +239,7 @@ TEST_F(BatchTest, RemoveInputKeepsWhatAWrongPassphraseDecrypted)
 
     const fs::path cwd = fs::current_path();
     fs::current_path(dir.path());
-    r = RunOnTerminal({"decrypt-files", "-f", "--remove-input", "--", "-.vlm", "letter.vlm"}, {"pw", "pw"});
+    r = RunOnTerminal({"decrypt-files", "-f", "--remove-input", "--", "-.vlm", "letter.vlm"}, {Pass, Pass});
     fs::current_path(cwd);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Repeat pass phrase: "), std::string::npos) << r.out;
@@ -209,8 +258,8 @@ TEST_F(BatchTest, RemoveInputNeedsStrongEvidence)
 {
     const Bytes letter = Of("meet me at noon, Ann\n");
     WriteFile(dir / "letter", letter);
-    WriteFile(dir / "right", Of("right\n"));
-    WriteFile(dir / "wrong", Of("wrong-2600\n"));
+    WritePrivateFile(dir / "right", Of("right\n"));
+    WritePrivateFile(dir / "wrong", Of("wrong-2600\n"));
     ASSERT_EQ(RunCli({"encrypt-files", "-q", "-a", "ice", "--passphrase-file", dir / "right", dir / "letter"}).status,
               0);
     const Bytes encrypted = ReadFile(dir / "letter.vlm");
@@ -238,7 +287,7 @@ TEST_F(BatchTest, RunsWithTheThreadsItCanStart)
     WriteFile(dir / "b", RandomText(3000, 2));
     Invocation text({"encrypt-text", "--passphrase-env", "P"});
     text.in = "x";
-    text.env = {{"P", "pw"}};
+    text.env = {{"P", Pass}};
     // The least address space a run without threads needs.
     const rlim_t least = LeastAddressSpace(text);
     if (least == 0)
@@ -342,7 +391,7 @@ TEST_F(BatchTest, AsksOnceOnATerminal)
         args.push_back(dir / std::to_string(i));
     }
     ::setenv("VELLUMOR_PROGRESS_DELAY_MS", "0", 1);
-    const Outcome r = RunOnTerminal(args, {"pw", "pw"});
+    const Outcome r = RunOnTerminal(args, {Pass, Pass});
     ::unsetenv("VELLUMOR_PROGRESS_DELAY_MS");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Repeat pass phrase: "), std::string::npos);
@@ -454,7 +503,7 @@ TEST_F(BatchTest, NoFileOfTheBatchDestroysAnother)
         const Outcome r = Run(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(ReadFile(pass), Of("pw\n"));
+        EXPECT_EQ(ReadFile(pass), Of(Pass + "\n"));
         EXPECT_EQ(ReadFile(dir / "x.vlm"), encrypted);
     }
 }

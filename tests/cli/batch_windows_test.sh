@@ -9,6 +9,8 @@
 set -eu
 . "$(dirname "$0")/wine_common.sh"
 printf 'pass phrase\n' >pass
+# Private, as the native tool wants it (Windows has no such check to compare).
+chmod 600 pass
 
 # both ARGS...: the native tool in native/, then the Windows one in win/, on
 # the same names; fails unless their exit status and their messages agree

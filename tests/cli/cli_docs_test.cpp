@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -83,27 +85,14 @@ Names CommandNames()
 {
     Names names;
     for (const TCommandRow& c : CommandRows())
-        if (c.synopsis && c.name[0] != '-')
-            names.insert(c.name);
+        names.insert(c.name);
     return names;
 }
 
-// The commands spelled as options that are not options too: --version,
-// which the documents list among the options.
-Names CommandsAsOptions()
-{
-    Names names;
-    for (const TCommandRow& c : CommandRows())
-        if (std::string(c.name).starts_with("--") &&
-            std::ranges::find(OptionRows(), std::string(c.name).substr(2), &TOptionRow::name) == OptionRows().end())
-            names.insert(c.name);
-    return names;
-}
-
-// The options' long names, and those commands.
+// The options' long names.
 Names LongNames()
 {
-    Names names = CommandsAsOptions();
+    Names names;
     for (const TOptionRow& row : OptionRows())
         names.insert(std::string("--") + row.name);
     return names;
@@ -150,7 +139,7 @@ TEST(ManpageAndCompletions, ManualPageNamesEveryCommandAndOption)
 
     // OPTIONS has an entry for each option, with its short name and value,
     // under the heading of its group.
-    Names entries, expected = CommandsAsOptions();
+    Names entries, expected;
     std::string heading;
     for (const std::string& line : Lines(Between(page, "# OPTIONS", "# ")))
         if (line.starts_with("Options of "))
@@ -197,7 +186,7 @@ TEST(ManpageAndCompletions, ZshCompletionNamesEveryCommandAndOption)
     // Each of _arguments' specifications names its options before the '[' of
     // its description, '--name=' or '-x+' for one with a value; the groups
     // in parentheses are the options it excludes.
-    Names specs, expected = CommandsAsOptions();
+    Names specs, expected;
     for (std::string line : Lines(script.substr(script.find('\n', script.find("_arguments -s"))))) {
         line = std::regex_replace(line, std::regex("\\([^)]*\\)"), "");
         specs.merge(Matches(line.substr(0, line.find('[')), "(?:^|[^A-Za-z0-9-])(--?[a-z][a-z0-9-]*[=+]?)"));
@@ -208,6 +197,76 @@ TEST(ManpageAndCompletions, ZshCompletionNamesEveryCommandAndOption)
             expected.insert(OptionName(row) + (row.value ? "+" : ""));
     }
     EXPECT_EQ(specs, expected);
+}
+
+// scdoc takes _ as underlining only at a word's start: after other markup
+// (*128+*_N_) it would print the underscores.
+TEST(ManpageAndCompletions, ManualPagesShowNoMarkup)
+{
+    for (const char* page : {"vellumor-cli.1", "vellumor.1"}) {
+        const std::string path = std::string(VELLUMOR_DOCUMENTS_DIR) + "/man/" + page;
+        if (!std::filesystem::exists(path))
+            GTEST_SKIP() << "built without scdoc";
+        std::smatch m;
+        const std::string roff = ReadDocument(std::string("man/") + page);
+        EXPECT_FALSE(std::regex_search(roff, m, std::regex("(?:^|[^A-Za-z0-9]|\\\\f[BIR])_[A-Za-z]+_(?![A-Za-z0-9])")))
+            << page << ": " << m.str();
+    }
+}
+
+// What bash offers for the last of `words` (typed after "vellumor-cli"), run
+// in `folder` with bash-completion loaded, one word a line.
+std::string BashOffers(const std::vector<std::string>& words, const std::string& folder)
+{
+    std::string command =
+        "cd '" + folder +
+        "' && bash -c 'source /usr/share/bash-completion/bash_completion && source \"$0\" && "
+        "COMP_WORDS=(vellumor-cli \"$@\") COMP_CWORD=$# && COMP_LINE=\"${COMP_WORDS[*]}\" && "
+        "COMP_POINT=${#COMP_LINE} && _vellumor_cli vellumor-cli \"${@: -1}\" \"${COMP_WORDS[-2]}\" && "
+        "printf \"%s\\n\" \"${COMPREPLY[@]}\" | sort' '" +
+        std::string(VELLUMOR_DOCUMENTS_DIR) + "/completions/vellumor-cli'";
+    for (const std::string& w : words)
+        command += " '" + w + "'";
+    std::string offered;
+    FILE* shell = ::popen(command.c_str(), "r");
+    for (int c; shell && (c = std::fgetc(shell)) != EOF;)
+        offered += static_cast<char>(c);
+    if (shell)
+        ::pclose(shell);
+    return offered;
+}
+
+// Bash offers what the command takes: auto only where an algorithm can be
+// found, the encrypted files to decrypt-files, the character sets iconv
+// has, the commands after options and after help.
+TEST(ManpageAndCompletions, BashCompletesWhatTheCommandTakes)
+{
+    if (!std::filesystem::exists("/usr/share/bash-completion/bash_completion"))
+        GTEST_SKIP() << "bash-completion is not installed";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vellumor-completion";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.vlm", "b.txt"})
+        std::ofstream(folder / name) << "x";
+    const struct {
+        std::vector<std::string> words;
+        std::string offered;
+    } cases[] = {
+        {{"encrypt", "-a", "r"}, "rijndael\n"},
+        {{"decrypt", "-a", "a"}, "aes\nauto\n"},
+        {{"-q", "identify", "--algorithm", "a"}, "aes\nauto\n"},
+        {{"decrypt-files", ""}, "a.vlm\n"},
+        {{"encrypt-files", ""}, "a.vlm\nb.txt\n"},
+        {{"decrypt", "--passphrase-encoding", "windows-125"},
+         "windows-1250\nwindows-1251\nwindows-1252\nwindows-1253\nwindows-1254\nwindows-1255\nwindows-1256\n"
+         "windows-1257\nwindows-1258\n"},
+        {{"-a", "des", "encrypt-t"}, "encrypt-text\n"},
+        {{"help", "sel"}, "selftest\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        EXPECT_EQ(BashOffers(c.words, folder), c.offered);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The names -a takes: every algorithm's, and aes.

@@ -312,7 +312,7 @@ TEST_F(CliInputTest, AllowEmptyPassphraseKeysWithMd5OfNothing)
 {
     const Bytes expected = DesFile("", plain);
     const std::string file = dir / "pass";
-    WriteFile(file, Of("\n"));
+    WritePrivateFile(file, Of("\n"));
     const std::vector<std::string> sources[] = {
         {"--passphrase-env", "PASS", "--allow-empty-passphrase"},
         {"--allow-empty-passphrase", "--passphrase-env", "PASS"},
@@ -594,6 +594,7 @@ TEST_F(CliInputTest, CommandsRefuseTheOptionsTheyDoNotTake)
 
 TOptions Parsed(std::vector<std::string> args)
 {
+    args.insert(args.begin(), "vellumor-cli");
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -628,7 +629,8 @@ TEST(ParseOptions, EachOptionSetsItsField)
 
     const TOptions l = Parsed({"decrypt", "--algorithm=cast-256", "--passphrase-fd=4", "--force", "x", "--quiet",
                                "--recursive", "--jobs=2", "--suffix=.y", "--help"});
-    EXPECT_EQ(l.command, "--help");
+    EXPECT_EQ(l.command, "decrypt");
+    EXPECT_TRUE(l.help);
     EXPECT_EQ(l.algorithm->QueryAlgorithm(), "Cast256");
     EXPECT_EQ(l.passphrase.kind, TPassphraseSource::TKind::Descriptor);
     EXPECT_EQ(l.passphrase.value, "4");
@@ -637,6 +639,17 @@ TEST(ParseOptions, EachOptionSetsItsField)
     EXPECT_EQ(l.jobs, 2u);
     EXPECT_EQ(l.suffix, ".y");
     EXPECT_EQ(l.operands, std::vector<std::string>{"x"});
+
+    // Before the command too; after "--", the command where none came before.
+    const TOptions before = Parsed({"-a", "des", "-r", "encrypt-files", "x"});
+    EXPECT_EQ(before.command, "encrypt-files");
+    EXPECT_EQ(before.algorithm->QueryAlgorithm(), "DES");
+    EXPECT_TRUE(before.recursive);
+    EXPECT_EQ(before.operands, std::vector<std::string>{"x"});
+    EXPECT_EQ(before.optionAfterOperand, nullptr);
+    const TOptions dashed = Parsed({"-f", "--", "decrypt", "-x"});
+    EXPECT_EQ(dashed.command, "decrypt");
+    EXPECT_EQ(dashed.operands, std::vector<std::string>{"-x"});
 
     const TOptions file = Parsed({"encrypt", "--passphrase-file", "pw", "-qaaes"});
     EXPECT_EQ(file.passphrase.kind, TPassphraseSource::TKind::File);
@@ -649,20 +662,21 @@ TEST(ParseOptions, EachOptionSetsItsField)
 // the middle of a group of short options leaves nothing to the next call.
 TEST(ParseOptions, EachCallStartsAfresh)
 {
+    std::string program = "vellumor-cli";
     std::string a0 = "encrypt", a1 = "-zq", a2 = "x", a3 = "y";
-    char* bad[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-    EXPECT_THROW(ParseOptions(4, bad), EUsage);
+    char* bad[] = {program.data(), a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    EXPECT_THROW(ParseOptions(5, bad), EUsage);
     std::string b0 = "decrypt", b1 = "in", b2 = "out";
-    char* good[] = {b0.data(), b1.data(), b2.data(), nullptr};
-    const TOptions o = ParseOptions(3, good);
+    char* good[] = {program.data(), b0.data(), b1.data(), b2.data(), nullptr};
+    const TOptions o = ParseOptions(4, good);
     EXPECT_FALSE(o.quiet);
     EXPECT_FALSE(o.force);
     EXPECT_EQ(o.operands, (std::vector<std::string>{"in", "out"}));
 
     std::string c0 = "encrypt", c1 = "--allow-empty-passphrase";
-    char* allow[] = {c0.data(), c1.data(), nullptr};
-    EXPECT_TRUE(ParseOptions(2, allow).passphrase.allowEmpty);
-    EXPECT_FALSE(ParseOptions(3, good).passphrase.allowEmpty);
+    char* allow[] = {program.data(), c0.data(), c1.data(), nullptr};
+    EXPECT_TRUE(ParseOptions(3, allow).passphrase.allowEmpty);
+    EXPECT_FALSE(ParseOptions(4, good).passphrase.allowEmpty);
 }
 
 } // namespace

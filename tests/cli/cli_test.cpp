@@ -147,6 +147,18 @@ TEST_F(CliTest, HelpVersionAndSelfTest)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vellumor-cli " VELLUMOR_VERSION "\n");
 
+    // A command's own help, both ways: its usage and only the options it takes.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"help", "decrypt-text"}, {"decrypt-text", "--help"}, {"-q", "decrypt-text", "-h"}}) {
+        const Outcome r = RunCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out.starts_with("Usage:\n  vellumor-cli decrypt-text [options]")) << r.out;
+        EXPECT_NE(r.out.find("--accept-noise"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("--recursive"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("vellumor-cli encrypt "), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(RunCli({"help"}).out, RunCli({"--help"}).out);
+
     // MD5, then every cipher in the registry's order, their names in a
     // column of 10.
     std::string expected = "MD5        ok\n";
@@ -166,14 +178,21 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
     WriteFile(dir / "empty", {});
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "no command given"},
-        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"frobnicate"}, "unknown command 'frobnicate'\n"},
+        {{"encrpyt", in}, "unknown command 'encrpyt'; did you mean 'encrypt'?"},
+        {{"-q", "identifi", in}, "unknown command 'identifi'; did you mean 'identify'?"},
+        {{"help", "decrypt-file"}, "unknown command 'decrypt-file'; did you mean 'decrypt-files'?"},
+        {{"help", "encrypt", "decrypt"}, "help takes at most one COMMAND"},
+        {{"-a", "des"}, "no command given"},
         {{"encrypt"}, "needs INPUT and"},
         {{"encrypt", in, out, "extra"}, "needs INPUT and"},
         // OUTPUT is derived only from a name, and only from one with the suffix.
         {{"encrypt", "-"}, "encrypt needs an OUTPUT for standard input ('-')"},
         {{"decrypt", in}, in + " does not end in .vlm: name an OUTPUT"},
         {{"decrypt", "--suffix", ".x", out + ".vlm"}, out + ".vlm does not end in .x: name an OUTPUT"},
-        {{"encrypt", "-a", "blowfish", in, out}, "unknown algorithm 'blowfish'"},
+        {{"encrypt", "-a", "blowfish", in, out},
+         "unknown algorithm 'blowfish'; -a takes ice, des, cast128, cast256, rijndael, twofish, aes (rijndael) or "
+         "auto"},
         {{"encrypt", "-a"}, "option '-a' needs a value"},
         {{"encrypt", in, out, "--algorithm"}, "option '--algorithm' needs a value"},
         {{"encrypt", "--bogus=1", in, out}, "unknown option '--bogus'"},
@@ -251,7 +270,7 @@ TEST_F(CliTest, PassphraseWithANulByteIsWarnedAbout)
 {
     WriteFile(in, Of("data"));
     const std::string pass = dir / "pass";
-    WriteFile(pass, Bytes{'p', 0, 'w', '\n'});
+    WritePrivateFile(pass, Of(std::string("pass\0word\n", 10)));
     Outcome r = RunCli({"encrypt", "--passphrase-file", pass, in, out});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "vellumor-cli: warning: " + pass +
@@ -397,7 +416,7 @@ TEST_F(CliTest, PassphraseSourcesGiveTheSameKey)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(file, Of(c.fileText));
+        WritePrivateFile(file, Of(c.fileText));
         std::vector<std::string> args{"encrypt", "-f", "-a", "des", in, out};
         args.insert(args.end(), c.option.begin(), c.option.end());
         Invocation call(args);
@@ -903,10 +922,60 @@ TEST_F(CliTest, TerminalPromptHidesThePassphraseAndConfirmsIt)
     EXPECT_EQ(dec.out.find("Repeat"), std::string::npos);
     EXPECT_EQ(ReadFile(back), plain);
 
-    const Outcome differ = RunOnTerminal({"encrypt", in, dir / "other"}, {"one", "two"});
+    // A repeat that differs is asked again, both entries, up to three times.
+    const Outcome second = RunOnTerminal({"encrypt", in, dir / "second"}, {"one", "two", "typed again", "typed again"});
+    EXPECT_EQ(second.status, 0) << second.out;
+    EXPECT_NE(second.out.find("The pass phrases differ; try again."), std::string::npos) << second.out;
+    EXPECT_EQ(ReadFile(dir / "second"), CbcOracle(Named("rijndael"), "typed again", plain));
+    const Outcome differ = RunOnTerminal({"encrypt", in, dir / "other"}, {"1", "2", "3", "4", "5", "6", "7", "7"});
     EXPECT_EQ(differ.status, 1);
     EXPECT_NE(differ.out.find("vellumor-cli: the pass phrases differ"), std::string::npos) << differ.out;
+    std::size_t prompts = 0;
+    for (std::size_t p = 0; (p = differ.out.find("Repeat pass phrase: ", p)) != std::string::npos; ++p)
+        ++prompts;
+    EXPECT_EQ(prompts, 3u) << differ.out;
     EXPECT_FALSE(std::filesystem::exists(dir / "other"));
+}
+
+// What makes a pass phrase easy to learn is warned of, and the run goes on:
+// a pass phrase file others may read, and a new pass phrase under 8
+// characters (counted in UTF-8). Decrypting, a short one is what the file
+// was made with.
+TEST_F(CliTest, WeakPassphrasesAreWarnedOf)
+{
+    WriteFile(in, Of("data"));
+    const std::string pass = dir / "pass";
+    const std::string readable = ": other users may read this pass phrase file (chmod go-r it)";
+    const std::string shortOne = "the pass phrase has under 8 characters, which guessing finds quickly (used as it is)";
+    const std::vector<std::string> encrypt{"encrypt", "-f", in, out}, decrypt{"decrypt", "-f", "-a", "des", out, back};
+    const struct {
+        const char* name;
+        std::string text;
+        std::filesystem::perms mode;
+        std::vector<std::string> args;
+        bool warnsReadable, warnsShort;
+    } cases[] = {
+        {"private, long", "long enough", std::filesystem::perms(0600), encrypt, false, false},
+        {"group may read", "long enough", std::filesystem::perms(0640), encrypt, true, false},
+        {"all may read", "long enough", std::filesystem::perms(0644), decrypt, true, false},
+        {"7 characters", "p\xC3\xA4sswor", std::filesystem::perms(0600), encrypt, false, true},
+        {"8 characters", "p\xC3\xA4ssword", std::filesystem::perms(0600), encrypt, false, false},
+        {"short, text", "short", std::filesystem::perms(0600), {"encrypt-text"}, false, true},
+        {"short, decrypting", "short", std::filesystem::perms(0600), decrypt, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(pass, Of(c.text + "\n"));
+        std::filesystem::permissions(pass, c.mode);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--passphrase-file", pass});
+        Invocation call(args);
+        call.in = "text";
+        const Outcome r = RunCli(call);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find(pass + readable) != std::string::npos, c.warnsReadable) << r.err;
+        EXPECT_EQ(r.err.find(shortOne) != std::string::npos, c.warnsShort) << r.err;
+    }
 }
 
 // Under nohup a hangup while the prompt waits is ignored too.
@@ -934,13 +1003,14 @@ TEST_F(CliTest, SignalsAtThePromptRestoreTheEcho)
 }
 
 // A run on a terminal shows one updating line (after a second, here at
-// once), cleared at the end; -q shows nothing.
+// once) with the share and the bytes done, cleared at the end; -q shows
+// nothing.
 TEST_F(CliTest, ProgressOnATerminalUnlessQuiet)
 {
     ::setenv("VELLUMOR_PROGRESS_DELAY_MS", "0", 1);
     WriteFile(in, {});
     std::filesystem::resize_file(in, 1'000'000);
-    WriteFile(dir / "pass", Of("pw\n"));
+    WritePrivateFile(dir / "pass", Of(Pass + "\n"));
     for (const bool quiet : {false, true}) {
         SCOPED_TRACE(quiet);
         std::vector<std::string> args{"encrypt", "-f", "--passphrase-file", dir / "pass", in, out};
@@ -952,6 +1022,7 @@ TEST_F(CliTest, ProgressOnATerminalUnlessQuiet)
             EXPECT_EQ(r.out, "");
         } else {
             EXPECT_NE(r.out.find("%  "), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(" of 976.6 KiB"), std::string::npos) << r.out;
             EXPECT_NE(r.out.find(" MB/s"), std::string::npos) << r.out;
             EXPECT_TRUE(r.out.ends_with("\r\033[K")) << r.out;
         }

@@ -75,6 +75,37 @@ TEST_F(IdentifyTest, FindsEachAlgorithmAndNothingUnderAWrongPassphrase)
     EXPECT_NE(r.err.find(dir / "missing" + ": "), std::string::npos) << r.err;
 }
 
+// A name that could be misread is quoted in the plain line (", " inside, a
+// quote first, a backslash, a byte that cannot be shown), other names are
+// left as they are; --json gives one object a file, any byte of a name kept.
+TEST_F(IdentifyTest, NamesAreUnambiguousInPlainLinesAndJson)
+{
+    const std::string plainName = Encrypted("plain.vlm", text, "des");
+    const std::string colon = Encrypted("a: des: b.vlm", text, "des");
+    const std::string odd = Encrypted("\"q\\\xff.vlm", text, "des");
+    WriteFile(dir / "tiny", Bytes(5, 1));
+    Outcome r = Cli({"identify", plainName, colon, odd});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string folder = dir.path().string();
+    EXPECT_EQ(r.out, plainName + ": des: ASCII text\n\"" + folder + "/a: des: b.vlm\": des: ASCII text\n\"" + folder +
+                         "/\\\"q\\\\\\xff.vlm\": des: ASCII text\n");
+
+    r = Cli({"identify", "--json", "-a", "des", odd, dir / "tiny", dir / "missing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "{\"file\":\"" + folder +
+                  "/\\\"q\\\\\\udcff.vlm\",\"candidates\":[{\"algorithm\":\"des\",\"encoding\":\"\","
+                  "\"type\":\"ASCII text\",\"strong\":true,\"doubt\":\"\"}],\"outcome\":\"chosen\",\"reason\":\"\"}\n"
+                  "{\"file\":\"" +
+                  folder +
+                  "/tiny\",\"candidates\":[],\"outcome\":\"too-short\",\"reason\":\"too "
+                  "short to tell (5 bytes, 16 needed)\"}\n"
+                  "{\"file\":\"" +
+                  folder + "/missing\",\"outcome\":\"unreadable\",\"reason\":\"" + folder +
+                  "/missing: No such file or directory\"}\n");
+    EXPECT_EQ(r.err, "");
+}
+
 // A file keyed on Windows from the windows-1252 bytes of "pässwörd", found
 // and opened with the pass phrase typed here in UTF-8.
 TEST_F(IdentifyTest, FindsThePassphraseInAWindowsCodePage)

@@ -63,7 +63,7 @@ TEST(Secrets, PassphraseLineLeavesNoCopy)
         ::close(fds[1]);
         const TPassphraseSource source{TPassphraseSource::TKind::Descriptor, std::to_string(fds[0])};
         const int copies = CopiesFreedDuring([&] {
-            const TSecret passphrase = ReadPassphrase(source, false);
+            const TSecret passphrase = ReadPassphrase(source, TPassphraseUse::Existing);
             EXPECT_EQ(passphrase.size(), length);
         });
         EXPECT_EQ(copies, 0);
@@ -102,7 +102,7 @@ TEST(Secrets, PassphraseFromAFileLeavesNoCopy)
             const TScratchFile file(length, ending);
             const TPassphraseSource source{TPassphraseSource::TKind::File, file.name};
             const int copies = CopiesFreedDuring([&] {
-                const TSecret passphrase = ReadPassphrase(source, false);
+                const TSecret passphrase = ReadPassphrase(source, TPassphraseUse::Existing);
                 EXPECT_EQ(passphrase.size(), length);
             });
             EXPECT_EQ(copies, 0);
@@ -119,7 +119,8 @@ TEST(Secrets, OverlongLineIsRefusedWithoutACopy)
     const TPassphraseSource sources[] = {{TPassphraseSource::TKind::File, file.name},
                                          {TPassphraseSource::TKind::Descriptor, std::to_string(fd)}};
     for (const auto& source : sources) {
-        const int copies = CopiesFreedDuring([&] { EXPECT_THROW(ReadPassphrase(source, false), EBadRequest); });
+        const int copies =
+            CopiesFreedDuring([&] { EXPECT_THROW(ReadPassphrase(source, TPassphraseUse::Existing), EBadRequest); });
         EXPECT_EQ(copies, 0);
     }
     ::close(fd);
@@ -134,7 +135,7 @@ TEST(Secrets, EnvironmentVariableIsWipedAndRemoved)
     ASSERT_NE(where, nullptr);
     const TPassphraseSource source{TPassphraseSource::TKind::Environment, "VLM_SECRET_TEST"};
     const int copies = CopiesFreedDuring([&] {
-        const TSecret passphrase = ReadPassphrase(source, false);
+        const TSecret passphrase = ReadPassphrase(source, TPassphraseUse::Existing);
         EXPECT_EQ(passphrase.View(), value);
     });
     EXPECT_EQ(copies, 0);
@@ -164,10 +165,10 @@ TEST(Secrets, EmptyPassphraseOnlyWhenAllowed)
 {
     ASSERT_EQ(::setenv("VLM_EMPTY_TEST", "", 1), 0);
     TPassphraseSource source{TPassphraseSource::TKind::Environment, "VLM_EMPTY_TEST"};
-    EXPECT_THROW(ReadPassphrase(source, false), EUsage);
+    EXPECT_THROW(ReadPassphrase(source, TPassphraseUse::Existing), EUsage);
     ASSERT_EQ(::setenv("VLM_EMPTY_TEST", "", 1), 0);
     source.allowEmpty = true;
-    EXPECT_TRUE(ReadPassphrase(source, false).empty());
+    EXPECT_TRUE(ReadPassphrase(source, TPassphraseUse::Existing).empty());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // nothing else, and parsing the same vector twice gives the same outcome,
 // whatever an earlier parse left in getopt's global state.
 //
-// Input: the arguments separated by NUL bytes, the first one being the command.
+// Input: the arguments after the program's name, separated by NUL bytes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,7 +28,8 @@ std::string Parse(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     try {
         const TOptions o = ParseOptions(static_cast<int>(args.size()), argv.data());
-        std::string r = o.command + '\n' + (o.algorithm ? o.algorithm->QueryAlgorithm() : "-") + '\n' +
+        std::string r = o.command + '\n' + std::to_string(o.help) + std::to_string(o.version) +
+                        (o.algorithm ? o.algorithm->QueryAlgorithm() : "-") + '\n' +
                         std::to_string(int(o.passphrase.kind)) + std::to_string(o.passphrase.allowEmpty) +
                         o.passphrase.value + '\n' + std::to_string(o.passphraseGiven) + std::to_string(o.force) +
                         std::to_string(o.quiet) + '\n' + o.passphrase.encoding + '\n' + std::to_string(o.recursive) +
@@ -48,7 +49,7 @@ std::string Parse(const std::vector<std::string>& args)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::vector<std::string> args(1);
+    std::vector<std::string> args{"vellumor-cli", ""};
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0)
             args.emplace_back();

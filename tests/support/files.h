@@ -80,6 +80,14 @@ inline void WriteFile(const std::string& path, const Bytes& data)
         throw std::runtime_error("cannot write " + path);
 }
 
+// A file only its owner may read, as a pass phrase file should be (the
+// tool warns of one that others may read).
+inline void WritePrivateFile(const std::string& path, const Bytes& data)
+{
+    WriteFile(path, data);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 // The names in `dir` that look like the job's temporary files.
 inline std::vector<std::string> Temporaries(const std::filesystem::path& dir)
 {
