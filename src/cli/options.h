@@ -1,6 +1,7 @@
 // The command line of vellumor-cli: the command, its options and operands.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct TOptions {
     // encrypt, decrypt, encrypt-files and decrypt-files only
     unsigned threads = 0; // 0: as many as there are processors to run on
     std::string suffix = ".vlm";
+    // recover only
+    std::vector<std::string> candidateLists, patternFiles;
+    bool countOnly = false;
+    std::uint64_t skip = 0;
     // The options given, in order, so that a command can refuse those it does not take.
     std::vector<const TOptionRow*> given;
     // The first option given after an operand, if any.
@@ -42,7 +47,13 @@ struct TOptions {
 
 // The sets of options a command may take (see TCommandRow): every command
 // that runs a cipher takes the common ones.
-enum TOptionGroup : unsigned { CommonOptions = 1, BatchOptions = 2, DecryptOptions = 4, FileOptions = 8 };
+enum TOptionGroup : unsigned {
+    CommonOptions = 1,
+    BatchOptions = 2,
+    DecryptOptions = 4,
+    FileOptions = 8,
+    RecoverOptions = 16
+};
 
 // One option: its names, its value, the commands that take it, where it goes
 // and its line in --help.

@@ -260,6 +260,31 @@ double ByteDistributionChiSquare(std::span<const std::uint8_t> bytes)
     return 256.0 * squares / n - n;
 }
 
+bool MayBePlausible(std::span<const std::uint8_t> start)
+{
+    start = start.first(std::min(start.size(), PlausibilitySampleSize));
+    const std::size_t n = start.size();
+    if (n < PlausibilityMinimumSize)
+        return false;
+    // Text of either kind has no byte below 0x80 but text's.
+    if (std::ranges::all_of(start, [](std::uint8_t b) { return b >= 0x80 || IsAsciiText(b); }))
+        return true;
+    // A signature starts with the first bytes of its first part.
+    for (const TSignature& s : KnownSignatures)
+        if (PartMatches(start, s.offset, s.bytes.substr(0, 2)))
+            return true;
+    // The sum of the squared counts is n plus twice the pairs of equal
+    // bytes, so the chi-square exceeds its threshold only where
+    // 256 (n + 2 pairs) > n (n + threshold); met with equality too, against
+    // rounding.
+    std::array<std::uint32_t, 256> counts{};
+    std::uint64_t pairs = 0;
+    for (const std::uint8_t b : start)
+        pairs += counts[b]++;
+    const auto threshold = static_cast<std::uint64_t>(ChiSquareThreshold);
+    return 256 * (n + 2 * pairs) >= n * (n + threshold);
+}
+
 TJudgement JudgeStart(std::span<const std::uint8_t> start)
 {
     start = start.first(std::min(start.size(), PlausibilitySampleSize));
