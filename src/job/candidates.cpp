@@ -13,7 +13,7 @@ constexpr std::uint64_t MaxCandidates = 1'000'000'000'000'000'000;
 std::uint64_t CheckedCount(long double count)
 {
     if (count > static_cast<long double>(MaxCandidates))
-        throw EBadRequest("the patterns make more than 10^18 candidates");
+        throw EBadRequest("more than 10^18 candidates");
     return static_cast<std::uint64_t>(count);
 }
 
@@ -174,8 +174,11 @@ private:
         auto node = Make(TKind::Literal);
         node->begin = literals_.size();
         while (at_ < text_.size() && std::string_view("{}[]<>#,").find(text_[at_]) == std::string_view::npos) {
-            if (text_[at_] == '\\' && ++at_ == text_.size())
-                Fail("'\\' escapes nothing");
+            if (text_[at_] == '\\') {
+                if (at_ + 1 == text_.size())
+                    Fail("'\\' escapes nothing");
+                ++at_;
+            }
             literals_.Append(text_[at_++]);
         }
         // A comma outside alternatives stands for itself.
@@ -281,7 +284,7 @@ void TCandidates::AddPatterns(const TSecret& text)
             try {
                 AddSource(TPattern(TSecret(all.substr(at, end - at))));
             } catch (const EBadRequest& e) {
-                throw EBadRequest("pattern on line " + std::to_string(line + 1) + ", " + e.what());
+                throw EBadRequest("pattern on line " + std::to_string(line + 1) + ": " + e.what());
             }
         }
         at = next;

@@ -69,6 +69,8 @@ public:
             for (unsigned t = 0; t < threads; ++t)
                 workers.emplace_back([this] { Work(); });
             using namespace std::chrono_literals;
+            if (!progress(request_.skip))
+                stop_ = true;
             std::unique_lock lock(mutex_);
             while (running_ > 0) {
                 changed_.wait_for(lock, 100ms);

@@ -48,7 +48,8 @@ struct TRecoverOutcome {
 
 // Tries the candidates from request.skip on. `hit` (each key and algorithm
 // once) and `progress` (with the count tried, including those skipped,
-// about ten times a second and once at the end; false stops the search)
+// at the start, about ten times a second and at the end; false stops the
+// search)
 // run on the calling thread. Raises EBadRequest for a file under
 // PlausibilityMinimumSize bytes, which nothing can tell from noise.
 TRecoverOutcome Recover(const TCandidates& candidates, const TRecoverRequest& request,
