@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "job/filetype.h"
 
@@ -260,29 +262,69 @@ double ByteDistributionChiSquare(std::span<const std::uint8_t> bytes)
     return 256.0 * squares / n - n;
 }
 
+namespace {
+
+// The first two bytes of every signature's first part, by the offset it
+// stands at: one lookup per offset instead of a comparison per signature.
+struct TSignaturePrefixes {
+    struct TAt {
+        std::size_t offset;
+        std::bitset<65536> prefixes;
+    };
+    std::vector<TAt> at;
+
+    TSignaturePrefixes()
+    {
+        for (const TSignature& s : KnownSignatures) {
+            auto place = std::ranges::find(at, s.offset, &TAt::offset);
+            if (place == at.end())
+                place = at.insert(at.end(), {s.offset, {}});
+            // A one-byte part matches whatever follows it.
+            const unsigned first = static_cast<std::uint8_t>(s.bytes[0]) << 8;
+            for (unsigned second = 0; second < 256; ++second)
+                if (s.bytes.size() == 1 || static_cast<std::uint8_t>(s.bytes[1]) == second)
+                    place->prefixes.set(first | second);
+        }
+    }
+};
+
+bool StartsLikeASignature(std::span<const std::uint8_t> start)
+{
+    static const TSignaturePrefixes table;
+    return std::ranges::any_of(table.at, [&](const TSignaturePrefixes::TAt& a) {
+        return a.offset + 2 <= start.size() && a.prefixes.test(start[a.offset] << 8 | start[a.offset + 1]);
+    });
+}
+
+// Whether the chi-square may exceed its threshold: the sum of the squared
+// counts is n plus twice the pairs of equal bytes, so it does only where
+// 256 (n + 2 pairs) > n (n + threshold); met with equality too, against
+// rounding. Counters of Count's width hold up to n.
+template <class Count>
+bool MayBeUneven(std::span<const std::uint8_t> start)
+{
+    std::array<Count, 256> counts{};
+    std::uint64_t pairs = 0;
+    for (const std::uint8_t b : start)
+        pairs += counts[b]++;
+    const std::uint64_t n = start.size();
+    return 256 * (n + 2 * pairs) >= n * (n + static_cast<std::uint64_t>(ChiSquareThreshold));
+}
+
+} // namespace
+
 bool MayBePlausible(std::span<const std::uint8_t> start)
 {
     start = start.first(std::min(start.size(), PlausibilitySampleSize));
-    const std::size_t n = start.size();
-    if (n < PlausibilityMinimumSize)
+    if (start.size() < PlausibilityMinimumSize)
         return false;
     // Text of either kind has no byte below 0x80 but text's.
     if (std::ranges::all_of(start, [](std::uint8_t b) { return b >= 0x80 || IsAsciiText(b); }))
         return true;
-    // A signature starts with the first bytes of its first part.
-    for (const TSignature& s : KnownSignatures)
-        if (PartMatches(start, s.offset, s.bytes.substr(0, 2)))
-            return true;
-    // The sum of the squared counts is n plus twice the pairs of equal
-    // bytes, so the chi-square exceeds its threshold only where
-    // 256 (n + 2 pairs) > n (n + threshold); met with equality too, against
-    // rounding.
-    std::array<std::uint32_t, 256> counts{};
-    std::uint64_t pairs = 0;
-    for (const std::uint8_t b : start)
-        pairs += counts[b]++;
-    const auto threshold = static_cast<std::uint64_t>(ChiSquareThreshold);
-    return 256 * (n + 2 * pairs) >= n * (n + threshold);
+    // A signature starts with the first two bytes of its first part.
+    if (StartsLikeASignature(start))
+        return true;
+    return start.size() < 256 ? MayBeUneven<std::uint8_t>(start) : MayBeUneven<std::uint32_t>(start);
 }
 
 TJudgement JudgeStart(std::span<const std::uint8_t> start)
