@@ -5,6 +5,7 @@
 # make bench-identify - how often identify judges right, on a corpus of real
 #               files made from what the system has installed
 # make bench-evidence - how often noise passes each test of a decryption
+# make bench-recover - vellumor-cli recover beside MD5 and the key schedules alone
 # make bench-wrong - how often wrong pass phrases are judged plausible or strong,
 #               WRONG_TRIES per algorithm (default 10^8)
 # make fuzz   - build the fuzz harnesses (Clang, ASan+UBSan) and run each for
@@ -28,7 +29,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options
 
-.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong clean \
+.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong bench-recover clean \
 	package test-packages windows
 
 all: build
@@ -141,6 +142,13 @@ bench-evidence:
 	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
 	@cmake --build build-bench -j $(JOBS) --target vellumor-evidence-bench
 	build-bench/bin/vellumor-evidence-bench
+
+# vellumor-cli recover beside its limit, MD5 and the key schedule alone
+# (bench/recover.sh).
+bench-recover:
+	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
+	@cmake --build build-bench -j $(JOBS) --target vellumor-cli vellumor-recover-bench
+	bench/recover.sh build-bench/bin
 
 # Wrong pass phrases judged plausible or strong, on every core (bench/wrong.cpp).
 WRONG_TRIES ?= 100000000
