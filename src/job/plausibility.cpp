@@ -163,7 +163,10 @@ bool ChecksPass(std::span<const std::uint8_t> bytes, const TSignature& s)
     });
 }
 
-bool IsAsciiText(std::uint8_t b) { return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
+constexpr bool IsAsciiText(std::uint8_t b)
+{
+    return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\f';
+}
 
 const char* TextName(TTextKind kind)
 {
@@ -296,19 +299,32 @@ bool StartsLikeASignature(std::span<const std::uint8_t> start)
     });
 }
 
-// Whether the chi-square may exceed its threshold: the sum of the squared
-// counts is n plus twice the pairs of equal bytes, so it does only where
+// Bytes that text of neither kind has: control characters but tab, line
+// and page ends, and DEL.
+constexpr std::array<std::uint8_t, 256> NotText = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned b = 0; b < 0x80; ++b)
+        t[b] = !IsAsciiText(static_cast<std::uint8_t>(b));
+    return t;
+}();
+
+// Whether the start may be text, or its chi-square exceed its threshold, in
+// one pass. The sum of the squared counts is n plus twice the pairs of
+// equal bytes, so the chi-square exceeds the threshold only where
 // 256 (n + 2 pairs) > n (n + threshold); met with equality too, against
 // rounding. Counters of Count's width hold up to n.
 template <class Count>
-bool MayBeUneven(std::span<const std::uint8_t> start)
+bool MayBeTextOrUneven(std::span<const std::uint8_t> start)
 {
     std::array<Count, 256> counts{};
     std::uint64_t pairs = 0;
-    for (const std::uint8_t b : start)
+    unsigned notText = 0;
+    for (const std::uint8_t b : start) {
         pairs += counts[b]++;
+        notText |= NotText[b];
+    }
     const std::uint64_t n = start.size();
-    return 256 * (n + 2 * pairs) >= n * (n + static_cast<std::uint64_t>(ChiSquareThreshold));
+    return !notText || 256 * (n + 2 * pairs) >= n * (n + static_cast<std::uint64_t>(ChiSquareThreshold));
 }
 
 } // namespace
@@ -318,13 +334,8 @@ bool MayBePlausible(std::span<const std::uint8_t> start)
     start = start.first(std::min(start.size(), PlausibilitySampleSize));
     if (start.size() < PlausibilityMinimumSize)
         return false;
-    // Text of either kind has no byte below 0x80 but text's.
-    if (std::ranges::all_of(start, [](std::uint8_t b) { return b >= 0x80 || IsAsciiText(b); }))
-        return true;
-    // A signature starts with the first two bytes of its first part.
-    if (StartsLikeASignature(start))
-        return true;
-    return start.size() < 256 ? MayBeUneven<std::uint8_t>(start) : MayBeUneven<std::uint32_t>(start);
+    return StartsLikeASignature(start) ||
+           (start.size() < 256 ? MayBeTextOrUneven<std::uint8_t>(start) : MayBeTextOrUneven<std::uint32_t>(start));
 }
 
 TJudgement JudgeStart(std::span<const std::uint8_t> start)

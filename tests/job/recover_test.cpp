@@ -278,27 +278,30 @@ TEST(Recover, RefusesAFileTooShortToTell)
     }
 }
 
-// Stopped at once, a search says where to resume; every candidate below
-// that was tried, and resuming there finds the one after it. A repeated
-// candidate is one hit.
+// Stopped, a search says where to resume; every candidate below that was
+// tried, and resuming there finds the one after it. A repeated candidate
+// is one hit. On one thread with ICE, the slowest, a stop at the second
+// progress call (a tenth of a second in) comes long before the end.
 TEST(Recover, StopsAndResumes)
 {
-    const TVLM_cipherclass& rijndael = *FindCipherClass("rijndael");
+    const TVLM_cipherclass& ice = *FindCipherClass("ice");
     TRecoverRequest request;
-    request.files.push_back(EncryptedFile(rijndael, "x0000000", RandomText(64, 5)));
-    const TVLM_cipherclass* const only[] = {&rijndael};
+    request.files.push_back(EncryptedFile(ice, "x0000000", RandomText(64, 5)));
+    const TVLM_cipherclass* const only[] = {&ice};
     request.algorithms = only;
-    const TCandidates candidates = GeneratedList(200000, 150000, "x0000000");
-    bool first = true;
-    const TRun stopped = RunSearch(candidates, request, [&](std::uint64_t) { return std::exchange(first, false); });
+    request.threads = 1;
+    const TCandidates candidates = GeneratedList(ManyCandidates, ManyCandidates - 10, "x0000000");
+    int calls = 0;
+    const TRun stopped = RunSearch(candidates, request, [&](std::uint64_t) { return ++calls < 2; });
     EXPECT_TRUE(stopped.outcome.stopped);
-    ASSERT_LT(stopped.outcome.reached, 150000u);
+    ASSERT_LT(stopped.outcome.reached, ManyCandidates - 10);
     // Candidate 0 is the right one too, tried where the search reached past it.
     EXPECT_TRUE(stopped.outcome.reached == 0 || stopped.passphrases.size() == 1);
     request.skip = stopped.outcome.reached + 1;
+    request.threads = 0;
     const TRun resumed = RunSearch(candidates, request);
     EXPECT_FALSE(resumed.outcome.stopped);
-    EXPECT_EQ(resumed.outcome.reached, 200000u);
+    EXPECT_EQ(resumed.outcome.reached, ManyCandidates);
     EXPECT_EQ(resumed.passphrases, std::vector<std::string>{"x0000000"});
 }
 
