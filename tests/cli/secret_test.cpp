@@ -13,8 +13,10 @@
 #include <new>
 #include <string>
 
+#include "cipher/registry.h"
 #include "cipher/secret.h"
 #include "cipher/wipe.h"
+#include "cli/commands.h"
 #include "cli/passphrase.h"
 #include "cli/usage.h"
 #include "job/keycandidates.h"
@@ -24,6 +26,7 @@ namespace {
 
 using vlm::test::CopiesFreedDuring;
 using vlm::test::Marker;
+using vlm::test::MarkerRun;
 
 // Growing, moving, shortening and dropping a secret leave no copy behind;
 // a move hands the one buffer over, however short the secret.
@@ -168,6 +171,37 @@ TEST(Secrets, EmptyPassphraseOnlyWhenAllowed)
     ASSERT_EQ(::setenv("VLM_EMPTY_TEST", "", 1), 0);
     source.allowEmpty = true;
     EXPECT_TRUE(ReadPassphrase(source, false).empty());
+}
+
+// recover reads its candidates from a file, tries them on every processor
+// and prints the hit: no candidate is left in a freed block.
+TEST(Secrets, RecoverLeavesNoCandidateInFreedMemory)
+{
+    const TScratchFile list(2 * MarkerRun, "1\n");
+    TSecret right;
+    for (std::size_t i = 0; i < 2 * MarkerRun; ++i)
+        right.Append(static_cast<char>(Marker));
+    right.Append('1');
+    // Its start encrypted as a run encrypts it: text, in one chunk.
+    std::string encrypted(400, 'a');
+    const std::unique_ptr<TVLM_cipher> des = FindCipherClass("des")->Create();
+    TPassphraseKey(right.View()).Key(*des);
+    des->EncryptBuffer(reinterpret_cast<const std::uint8_t*>(encrypted.data()),
+                       reinterpret_cast<std::uint8_t*>(encrypted.data()), static_cast<std::uint32_t>(encrypted.size()));
+    des->Wipe();
+    std::string file = "/tmp/vellumor-recover-XXXXXX";
+    const int fd = ::mkstemp(file.data());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, encrypted.data(), encrypted.size()), static_cast<ssize_t>(encrypted.size()));
+    ::close(fd);
+    TOptions o;
+    o.command = "recover";
+    o.quiet = true;
+    o.candidateLists = {list.name};
+    o.operands = {file};
+    const int copies = CopiesFreedDuring([&] { EXPECT_EQ(RunRecoverCommand(o, TFileJobDirection::Decrypt), 0); });
+    EXPECT_EQ(copies, 0);
+    ::unlink(file.c_str());
 }
 
 } // namespace
