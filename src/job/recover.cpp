@@ -110,13 +110,12 @@ private:
     // A thread's own ciphers and buffers, all wiped when it ends.
     struct TWorker {
         std::vector<std::unique_ptr<TVLM_cipher>> ciphers;
-        TVLM_md5 md5{nullptr};
-        TSecret text;
-        SecureArray<std::uint8_t, 16> digest;
+        // A group of candidates hashed at once, and their digests.
+        TSecret texts[Md5Lanes];
+        SecureArray<std::array<std::uint8_t, 16>, Md5Lanes> digests;
         SecureArray<std::uint8_t, GateSize> block;
         ~TWorker()
         {
-            md5.Wipe();
             for (const auto& c : ciphers)
                 c->Wipe();
         }
@@ -128,7 +127,8 @@ private:
             TWorker w;
             for (const TVLM_cipherclass* algorithm : request_.algorithms)
                 w.ciphers.push_back(algorithm->Create());
-            w.text.Reserve(256);
+            for (TSecret& text : w.texts)
+                text.Reserve(256);
             while (!stop_ && TakeBatch(w))
                 ;
         } catch (...) {
@@ -157,12 +157,12 @@ private:
             const std::lock_guard lock(mutex_);
             inFlight_.insert(first);
         }
-        for (std::uint64_t i = first; i < end; ++i) {
+        for (std::uint64_t i = first; i < end; i += Md5Lanes) {
             // A batch left unfinished stays in flight, so that the resumption
             // starts at it.
             if (stop_)
                 return false;
-            TryCandidate(w, i);
+            TryGroup(w, i, std::min<std::uint64_t>(Md5Lanes, end - i));
         }
         const std::lock_guard lock(mutex_);
         inFlight_.erase(first);
@@ -170,31 +170,50 @@ private:
         return true;
     }
 
-    void TryCandidate(TWorker& w, std::uint64_t index)
+    // Candidates from `first` on, hashed at once where their bytes are their
+    // key and fit in one MD5 block (nearly all), one by one otherwise.
+    void TryGroup(TWorker& w, std::uint64_t first, std::size_t count)
     {
-        w.text.Clear();
-        candidates_.Append(index, w.text);
-        if (keepsAscii_ && IsAscii(w.text.View())) {
-            w.md5.Start();
-            w.md5.Absorb(reinterpret_cast<const std::uint8_t*>(w.text.data()),
-                         static_cast<std::uint32_t>(w.text.size()));
-            w.md5.Finish(w.digest.data());
-            const auto key = [&w](TVLM_cipher& c) { c.SetupFromDigest(w.digest.data(), 8 * 16); };
-            return TryKey(w, index, request_.encoding, key, nullptr);
+        std::string_view fast[Md5Lanes];
+        std::size_t lane[Md5Lanes], fastCount = 0;
+        for (std::size_t l = 0; l < count; ++l) {
+            TSecret& text = w.texts[l];
+            text.Clear();
+            candidates_.Append(first + l, text);
+            if (keepsAscii_ && IsAscii(text.View()) && text.size() <= Md5ShortMessage) {
+                lane[fastCount] = l;
+                fast[fastCount++] = text.View();
+            }
         }
+        Md5OfShortMessages(std::span(fast, fastCount), w.digests.data());
+        for (std::size_t f = 0, l = 0; l < count; ++l) {
+            if (f < fastCount && lane[f] == l) {
+                const std::uint8_t* digest = w.digests[f++].data();
+                const auto key = [digest](TVLM_cipher& c) { c.SetupFromDigest(digest, 8 * 16); };
+                TryKey(w, first + l, w.texts[l], request_.encoding, key, nullptr);
+            } else {
+                TryVariants(w, first + l, w.texts[l]);
+            }
+        }
+    }
+
+    // The keys KeyCandidates makes of a candidate beyond ASCII, or in a set
+    // that writes ASCII otherwise.
+    void TryVariants(TWorker& w, std::uint64_t index, const TSecret& text)
+    {
         TKeyCandidates keys;
         try {
-            keys = KeyCandidates(w.text, request_.encoding, request_.encoding.empty());
+            keys = KeyCandidates(text, request_.encoding, request_.encoding.empty());
         } catch (const EBadRequest&) {
             return; // a character the set lacks: not a pass phrase of its files
         }
         for (const TKeyCandidate& k : keys)
             TryKey(
-                w, index, k.encoding, [&k](TVLM_cipher& c) { k.key.Key(c); }, &k.key);
+                w, index, text, k.encoding, [&k](TVLM_cipher& c) { k.key.Key(c); }, &k.key);
     }
 
     template <class Keying>
-    void TryKey(TWorker& w, std::uint64_t index, const std::string& encoding, const Keying& keying,
+    void TryKey(TWorker& w, std::uint64_t index, const TSecret& text, const std::string& encoding, const Keying& keying,
                 const TPassphraseKey* key)
     {
         const std::vector<std::uint8_t>& first = request_.files.front().start;
@@ -206,17 +225,17 @@ private:
             cipher.DecryptBuffer(w.block.data(), w.block.data(), static_cast<std::uint32_t>(n));
             const std::span<const std::uint8_t> gated(w.block.data(), n);
             if (MayBePlausible(gated) && JudgeStart(gated).plausibility == TPlausibility::Plausible)
-                Confirm(w, index, encoding, a, key);
+                Confirm(w, index, text, encoding, a, key);
         }
     }
 
     // The judgement identify makes, on every file; a hit where each gives
     // strong evidence.
-    void Confirm(TWorker& w, std::uint64_t index, const std::string& encoding, std::size_t algorithm,
-                 const TPassphraseKey* key)
+    void Confirm(TWorker& w, std::uint64_t index, const TSecret& text, const std::string& encoding,
+                 std::size_t algorithm, const TPassphraseKey* key)
     {
         std::optional<TPassphraseKey> own;
-        const TPassphraseKey& k = key ? *key : own.emplace(w.text.View());
+        const TPassphraseKey& k = key ? *key : own.emplace(text.View());
         std::vector<std::string> types;
         for (const TRecoverFile& file : request_.files) {
             const TJudgement j = JudgeDecryption(file.start, *w.ciphers[algorithm], k);
@@ -227,9 +246,9 @@ private:
         const TVLM_cipherclass* cls = request_.algorithms[algorithm];
         const std::lock_guard lock(mutex_);
         for (const TFound& f : found_)
-            if (f.hit.algorithm == cls && f.hit.encoding == encoding && f.hit.passphrase.View() == w.text.View())
+            if (f.hit.algorithm == cls && f.hit.encoding == encoding && f.hit.passphrase.View() == text.View())
                 return;
-        found_.push_back({TRecoverHit{index, TSecret(w.text.View()), cls, encoding, std::move(types)}});
+        found_.push_back({TRecoverHit{index, TSecret(text.View()), cls, encoding, std::move(types)}});
         changed_.notify_all();
     }
 

@@ -131,7 +131,9 @@ TEST(Secrets, OverlongLineIsRefusedWithoutACopy)
 // The variable's bytes are overwritten where they stand, then it is removed.
 TEST(Secrets, EnvironmentVariableIsWipedAndRemoved)
 {
-    const std::string value(40, static_cast<char>(Marker));
+    // Wiped when it goes, so that no later test meets its block again.
+    std::string value(40, static_cast<char>(Marker));
+    const TWipeOnExit wipeValue(value);
     ASSERT_EQ(::setenv("VLM_SECRET_TEST", value.c_str(), 1), 0);
     const char* where = std::getenv("VLM_SECRET_TEST"); // glibc keeps it allocated
     ASSERT_NE(where, nullptr);
@@ -157,7 +159,11 @@ TEST(Secrets, EncodedPassphraseLeavesNoCopy)
         for (std::size_t i = 0; i < length; ++i)
             passphrase.Append("\xC2\xA7", 2);
         const int copies = CopiesFreedDuring([&] { EncodePassphrase(passphrase, "windows-1252"); });
-        EXPECT_EQ(passphrase.View(), std::string(length, static_cast<char>(Marker)));
+        // Compared in place: a string of the expected bytes would leave a
+        // copy in freed memory, which a later test's blocks could meet.
+        EXPECT_EQ(passphrase.size(), length);
+        EXPECT_TRUE(std::all_of(passphrase.data(), passphrase.data() + passphrase.size(),
+                                [](char c) { return c == static_cast<char>(Marker); }));
         EXPECT_EQ(copies, 0);
     }
 }
