@@ -48,7 +48,15 @@ struct TLanes {
     using V = std::uint32_t __attribute__((vector_size(16)));
     V low, high;
 
-    std::uint32_t& operator[](std::size_t l) { return l < 4 ? low[l] : high[l - 4]; }
+    // By value: Clang binds no reference to a vector's element.
+    std::uint32_t Get(std::size_t l) const { return l < 4 ? low[l] : high[l - 4]; }
+    void Set(std::size_t l, std::uint32_t v)
+    {
+        if (l < 4)
+            low[l] = v;
+        else
+            high[l - 4] = v;
+    }
     friend TLanes operator+(TLanes x, TLanes y) { return {x.low + y.low, x.high + y.high}; }
     friend TLanes operator+(TLanes x, std::uint32_t y) { return {x.low + y, x.high + y}; }
     friend TLanes operator^(TLanes x, TLanes y) { return {x.low ^ y.low, x.high ^ y.high}; }
@@ -206,15 +214,15 @@ void Md5OfShortMessages(std::span<const std::string_view> messages, std::array<s
     W x[16]{}, state[4]{};
     for (int i = 0; i < 16; ++i)
         for (std::size_t l = 0; l < Md5Lanes; ++l)
-            x[i][l] = LoadLE32(blocks[l] + 4 * i);
+            x[i].Set(l, LoadLE32(blocks[l] + 4 * i));
     const std::uint32_t start[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
     for (int i = 0; i < 4; ++i)
         for (std::size_t l = 0; l < Md5Lanes; ++l)
-            state[i][l] = start[i];
+            state[i].Set(l, start[i]);
     Compress(state, x);
     for (std::size_t l = 0; l < messages.size(); ++l)
         for (int i = 0; i < 4; ++i)
-            StoreLE32(digests[l].data() + 4 * i, state[i][l]);
+            StoreLE32(digests[l].data() + 4 * i, state[i].Get(l));
     SecureZero(blocks, sizeof blocks);
     SecureZero(x, sizeof x);
     SecureZero(state, sizeof state);
