@@ -66,19 +66,15 @@ public:
         running_ = threads;
         {
             std::vector<std::jthread> workers;
-            for (unsigned t = 0; t < threads; ++t)
-                workers.emplace_back([this] { Work(); });
-            using namespace std::chrono_literals;
-            if (!progress(request_.skip))
+            // The threads already started stop before they are joined, when a
+            // thread cannot be started or a call raises.
+            try {
+                for (unsigned t = 0; t < threads; ++t)
+                    workers.emplace_back([this] { Work(); });
+                Watch(hit, progress);
+            } catch (...) {
                 stop_ = true;
-            std::unique_lock lock(mutex_);
-            while (running_ > 0) {
-                changed_.wait_for(lock, 100ms);
-                Tell(lock, hit);
-                lock.unlock();
-                if (!progress(request_.skip + done_))
-                    stop_ = true;
-                lock.lock();
+                throw;
             }
         }
         if (error_)
@@ -93,6 +89,23 @@ public:
     }
 
 private:
+    // Tells the hits and the progress until every thread is done.
+    void Watch(const std::function<void(const TRecoverHit&)>& hit, const std::function<bool(std::uint64_t)>& progress)
+    {
+        using namespace std::chrono_literals;
+        if (!progress(request_.skip))
+            stop_ = true;
+        std::unique_lock lock(mutex_);
+        while (running_ > 0) {
+            changed_.wait_for(lock, 100ms);
+            Tell(lock, hit);
+            lock.unlock();
+            if (!progress(request_.skip + done_))
+                stop_ = true;
+            lock.lock();
+        }
+    }
+
     // The hits not told yet, with the lock held but for the calls.
     void Tell(std::unique_lock<std::mutex>& lock, const std::function<void(const TRecoverHit&)>& hit)
     {
