@@ -5,6 +5,7 @@
 # make bench-identify - how often identify judges right, on a corpus of real
 #               files made from what the system has installed
 # make bench-evidence - how often noise passes each test of a decryption
+# make bench-recover - vellumor-cli recover beside MD5 and the key schedules alone
 # make bench-wrong - how often wrong pass phrases are judged plausible or strong,
 #               WRONG_TRIES per algorithm (default 10^8)
 # make fuzz   - build the fuzz harnesses (Clang, ASan+UBSan) and run each for
@@ -28,7 +29,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options
 
-.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong clean \
+.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong bench-recover clean \
 	package test-packages windows
 
 all: build
@@ -60,7 +61,7 @@ sanitize:
 
 # What runs on threads (the batch's pool, and the file job it runs) under
 # ThreadSanitizer: the tests labelled threads, without Qt.
-TSAN_TESTS = job_test job_posix_test bufferedfile_test batch_test
+TSAN_TESTS = job_test job_posix_test bufferedfile_test batch_test recover_test
 tsan:
 	@$(MAKE) --no-print-directory configure BUILD=build-tsan \
 		CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMOR_TSAN=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON"
@@ -141,6 +142,13 @@ bench-evidence:
 	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
 	@cmake --build build-bench -j $(JOBS) --target vellumor-evidence-bench
 	build-bench/bin/vellumor-evidence-bench
+
+# vellumor-cli recover beside its limit, MD5 and the key schedule alone
+# (bench/recover.sh).
+bench-recover:
+	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
+	@cmake --build build-bench -j $(JOBS) --target vellumor-cli vellumor-recover-bench
+	bench/recover.sh build-bench/bin
 
 # Wrong pass phrases judged plausible or strong, on every core (bench/wrong.cpp).
 WRONG_TRIES ?= 100000000

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "cipher/hash.h"
 #include "cipher/wipe.h"
@@ -40,3 +43,12 @@ private:
     std::array<std::uint32_t, 4> digestState_{};
     std::array<std::uint8_t, 64> blockBuffer_{};
 };
+
+// MD5 of up to Md5Lanes messages of at most Md5ShortMessage bytes each (one
+// block with its padding), one message in each lane of vector registers, at
+// about the cost of one: digests[i] is the MD5 of messages[i]. What held
+// the messages here is wiped; the caller wipes the registers
+// (WipeVectorRegisters) and the stack below it (WipeStackBelow) once done.
+inline constexpr std::size_t Md5Lanes = 8;
+inline constexpr std::size_t Md5ShortMessage = 55;
+void Md5OfShortMessages(std::span<const std::string_view> messages, std::array<std::uint8_t, 16>* digests);

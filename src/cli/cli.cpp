@@ -63,6 +63,8 @@ const TCommandRow Commands[] = {
      "Base64 on standard input -> bytes"},
     {"identify",      Decrypt, RunIdentifyCommand, CommonOptions | ReportOptions, "[options] FILE...",
      "which algorithm and pass phrase bytes fit"},
+    {"recover",       Decrypt, RunRecoverCommand, CommonOptions | RecoverOptions, "[options] FILE...",
+     "which of the candidates is the pass phrase"},
     // It takes the common options, though it uses none of them.
     {"selftest",      Encrypt, RunSelfTest,     CommonOptions, "", "run every algorithm's self test"},
     {"help",          Encrypt, RunHelp,         IgnoresOptions, "[COMMAND]", "a command's options, or all this"},
@@ -80,6 +82,24 @@ ASCII its bytes in UTF-8 and the Windows code pages, on the file's first
 
 Without -a, encrypting and the text commands use rijndael: ICE has a 64-bit
 key and is the slowest. Files made with ICE open with -a ice or -a auto.
+)";
+
+const char* const Patterns = R"(
+recover tries, for your own files, the pass phrases a list or patterns give,
+with every algorithm (or the one -a names) and, beyond ASCII, the code pages
+identify tries; it prints each that gives data in every FILE and the command
+that decrypts with it (exit status 0 when exactly one does). Ctrl+C stops
+it, saying which --skip resumes. In a pattern
+  {a,b,c}       one of the alternatives, each a pattern itself
+  {1990..2025}  a number in the range; {00..99} pads with zeros: 00 to 99
+  #             a digit, as {0..9}
+  [x]           x or nothing
+  <x>           x in lower case, Capitalised and in UPPER case
+  \c            the character c itself (\{ \[ \< \# \\)
+and anything else stands for itself. Examples:
+  <summer>{2019..2024}[!]      summer2019, ..., Summer2019!, ..., SUMMER2024!
+  {old,new}pass{,word}##       oldpass00, ..., newpassword99
+--count says how many candidates there are before a run.
 )";
 
 const char* const Closing = R"(Without a pass phrase option it is read from the terminal, twice when
@@ -155,7 +175,8 @@ std::string OptionUsage(const TOptionRow& row)
 }
 
 // The option groups in the order of --help.
-constexpr TOptionGroup Groups[] = {CommonOptions, DecryptOptions, FileOptions, BatchOptions, ReportOptions};
+constexpr TOptionGroup Groups[] = {CommonOptions, DecryptOptions, FileOptions,
+                                   BatchOptions,  ReportOptions,  RecoverOptions};
 
 // The lines of the options of `group`.
 std::string GroupUsage(TOptionGroup group)
@@ -233,7 +254,7 @@ std::string Usage()
     for (const TOptionGroup group : Groups)
         text += (group == CommonOptions ? "\nOptions:\n" : "\nOptions of " + CommandsTaking(group) + ":\n") +
                 GroupUsage(group);
-    return text + "\n" + Closing;
+    return text + Patterns + "\n" + Closing;
 }
 
 std::string CommandHelp(const TCommandRow& c)
@@ -245,6 +266,8 @@ std::string CommandHelp(const TCommandRow& c)
             if (c.options & group)
                 text += GroupUsage(group);
     }
+    if (c.options & RecoverOptions)
+        text += Patterns;
     return text + "\nSee 'vellumor-cli --help' for every command and the exit status.\n";
 }
 

@@ -57,5 +57,9 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction);
 // Each FILE's start decrypted with every algorithm and key candidate; the
 // plausible candidates listed. Exit status 0 when each file has exactly one.
 int RunIdentifyCommand(const TOptions& o, TFileJobDirection direction);
+// The candidates of --candidates and --pattern tried on each FILE's start;
+// those that give data in every FILE printed, with the command that
+// decrypts with them. Exit status 0 when exactly one does.
+int RunRecoverCommand(const TOptions& o, TFileJobDirection direction);
 // Standard input to standard output: bytes to one Base64 line, or back.
 int RunTextCommand(const TOptions& o, TFileJobDirection direction);

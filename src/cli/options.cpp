@@ -106,6 +106,14 @@ void SetThreads(TOptions& o, const char* value)
     o.threads = static_cast<unsigned>(threads);
 }
 
+void SetSkip(TOptions& o, const char* value)
+{
+    const std::string n = value;
+    if (n.empty() || n.size() > 18 || !std::all_of(n.begin(), n.end(), [](unsigned char d) { return std::isdigit(d); }))
+        throw EUsage("--skip needs a number of candidates, not '" + n + "'");
+    o.skip = std::stoull(n);
+}
+
 using TKind = TPassphraseSource::TKind;
 
 // The options, in the order of --help.
@@ -190,6 +198,20 @@ const TOptionRow Rows[] = {
      "each file, instead of the lines about it: file,\n"
      "outcome, reason, and candidates (identify) or\n"
      "output, chosen and verdict; see vellumor-cli(1)"},
+    {"candidates", 0, "FILE", RecoverOptions,
+     [](TOptions& o, const char* v) { o.candidateLists.emplace_back(v); },
+     "pass phrases to try, one per line ('-':\n"
+     "standard input)"},
+    {"pattern", 0, "FILE", RecoverOptions,
+     [](TOptions& o, const char* v) { o.patternFiles.emplace_back(v); },
+     "patterns of pass phrases to try, one per line\n"
+     "('-': standard input; see below)"},
+    {"count", 0, nullptr, RecoverOptions,
+     [](TOptions& o, const char*) { o.countOnly = true; },
+     "only say how many candidates there are"},
+    {"skip", 0, "N", RecoverOptions, SetSkip,
+     "start after the first N candidates (what an\n"
+     "interrupted run says resumes it)"},
 };
 // clang-format on
 

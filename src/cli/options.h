@@ -1,6 +1,7 @@
 // The command line of vellumor-cli: the command, its options and operands.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ struct TOptions {
     // encrypt, decrypt, encrypt-files and decrypt-files only
     unsigned threads = 0; // 0: as many as there are processors to run on
     std::string suffix = ".vlm";
+    // recover only
+    std::vector<std::string> candidateLists, patternFiles;
+    bool countOnly = false;
+    std::uint64_t skip = 0;
     // The options given, in order, so that a command can refuse those it does not take.
     std::vector<const TOptionRow*> given;
     // The first option given after an operand, if any.
@@ -53,7 +58,8 @@ enum TOptionGroup : unsigned {
     BatchOptions = 2,
     DecryptOptions = 4,
     FileOptions = 8,
-    ReportOptions = 16 // what tells of many files
+    ReportOptions = 16, // what tells of many files
+    RecoverOptions = 32
 };
 
 // One option: its names, its value, the commands that take it, where it goes

@@ -18,8 +18,12 @@ public:
 
     // `label`, where given, leads the line (a batch's count of files).
     void Update(std::uint64_t done, const std::string& label = {});
+    // Shows `text` as the line, at the pace Update keeps.
+    void Show(const std::string& text);
 
 private:
+    // Whether a line is due now; it then counts as shown.
+    bool Due();
     using Clock = std::chrono::steady_clock;
     bool enabled_;
     bool shown_ = false;

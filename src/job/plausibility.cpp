@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "job/filetype.h"
 
@@ -74,7 +76,10 @@ constexpr TByteCheck Woff[] = {{4, {}, TByteSet::Of({0, 'O', 't'})}, {5, {}, TBy
 constexpr TByteCheck OpenType[] = {{4, "\0"sv}, {8, "\0"sv}};
 // clang-format on
 
-bool IsAsciiText(std::uint8_t b) { return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
+constexpr bool IsAsciiText(std::uint8_t b)
+{
+    return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\f';
+}
 bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 bool IsSpace(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\v' || b == '\f' || b == '\r'; }
 
@@ -192,6 +197,8 @@ bool PartMatches(std::span<const std::uint8_t> bytes, std::size_t offset, std::s
 }
 
 std::size_t FixedBytes(const TSignature& s) { return s.bytes.size() + s.second.size(); }
+// Fewer fixed bytes than 3 name nothing unless their structure holds.
+bool NeedsItsStructure(const TSignature& s) { return FixedBytes(s) < 3; }
 
 bool ChecksPass(std::span<const std::uint8_t> bytes, const TSignature& s)
 {
@@ -262,8 +269,7 @@ TSignatureMatch FindSignature(std::span<const std::uint8_t> bytes)
         const bool passes = ChecksPass(bytes, s);
         if (passes && SignatureBits(s) >= StrongSignatureBits)
             return {&s, true};
-        // Fewer fixed bytes than 3 name nothing unless their structure holds.
-        if (!found.signature && (passes || FixedBytes(s) >= 3))
+        if (!found.signature && (passes || !NeedsItsStructure(s)))
             found = {&s, false};
     }
     return found;
@@ -311,6 +317,86 @@ double ByteDistributionChiSquare(std::span<const std::uint8_t> bytes)
         squares += static_cast<double>(c) * static_cast<double>(c);
     const auto n = static_cast<double>(bytes.size());
     return 256.0 * squares / n - n;
+}
+
+namespace {
+
+// The first two bytes of every signature's first part, by the offset it
+// stands at: one lookup per offset instead of a comparison per signature.
+struct TSignaturePrefixes {
+    struct TAt {
+        std::size_t offset;
+        std::bitset<65536> prefixes;
+    };
+    std::vector<TAt> at;
+
+    TSignaturePrefixes()
+    {
+        for (const TSignature& s : KnownSignatures) {
+            if (NeedsItsStructure(s))
+                continue;
+            auto place = std::ranges::find(at, s.offset, &TAt::offset);
+            if (place == at.end())
+                place = at.insert(at.end(), {s.offset, {}});
+            // A one-byte part matches whatever follows it.
+            const unsigned first = static_cast<std::uint8_t>(s.bytes[0]) << 8;
+            for (unsigned second = 0; second < 256; ++second)
+                if (s.bytes.size() == 1 || static_cast<std::uint8_t>(s.bytes[1]) == second)
+                    place->prefixes.set(first | second);
+        }
+    }
+};
+
+bool StartsLikeASignature(std::span<const std::uint8_t> start)
+{
+    static const TSignaturePrefixes table;
+    return std::ranges::any_of(table.at,
+                               [&](const TSignaturePrefixes::TAt& a) {
+                                   return a.offset + 2 <= start.size() &&
+                                          a.prefixes.test(start[a.offset] << 8 | start[a.offset + 1]);
+                               }) ||
+           std::ranges::any_of(KnownSignatures, [&](const TSignature& s) {
+               return NeedsItsStructure(s) && PartMatches(start, s.offset, s.bytes) && s.structure(start);
+           });
+}
+
+// Bytes that text of neither kind has: control characters but tab, line
+// and page ends, and DEL.
+constexpr std::array<std::uint8_t, 256> NotText = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned b = 0; b < 0x80; ++b)
+        t[b] = !IsAsciiText(static_cast<std::uint8_t>(b));
+    return t;
+}();
+
+// Whether the start may be text, or its chi-square exceed its threshold, in
+// one pass. The sum of the squared counts is n plus twice the pairs of
+// equal bytes, so the chi-square exceeds the threshold only where
+// 256 (n + 2 pairs) > n (n + threshold); met with equality too, against
+// rounding. Counters of Count's width hold up to n.
+template <class Count>
+bool MayBeTextOrUneven(std::span<const std::uint8_t> start)
+{
+    std::array<Count, 256> counts{};
+    std::uint64_t pairs = 0;
+    unsigned notText = 0;
+    for (const std::uint8_t b : start) {
+        pairs += counts[b]++;
+        notText |= NotText[b];
+    }
+    const std::uint64_t n = start.size();
+    return !notText || 256 * (n + 2 * pairs) >= n * (n + static_cast<std::uint64_t>(ChiSquareThreshold));
+}
+
+} // namespace
+
+bool MayBePlausible(std::span<const std::uint8_t> start)
+{
+    start = start.first(std::min(start.size(), PlausibilitySampleSize));
+    if (start.size() < PlausibilityMinimumSize)
+        return false;
+    return StartsLikeASignature(start) ||
+           (start.size() < 256 ? MayBeTextOrUneven<std::uint8_t>(start) : MayBeTextOrUneven<std::uint32_t>(start));
 }
 
 TJudgement JudgeStart(std::span<const std::uint8_t> start)

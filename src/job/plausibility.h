@@ -46,6 +46,10 @@ inline constexpr const char* NoiseExplanation =
 // noise.
 TJudgement JudgeStart(std::span<const std::uint8_t> start);
 
+// A cheap test that passes everything JudgeStart judges plausible, and
+// little else: a search through many keys judges only what passes it.
+bool MayBePlausible(std::span<const std::uint8_t> start);
+
 // Pearson's chi-square statistic of the byte counts against a uniform
 // distribution: about 255 for noise, more the less uniform the bytes are.
 double ByteDistributionChiSquare(std::span<const std::uint8_t> bytes);

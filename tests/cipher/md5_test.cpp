@@ -112,3 +112,41 @@ TEST(Md5, BitCountCarriesIntoTheHighWord)
 }
 
 } // namespace
+
+// Several short messages at once give what each gives alone: every length
+// a block holds (0 to 55 bytes), every count of lanes used; a message too
+// long for one block, or one message too many, is refused.
+TEST(Md5, ShortMessagesAtOnceGiveTheirOwnDigests)
+{
+    std::mt19937 rng(5);
+    std::vector<std::string> texts;
+    for (std::size_t n = 0; n <= Md5ShortMessage; ++n) {
+        std::string t(n, '\0');
+        for (char& c : t)
+            c = static_cast<char>(rng());
+        texts.push_back(t);
+    }
+    for (std::size_t first = 0; first < texts.size(); ++first)
+        for (std::size_t count = 0; count <= Md5Lanes; ++count) {
+            std::vector<std::string_view> messages;
+            for (std::size_t l = 0; l < count; ++l)
+                messages.push_back(texts[(first + 7 * l) % texts.size()]);
+            std::array<std::uint8_t, 16> digests[Md5Lanes]{};
+            Md5OfShortMessages(messages, digests);
+            for (std::size_t l = 0; l < count; ++l) {
+                std::uint8_t alone[16];
+                TVLM_md5 md5;
+                md5.Start();
+                md5.AbsorbText(messages[l]);
+                md5.Finish(alone);
+                EXPECT_EQ(Bytes(digests[l].begin(), digests[l].end()), Bytes(alone, alone + 16))
+                    << "length " << messages[l].size() << " in lane " << l << " of " << count;
+            }
+        }
+    std::array<std::uint8_t, 16> digests[Md5Lanes + 1];
+    const std::string tooLong(Md5ShortMessage + 1, 'x');
+    const std::string_view oneTooLong[] = {tooLong};
+    EXPECT_THROW(Md5OfShortMessages(oneTooLong, digests), EVLM_hash);
+    const std::vector<std::string_view> tooMany(Md5Lanes + 1, "x");
+    EXPECT_THROW(Md5OfShortMessages(tooMany, digests), EVLM_hash);
+}

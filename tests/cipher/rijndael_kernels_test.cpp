@@ -120,6 +120,32 @@ TEST(RijndaelKernels, EveryKernelMatchesBotanAtEveryLength)
     }
 }
 
+// Every kernel expands a 16-byte key into the round keys and inverse round
+// keys the standard's expansion gives (the table kernel's), on random keys
+// and the FIPS-197 one, whose last round key the standard lists.
+TEST(RijndaelKernels, EveryKernelExpandsAKeyAsTheStandardDoes)
+{
+    using vlm::rijndael::TRoundKey;
+    std::mt19937 rng(12);
+    std::vector<Bytes> keys{FromHex("2b7e151628aed2a6abf7158809cf4f3c")};
+    for (int i = 0; i < 200; ++i)
+        keys.push_back(RandomBytes(rng, 16));
+    for (const Bytes& key : keys) {
+        TRoundKey keysWanted[11]{}, inverseWanted[11]{};
+        vlm::rijndael::TableKernel.expandKey128(key.data(), keysWanted, inverseWanted);
+        for (const TKernel* kernel : vlm::rijndael::AvailableKernels()) {
+            SCOPED_TRACE(std::string(kernel->name) + ", key " + ToHex(key));
+            TRoundKey got[11]{}, inverse[11]{};
+            kernel->expandKey128(key.data(), got, inverse);
+            EXPECT_EQ(std::memcmp(got, keysWanted, sizeof got), 0);
+            EXPECT_EQ(std::memcmp(inverse, inverseWanted, sizeof inverse), 0);
+        }
+    }
+    TRoundKey fips[11]{}, inverse[11]{};
+    vlm::rijndael::TableKernel.expandKey128(keys.front().data(), fips, inverse);
+    EXPECT_EQ(ToHex(reinterpret_cast<const std::uint8_t*>(fips[10].data()), 16), "d014f9a8c9ee2589e13f0cc8b6630ca6");
+}
+
 // The tables come first and are all there is when the portable code is
 // forced; otherwise the fastest kernel the processor offers runs.
 TEST(RijndaelKernels, ChoiceFollowsTheProcessorAndTheSwitch)

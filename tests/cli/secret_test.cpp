@@ -13,8 +13,10 @@
 #include <new>
 #include <string>
 
+#include "cipher/registry.h"
 #include "cipher/secret.h"
 #include "cipher/wipe.h"
+#include "cli/commands.h"
 #include "cli/passphrase.h"
 #include "cli/usage.h"
 #include "job/keycandidates.h"
@@ -24,6 +26,7 @@ namespace {
 
 using vlm::test::CopiesFreedDuring;
 using vlm::test::Marker;
+using vlm::test::MarkerRun;
 
 // Growing, moving, shortening and dropping a secret leave no copy behind;
 // a move hands the one buffer over, however short the secret.
@@ -129,7 +132,9 @@ TEST(Secrets, OverlongLineIsRefusedWithoutACopy)
 // The variable's bytes are overwritten where they stand, then it is removed.
 TEST(Secrets, EnvironmentVariableIsWipedAndRemoved)
 {
-    const std::string value(40, static_cast<char>(Marker));
+    // Wiped when it goes, so that no later test meets its block again.
+    std::string value(40, static_cast<char>(Marker));
+    const TWipeOnExit wipeValue(value);
     ASSERT_EQ(::setenv("VLM_SECRET_TEST", value.c_str(), 1), 0);
     const char* where = std::getenv("VLM_SECRET_TEST"); // glibc keeps it allocated
     ASSERT_NE(where, nullptr);
@@ -155,7 +160,11 @@ TEST(Secrets, EncodedPassphraseLeavesNoCopy)
         for (std::size_t i = 0; i < length; ++i)
             passphrase.Append("\xC2\xA7", 2);
         const int copies = CopiesFreedDuring([&] { EncodePassphrase(passphrase, "windows-1252"); });
-        EXPECT_EQ(passphrase.View(), std::string(length, static_cast<char>(Marker)));
+        // Compared in place: a string of the expected bytes would leave a
+        // copy in freed memory, which a later test's blocks could meet.
+        EXPECT_EQ(passphrase.size(), length);
+        EXPECT_TRUE(std::all_of(passphrase.data(), passphrase.data() + passphrase.size(),
+                                [](char c) { return c == static_cast<char>(Marker); }));
         EXPECT_EQ(copies, 0);
     }
 }
@@ -169,6 +178,37 @@ TEST(Secrets, EmptyPassphraseOnlyWhenAllowed)
     ASSERT_EQ(::setenv("VLM_EMPTY_TEST", "", 1), 0);
     source.allowEmpty = true;
     EXPECT_TRUE(ReadPassphrase(source, TPassphraseUse::Existing).empty());
+}
+
+// recover reads its candidates from a file, tries them on every processor
+// and prints the hit: no candidate is left in a freed block.
+TEST(Secrets, RecoverLeavesNoCandidateInFreedMemory)
+{
+    const TScratchFile list(2 * MarkerRun, "1\n");
+    TSecret right;
+    for (std::size_t i = 0; i < 2 * MarkerRun; ++i)
+        right.Append(static_cast<char>(Marker));
+    right.Append('1');
+    // Its start encrypted as a run encrypts it: text, in one chunk.
+    std::string encrypted(400, 'a');
+    const std::unique_ptr<TVLM_cipher> des = FindCipherClass("des")->Create();
+    TPassphraseKey(right.View()).Key(*des);
+    des->EncryptBuffer(reinterpret_cast<const std::uint8_t*>(encrypted.data()),
+                       reinterpret_cast<std::uint8_t*>(encrypted.data()), static_cast<std::uint32_t>(encrypted.size()));
+    des->Wipe();
+    std::string file = "/tmp/vellumor-recover-XXXXXX";
+    const int fd = ::mkstemp(file.data());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, encrypted.data(), encrypted.size()), static_cast<ssize_t>(encrypted.size()));
+    ::close(fd);
+    TOptions o;
+    o.command = "recover";
+    o.quiet = true;
+    o.candidateLists = {list.name};
+    o.operands = {file};
+    const int copies = CopiesFreedDuring([&] { EXPECT_EQ(RunRecoverCommand(o, TFileJobDirection::Decrypt), 0); });
+    EXPECT_EQ(copies, 0);
+    ::unlink(file.c_str());
 }
 
 } // namespace

@@ -373,3 +373,52 @@ TEST(Identify, ChoosesOnlyASingleStrongCandidate)
 }
 
 } // namespace
+
+// The gate a search puts before the judgement lets through everything the
+// judgement calls plausible, on starts of the sizes a search judges: noise,
+// lumpy bytes from small alphabets (chi-square about the threshold), text
+// with and without a stray control byte, and every signature's bytes in
+// noise; and of 64 bytes of uniform noise it lets through little.
+TEST(Plausibility, GateLetsThroughEveryPlausibleStart)
+{
+    std::mt19937 rng(39);
+    const auto check = [](const Bytes& sample) {
+        const bool plausible = JudgeStart(sample).plausibility == TPlausibility::Plausible;
+        EXPECT_TRUE(!plausible || MayBePlausible(sample)) << testing::PrintToString(sample);
+    };
+    for (const std::size_t n : {16u, 17u, 40u, 63u, 64u}) {
+        SCOPED_TRACE(n);
+        int passed = 0;
+        for (int i = 0; i < 10000; ++i) {
+            const Bytes noise = RandomBytes(rng, n);
+            check(noise);
+            passed += MayBePlausible(noise);
+        }
+        // Of 64 bytes, what a search gates, a few in 10^4 pass.
+        EXPECT_TRUE(n < 64 || passed < 10000 / 200) << passed;
+        for (unsigned alphabet = 2; alphabet <= 256; alphabet += 3)
+            for (int i = 0; i < 100; ++i) {
+                Bytes lumpy = RandomBytes(rng, n);
+                const auto offset = static_cast<std::uint8_t>(rng());
+                for (std::uint8_t& b : lumpy)
+                    b = static_cast<std::uint8_t>(offset + b % alphabet);
+                check(lumpy);
+            }
+        for (int i = 0; i < 200; ++i) {
+            Bytes text = RandomText(n, static_cast<std::uint32_t>(rng()));
+            check(text);
+            text[rng() % n] = static_cast<std::uint8_t>(rng() % 0x20);
+            check(text);
+        }
+        for (const TSignature& s : Signatures()) {
+            Bytes sample = RandomBytes(rng, n);
+            if (s.offset + s.bytes.size() > n)
+                continue;
+            std::copy(s.bytes.begin(), s.bytes.end(), sample.begin() + static_cast<std::ptrdiff_t>(s.offset));
+            if (!s.second.empty() && s.secondOffset + s.second.size() <= n)
+                std::copy(s.second.begin(), s.second.end(),
+                          sample.begin() + static_cast<std::ptrdiff_t>(s.secondOffset));
+            check(sample);
+        }
+    }
+}

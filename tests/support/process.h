@@ -170,9 +170,10 @@ inline rlim_t LeastAddressSpace(Invocation call)
 // Starts a run in the background, standard input from `stdinFd`, standard
 // output and error discarded, the `ignored` signals ignored as nohup does;
 // ExitStatus collects it.
-// Standard output goes to `stdoutFd` where given, else to /dev/null.
+// Standard output goes to `stdoutFd` where given, else to /dev/null, and
+// standard error likewise to `stderrFd`.
 inline pid_t StartCli(const std::vector<std::string>& args, int stdinFd, const std::vector<int>& ignored = {},
-                      int stdoutFd = -1)
+                      int stdoutFd = -1, int stderrFd = -1)
 {
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -185,7 +186,7 @@ inline pid_t StartCli(const std::vector<std::string>& args, int stdinFd, const s
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(stdinFd, 0);
         ::dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
-        ::dup2(null, 2);
+        ::dup2(stderrFd >= 0 ? stderrFd : null, 2);
         ExecCli(args);
     }
     return pid;

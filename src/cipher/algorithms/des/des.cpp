@@ -129,28 +129,84 @@ const TKernel& ActiveKernel()
 
 } // namespace vlm::des
 
-void TVLM_customdes::ComputeDesSubkeys(const std::uint8_t* key, std::uint32_t* schedule)
+namespace {
+
+// The two schedule words of a round from its C and D, bit by bit as the
+// standard gives them: PC-2, then subkey bit j (1..48) at bit j-1, so that
+// group g is bits 6g..6g+5, first bit lowest.
+std::uint64_t RoundWords(std::uint32_t c, std::uint32_t d)
 {
-    // C and D hold PC-1 bits 1-28 and 29-56, first bit lowest, so the
-    // standard's left rotations are right rotations here.
+    std::uint64_t k = 0;
+    for (unsigned j = 0; j < 48; ++j) {
+        const unsigned p = DesPC2[j] - 1u;
+        k |= std::uint64_t(p < 28 ? c >> p & 1 : d >> (p - 28) & 1) << j;
+    }
+    auto group = [k](unsigned g) { return std::uint32_t(k >> (6 * g) & 63); };
+    const std::uint32_t even = (group(0) | group(2) << 8 | group(4) << 16 | group(6) << 24) << 2;
+    const std::uint32_t odd = std::rotl((group(1) | group(3) << 8 | group(5) << 16 | group(7) << 24) << 2, 4);
+    return even | std::uint64_t(odd) << 32;
+}
+
+// PC-1 of a key: C (PC-1 bits 1-28, first bit lowest) in the low word, D
+// (bits 29-56) in the high one.
+std::uint64_t PermutedChoice1(const std::uint8_t* key)
+{
     std::uint32_t c = 0, d = 0;
     for (unsigned i = 0; i < 28; ++i) {
         c |= KeyBit(key, DesPC1[i]) << i;
         d |= KeyBit(key, DesPC1[28 + i]) << i;
     }
+    return c | std::uint64_t(d) << 32;
+}
+
+// Both permutations only move bits, so each is the OR of what the parts of
+// its input give alone: PC-1 by key byte, the round words by 7 bits of C
+// or D. Looking the parts up is about eight times faster than moving the
+// bits one by one, and gives the same words.
+struct TKeyTables {
+    std::uint64_t pc1[8][256];
+    std::uint64_t round[8][128]; // parts 0-3 of C, then 4-7 of D
+};
+
+const TKeyTables& KeyTables()
+{
+    static const TKeyTables tables = [] {
+        TKeyTables t{};
+        for (unsigned b = 0; b < 8; ++b)
+            for (unsigned v = 0; v < 256; ++v) {
+                std::uint8_t key[8]{};
+                key[b] = static_cast<std::uint8_t>(v);
+                t.pc1[b][v] = PermutedChoice1(key);
+            }
+        for (unsigned q = 0; q < 4; ++q)
+            for (std::uint32_t v = 0; v < 128; ++v) {
+                t.round[q][v] = RoundWords(v << (7 * q), 0);
+                t.round[4 + q][v] = RoundWords(0, v << (7 * q));
+            }
+        return t;
+    }();
+    return tables;
+}
+
+} // namespace
+
+void TVLM_customdes::ComputeDesSubkeys(const std::uint8_t* key, std::uint32_t* schedule)
+{
+    const TKeyTables& t = KeyTables();
+    std::uint64_t cd = 0;
+    for (unsigned b = 0; b < 8; ++b)
+        cd |= t.pc1[b][key[b]];
+    // The standard's left rotations are right rotations here, first bit lowest.
+    std::uint32_t c = static_cast<std::uint32_t>(cd), d = static_cast<std::uint32_t>(cd >> 32);
     for (unsigned r = 0; r < 16; ++r) {
         const unsigned shift = DesShiftFlags[r] ? 2 : 1;
         c = Rotate28(c, shift);
         d = Rotate28(d, shift);
-        // Subkey bit j (1..48) at bit j-1, so group g is bits 6g..6g+5, first bit lowest.
-        std::uint64_t k = 0;
-        for (unsigned j = 0; j < 48; ++j) {
-            const unsigned p = DesPC2[j] - 1u;
-            k |= std::uint64_t(p < 28 ? c >> p & 1 : d >> (p - 28) & 1) << j;
-        }
-        auto group = [k](unsigned g) { return std::uint32_t(k >> (6 * g) & 63); };
-        schedule[2 * r] = (group(0) | group(2) << 8 | group(4) << 16 | group(6) << 24) << 2;
-        schedule[2 * r + 1] = std::rotl((group(1) | group(3) << 8 | group(5) << 16 | group(7) << 24) << 2, 4);
+        std::uint64_t words = 0;
+        for (unsigned q = 0; q < 4; ++q)
+            words |= t.round[q][c >> (7 * q) & 127] | t.round[4 + q][d >> (7 * q) & 127];
+        schedule[2 * r] = static_cast<std::uint32_t>(words);
+        schedule[2 * r + 1] = static_cast<std::uint32_t>(words >> 32);
     }
 }
 

@@ -29,6 +29,9 @@ struct TKernel {
     // CBC over decrypt is as fast.
     void (*decryptCbc)(const TRoundKey* inverseKeys, unsigned rounds, const std::uint8_t* in, std::uint8_t* out,
                        std::size_t blocks, std::uint8_t* chain);
+    // Both schedules of a 16-byte key (rows 0 to 10): the round keys, and
+    // the inverse cipher's (InvMixColumns on the inner ones).
+    void (*expandKey128)(const std::uint8_t* key, TRoundKey* keys, TRoundKey* inverseKeys);
 };
 
 // Table lookups in plain C++: runs anywhere and is the reference.
@@ -40,6 +43,8 @@ extern const TKernel TableKernel;
 extern const TKernel AesNiKernel;   // AES-NI, eight blocks in flight
 extern const TKernel Vaes256Kernel; // VAES on 256-bit registers, sixteen blocks
 extern const TKernel Vaes512Kernel; // VAES on 512-bit registers, thirty-two blocks
+// The key expansion with AESKEYGENASSIST and AESIMC, which the three share.
+void ExpandKey128AesNi(const std::uint8_t* key, TRoundKey* keys, TRoundKey* inverseKeys);
 #endif
 
 // The kernels this processor can run, the table kernel first and the

@@ -229,11 +229,41 @@ void TableEncryptCbc(const TRoundKey* keys, unsigned rounds, const std::uint8_t*
     StoreState(chain, s[0]);
 }
 
+// The key expansion as the standard gives it, for a key of nk words: the
+// round keys, then the equivalent inverse cipher's (InvMixColumns on the
+// inner ones).
+void ExpandKey(const std::uint8_t* key, std::uint32_t nk, TRoundKey* keys, TRoundKey* inverseKeys)
+{
+    const std::uint32_t rounds = nk + 6;
+    auto w = [keys](std::uint32_t i) -> std::uint32_t& { return keys[i / 4][i % 4]; };
+    for (std::uint32_t i = 0; i < nk; ++i)
+        w(i) = LoadLE32(&key[4 * i]);
+    for (std::uint32_t i = nk; i < 4 * (rounds + 1); ++i) {
+        std::uint32_t t = w(i - 1);
+        if (i % nk == 0)
+            t = SubWord(std::rotr(t, 8)) ^ RijndaelRoundConstants[i / nk - 1];
+        else if (nk == 8 && i % nk == 4)
+            t = SubWord(t);
+        w(i) = w(i - nk) ^ t;
+    }
+    for (std::uint32_t r = 0; r <= rounds; ++r)
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const std::uint32_t k = keys[r][c];
+            inverseKeys[r][c] = (r == 0 || r == rounds) ? k : InvMixColumn(k);
+        }
+}
+
 } // namespace
 
 namespace vlm::rijndael {
 
-const TKernel TableKernel{"table", &TableBlocks<false>, &TableBlocks<true>, &TableEncryptCbc, nullptr};
+void TableExpandKey128(const std::uint8_t* key, TRoundKey* keys, TRoundKey* inverseKeys)
+{
+    ExpandKey(key, 4, keys, inverseKeys);
+}
+
+const TKernel TableKernel{"table", &TableBlocks<false>, &TableBlocks<true>, &TableEncryptCbc,
+                          nullptr, &TableExpandKey128};
 
 std::vector<const TKernel*> AvailableKernels()
 {
@@ -288,25 +318,11 @@ void TVLM_rijndael::ScheduleKey(const std::uint8_t* key, std::uint32_t keyBits)
     std::copy_n(key, n, padded.begin());
     const std::uint32_t nk = n <= 16 ? 4 : n <= 24 ? 6 : 8;
     rounds_ = nk + 6;
-
-    auto w = [this](std::uint32_t i) -> std::uint32_t& { return keySchedule_[i / 4][i % 4]; };
-    for (std::uint32_t i = 0; i < nk; ++i)
-        w(i) = LoadLE32(&padded[4 * i]);
-    for (std::uint32_t i = nk; i < 4 * (rounds_ + 1); ++i) {
-        std::uint32_t t = w(i - 1);
-        if (i % nk == 0)
-            t = SubWord(std::rotr(t, 8)) ^ RijndaelRoundConstants[i / nk - 1];
-        else if (nk == 8 && i % nk == 4)
-            t = SubWord(t);
-        w(i) = w(i - nk) ^ t;
-    }
-
-    // Equivalent inverse cipher: InvMixColumns on the inner round keys.
-    for (std::uint32_t r = 0; r <= rounds_; ++r)
-        for (std::uint32_t c = 0; c < 4; ++c) {
-            const std::uint32_t k = keySchedule_[r][c];
-            inverseKeySchedule_[r][c] = (r == 0 || r == rounds_) ? k : InvMixColumn(k);
-        }
+    // A pass phrase's key is 16 bytes, which the instructions expand.
+    if (nk == 4)
+        ActiveKernel().expandKey128(padded.data(), keySchedule_.data(), inverseKeySchedule_.data());
+    else
+        ExpandKey(padded.data(), nk, keySchedule_.data(), inverseKeySchedule_.data());
 }
 
 void TVLM_rijndael::EncryptBlock(const std::uint8_t* in, std::uint8_t* out)

@@ -22,7 +22,7 @@ struct TYmm {
 
 } // namespace
 
-const TKernel Vaes256Kernel{"VAES-256", &Crypt<TYmm, 8, false>, &Crypt<TYmm, 8, true>, &EncryptCbc,
-                            &DecryptCbc<TYmm, 8>};
+const TKernel Vaes256Kernel{"VAES-256",  &Crypt<TYmm, 8, false>, &Crypt<TYmm, 8, true>,
+                            &EncryptCbc, &DecryptCbc<TYmm, 8>,   &ExpandKey128AesNi};
 
 } // namespace vlm::rijndael

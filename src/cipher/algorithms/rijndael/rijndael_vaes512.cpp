@@ -28,7 +28,7 @@ struct TZmm {
 
 } // namespace
 
-const TKernel Vaes512Kernel{"VAES-512", &Crypt<TZmm, 8, false>, &Crypt<TZmm, 8, true>, &EncryptCbc,
-                            &DecryptCbc<TZmm, 8>};
+const TKernel Vaes512Kernel{"VAES-512",  &Crypt<TZmm, 8, false>, &Crypt<TZmm, 8, true>,
+                            &EncryptCbc, &DecryptCbc<TZmm, 8>,   &ExpandKey128AesNi};
 
 } // namespace vlm::rijndael
