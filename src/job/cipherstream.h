@@ -43,6 +43,7 @@ public:
     std::size_t Final(std::uint8_t* out);
 
     std::size_t Held() const { return held_; }
+    bool Finished() const { return finished_; }
     std::size_t BlockSize() const { return blockSize_; }
 
 private:

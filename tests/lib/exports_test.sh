@@ -1,0 +1,14 @@
+#!/bin/sh
+# libvellumor exports exactly the functions vellumor.h declares, each at
+# the interface's version, and the Windows .def names the same.
+#   exports_test.sh LIBRARY HEADER DEF
+set -eu
+lib=$1 header=$2 def=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sed -n 's/^VLM_API [^(]*[ *]\(vlm_[a-z0-9_]*\)(.*/\1/p' "$header" | sort >"$work/header"
+nm -D --defined-only "$lib" | awk '$2 != "A" { print $3 }' | sort >"$work/exported"
+sed -n 's/^ *\(vlm_[a-z0-9_]*\)$/\1/p' "$def" | sort >"$work/def"
+[ -s "$work/header" ] || { echo "no functions found in $header"; exit 1; }
+sed 's/$/@@VELLUMOR_1/' "$work/header" | diff -u - "$work/exported"
+diff -u "$work/header" "$work/def"
