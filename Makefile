@@ -26,7 +26,7 @@ SOURCES = git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h'
 
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
-FUZZERS ?= base64 text modes options
+FUZZERS ?= base64 text modes options pieces
 
 .PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong clean \
 	package test-packages windows

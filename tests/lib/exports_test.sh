@@ -1,9 +1,10 @@
 #!/bin/sh
 # libvellumor exports exactly the functions vellumor.h declares, each at
-# the interface's version, and the Windows .def names the same.
-#   exports_test.sh LIBRARY HEADER DEF
+# the interface's version, and the Windows .def and the Debian symbols file
+# name the same.
+#   exports_test.sh LIBRARY HEADER DEF SYMBOLS
 set -eu
-lib=$1 header=$2 def=$3
+lib=$1 header=$2 def=$3 symbols=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sed -n 's/^VLM_API [^(]*[ *]\(vlm_[a-z0-9_]*\)(.*/\1/p' "$header" | sort >"$work/header"
@@ -12,3 +13,4 @@ sed -n 's/^ *\(vlm_[a-z0-9_]*\)$/\1/p' "$def" | sort >"$work/def"
 [ -s "$work/header" ] || { echo "no functions found in $header"; exit 1; }
 sed 's/$/@@VELLUMOR_1/' "$work/header" | diff -u - "$work/exported"
 diff -u "$work/header" "$work/def"
+sed -n 's/^ \(vlm_[a-z0-9_]*\)@VELLUMOR_1 .*/\1/p' "$symbols" | diff -u "$work/header" -
