@@ -13,6 +13,9 @@
 # make package       - build the Debian packages vellumor and vellumor-cli in $(BUILD)
 # make test-packages - build, lintian, install, try and remove them (root or sudo)
 # make windows - cross-build for Windows and run the tests under Wine
+# make install - build and install under PREFIX (default /usr/local), staged
+#               under DESTDIR if set
+# make abi-check - libvellumor's ABI against its committed baseline
 #
 # WERROR=ON turns compiler warnings into errors (CI sets it).
 
@@ -29,7 +32,7 @@ FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options pieces
 
 .PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong clean \
-	package test-packages windows
+	package test-packages windows install abi-check
 
 all: build
 
@@ -107,6 +110,13 @@ package:
 
 test-packages: package
 	@scripts/test-packages $(BUILD)
+
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+abi-check: build
+	@scripts/abi-check $(BUILD)
 
 format:
 	@scripts/install-deps clang-format-14
