@@ -8,19 +8,20 @@
 #   bench/python.sh BUILD [MIB] [RUNS]
 #
 # BUILD holds bin/vellumor-cli and src/lib/libvellumor.so.1; MIB the file
-# size (default 128), RUNS the pairs per figure (default 5). The files live
+# size (default 256), RUNS the pairs per figure (default 5). The files live
 # in $BENCH_DIR (default /dev/shm). Prints a table row per cipher and way:
 # MiB/s of the module and of the CLI, and the module's share.
 set -euo pipefail
 build=$(cd "${1:?BUILD}" && pwd)
-mib=${2:-128}
+mib=${2:-256}
 runs=${3:-5}
 cli=$build/bin/vellumor-cli
 export VELLUMOR_LIBRARY=$build/src/lib/libvellumor.so.1
 export PYTHONPATH=$(cd "$(dirname "$0")/../src/lib/python" && pwd)
 dir=$(mktemp -d "${BENCH_DIR:-/dev/shm}/vellumor-pybench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
-py=$(command -v python3)
+# The interpreter itself, not a shim in front of it (pyenv's costs 70 ms a start).
+py=$(python3 -c 'import sys; print(sys.executable)')
 echo 'python benchmark pass phrase' >"$dir/pass"
 head -c "$((mib * 1024 * 1024))" /dev/urandom >"$dir/plain"
 bytes=$((mib * 1024 * 1024))

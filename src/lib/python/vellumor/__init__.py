@@ -96,7 +96,7 @@ def _check(status):
 
 
 def _name(text):
-    return None if text is None else os.fsencode(text) if isinstance(text, os.PathLike) else text.encode()
+    return None if text is None else text.encode()
 
 
 def _path(path):
@@ -104,7 +104,7 @@ def _path(path):
 
 
 def _address(buffer):
-    return ctypes.addressof((ctypes.c_char * len(buffer)).from_buffer(buffer)) if len(buffer) else None
+    return ctypes.addressof((ctypes.c_char * len(buffer)).from_buffer(buffer)) if len(buffer) else 0
 
 
 def _wipe(buffer):
@@ -177,29 +177,43 @@ class Stream:
 
     def update(self, data):
         """The ciphered bytes of ``data`` and what was held before, whole blocks only."""
-        buffer = bytearray(data)
-        buffer.extend(bytes(_MAX_HELD))
-        return self._call(buffer, len(data))
-
-    def final(self):
-        """The last bytes (under a block); the stream takes nothing more."""
-        return self._call(bytearray(_MAX_HELD), None)
-
-    def _call(self, buffer, length):
+        buffer = bytearray(len(data) + _MAX_HELD)
+        buffer[:len(data)] = data
         try:
-            address = _address(buffer)
-            written = ctypes.c_size_t(len(buffer))
-            if length is None:
-                _check(_lib.vlm_stream_final(self._handle, address, ctypes.byref(written)))
-            else:
-                _check(_lib.vlm_stream_update(self._handle, address, length, address, ctypes.byref(written)))
-            return bytes(memoryview(buffer)[:written.value])
+            return bytes(memoryview(buffer)[:self._run(buffer, len(data))])
         finally:
             _wipe(buffer)
 
+    def final(self):
+        """The last bytes (under a block); the stream takes nothing more."""
+        buffer = bytearray(_MAX_HELD)
+        try:
+            return bytes(memoryview(buffer)[:self._run(buffer, None)])
+        finally:
+            _wipe(buffer)
+
+    def _run(self, buffer, length, at=0, source=None):
+        # Ciphers `length` bytes of `source` (bytes), or of `buffer` in place,
+        # into `buffer` from `at` (None: the end) and returns the count
+        # written there.
+        address = _address(buffer) + at
+        written = ctypes.c_size_t(len(buffer) - at)
+        if length is None:
+            _check(_lib.vlm_stream_final(self._handle, address, ctypes.byref(written)))
+        else:
+            _check(_lib.vlm_stream_update(self._handle, address if source is None else source, length, address,
+                                          ctypes.byref(written)))
+        return written.value
+
     def close(self):
-        _lib.vlm_stream_free(self._handle)
+        if self._handle:
+            _lib.vlm_stream_free(self._handle)
         self._handle = None
+
+    def __del__(self):
+        # A stream never closed is wiped when it goes.
+        if getattr(self, "_handle", None) and _lib is not None:
+            self.close()
 
     def __enter__(self):
         return self
@@ -224,8 +238,16 @@ def _flags(replace=False, accept_noise=False, strict=False):
 
 
 def _through(stream, data):
+    # Read where it lies, ciphered into one buffer, the end after the rest.
+    data = data if isinstance(data, bytes) else bytes(data)
     with stream:
-        return stream.update(data) + stream.final()
+        buffer = bytearray(len(data) + _MAX_HELD)
+        try:
+            n = stream._run(buffer, len(data), source=data)
+            n += stream._run(buffer, None, n)
+            return bytes(memoryview(buffer)[:n])
+        finally:
+            _wipe(buffer)
 
 
 def encrypt(data, passphrase, algorithm="rijndael", encoding=None):
