@@ -275,6 +275,7 @@ const char* vlm_strerror(vlm_status status)
     case VLM_ERR_CANNOT_TELL: return "too short to tell from noise";
     case VLM_ERR_MEMORY: return "out of memory";
     case VLM_ERR_INTERNAL: return "internal error";
+    case VLM_STATUS_INT: break;
     }
     return "unknown status";
 }

@@ -40,10 +40,18 @@ typedef enum vlm_status {
     VLM_ERR_NO_CANDIDATE = 10, /* no single algorithm and key to decrypt with */
     VLM_ERR_CANNOT_TELL = 11,  /* too short to tell from noise, and VLM_STRICT given */
     VLM_ERR_MEMORY = 12,       /* out of memory */
-    VLM_ERR_INTERNAL = 13      /* anything else; vlm_last_message says what */
+    VLM_ERR_INTERNAL = 13,     /* anything else; vlm_last_message says what */
+    /* Not a status: makes every int a value of the type, so that an
+     * unknown one passed in is refused, not undefined (as in C++ it would
+     * be), and statuses can be added without changing its size. */
+    VLM_STATUS_INT = 0x7fffffff
 } vlm_status;
 
-typedef enum vlm_direction { VLM_ENCRYPT = 0, VLM_DECRYPT = 1 } vlm_direction;
+typedef enum vlm_direction {
+    VLM_ENCRYPT = 0,
+    VLM_DECRYPT = 1,
+    VLM_DIRECTION_INT = 0x7fffffff /* not a direction, as VLM_STATUS_INT */
+} vlm_direction;
 
 /* Flags of vlm_choose and vlm_file_run. */
 #define VLM_REPLACE 1u      /* replace an existing output */
@@ -112,9 +120,10 @@ VLM_API vlm_status vlm_file_run(vlm_direction direction, const char* input, cons
  * noise of a wrong key. */
 typedef enum vlm_judgement {
     VLM_JUDGED_NOISE = 0,
-    VLM_JUDGED_CANNOT_TELL = 1, /* too short to tell */
-    VLM_JUDGED_PLAUSIBLE = 2,   /* on weak evidence */
-    VLM_JUDGED_STRONG = 3       /* on evidence noise gives less than once in 10^9 */
+    VLM_JUDGED_CANNOT_TELL = 1,    /* too short to tell */
+    VLM_JUDGED_PLAUSIBLE = 2,      /* on weak evidence */
+    VLM_JUDGED_STRONG = 3,         /* on evidence noise gives less than once in 10^9 */
+    VLM_JUDGEMENT_INT = 0x7fffffff /* not a judgement, as VLM_STATUS_INT */
 } vlm_judgement;
 
 /* Judges the start of some plain data (up to 64 KiB are looked at); its
