@@ -14,6 +14,9 @@
 # make package       - build the Debian packages vellumor and vellumor-cli in $(BUILD)
 # make test-packages - build, lintian, install, try and remove them (root or sudo)
 # make windows - cross-build for Windows and run the tests under Wine
+# make install - build and install under PREFIX (default /usr/local), staged
+#               under DESTDIR if set
+# make abi-check - libvellumor's ABI against its committed baseline
 #
 # WERROR=ON turns compiler warnings into errors (CI sets it).
 
@@ -27,10 +30,10 @@ SOURCES = git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h'
 
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
-FUZZERS ?= base64 text modes options
+FUZZERS ?= base64 text modes options pieces
 
 .PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong bench-recover clean \
-	package test-packages windows
+	package test-packages windows install abi-check
 
 all: build
 
@@ -61,7 +64,7 @@ sanitize:
 
 # What runs on threads (the batch's pool, and the file job it runs) under
 # ThreadSanitizer: the tests labelled threads, without Qt.
-TSAN_TESTS = job_test job_posix_test bufferedfile_test batch_test recover_test
+TSAN_TESTS = job_test job_posix_test bufferedfile_test batch_test recover_test lib_test
 tsan:
 	@$(MAKE) --no-print-directory configure BUILD=build-tsan \
 		CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMOR_TSAN=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON"
@@ -108,6 +111,13 @@ package:
 
 test-packages: package
 	@scripts/test-packages $(BUILD)
+
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+abi-check: build
+	@scripts/abi-check $(BUILD)
 
 format:
 	@scripts/install-deps clang-format-14

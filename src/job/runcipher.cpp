@@ -1,5 +1,6 @@
 #include "job/runcipher.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -33,9 +34,17 @@ TVerdict CheckJudgement(const TCipherRequest& request, const TJudgement& judgeme
 TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction, TFileRun& run,
                            const TKeyCandidates& keys)
 {
+    return ChooseRunCipher(request, direction,
+                           direction == TFileJobDirection::Decrypt ? run.Start() : std::span<const std::uint8_t>(),
+                           keys);
+}
+
+TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction,
+                           std::span<const std::uint8_t> start, const TKeyCandidates& keys)
+{
     TRunCipher r;
-    const std::span<const std::uint8_t> start =
-        direction == TFileJobDirection::Decrypt ? run.Start() : std::span<const std::uint8_t>();
+    start = direction == TFileJobDirection::Decrypt ? start.first(std::min(start.size(), PlausibilitySampleSize))
+                                                    : std::span<const std::uint8_t>();
     if (request.algorithm || (direction == TFileJobDirection::Decrypt && start.empty())) {
         r.cipher = (request.algorithm ? *request.algorithm : DefaultAlgorithm()).Create();
         r.key = &keys.front().key;

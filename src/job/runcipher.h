@@ -68,6 +68,11 @@ TVerdict CheckJudgement(const TCipherRequest& request, const TJudgement& judgeme
 // for an empty input DefaultAlgorithm. Raises ECipherRefused as it says.
 TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction, TFileRun& run,
                            const TKeyCandidates& keys);
+// The same for an input at hand in memory, of which only the first
+// PlausibilitySampleSize bytes are judged, as a file's; encrypting, it is
+// not read.
+TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction,
+                           std::span<const std::uint8_t> start, const TKeyCandidates& keys);
 
 // "twofish", or "twofish, pass phrase in windows-1252" for a key from bytes
 // other than those given (the first of `keys`).

@@ -3,7 +3,8 @@
 # under Program Files with a Start-menu shortcut and an entry among the
 # installed programs; the installed programs start (the window writes its
 # Crypt entry for the installed path); the silent uninstaller removes all
-# of it, the Crypt entry included. The portable .zip holds the two programs.
+# of it, the Crypt entry included. The portable .zip holds the two programs
+# and the library.
 # Usage: installer_windows_test.sh WINE INSTALLER.EXE PORTABLE.ZIP
 set -eu
 here=$(dirname "$0")
@@ -48,7 +49,8 @@ done
 if has_key "$uninstallKey"; then fail "uninstaller entry left"; fi
 if has_key "$verbKey"; then fail "Crypt entry left"; fi
 
-[ "$(unzip -Z1 "$portable" | sort | tr '\n' ' ')" = "vellumor-cli.exe vellumor.exe " ] ||
+[ "$(unzip -Z1 "$portable" | LC_ALL=C sort | tr '\n' ' ')" = \
+    "libvellumor-1.dll libvellumor.dll.a vellumor-cli.exe vellumor.def vellumor.exe vellumor.h " ] ||
     fail "portable zip holds $(unzip -Z1 "$portable" | tr '\n' ' ')"
 
 ends installer_windows
