@@ -99,6 +99,9 @@ private:
     void Fill(TSlot& slot);
     // Ends the threads' waits: the pass goes no further.
     void Stop() noexcept;
+    // The threads' first wait: until the headroom is given back, since the
+    // input's buffer, allocated at its first read, is what it is kept for.
+    void AwaitStart();
 
     const std::optional<std::uint64_t> byteCount_;
     TVLM_stream& input_;
@@ -128,7 +131,7 @@ private:
     std::condition_variable changed_;
     // Chunks are numbered from 0; the next each stage handles.
     std::uint64_t readNext_ = 0, cipherNext_ = 0, writeNext_ = 0;
-    bool readDone_ = false, cipherDone_ = false, stopped_ = false;
+    bool readDone_ = false, cipherDone_ = false, stopped_ = false, started_ = false;
 };
 
 TPass::TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
@@ -340,6 +343,12 @@ void TPass::Stop() noexcept
     changed_.notify_all();
 }
 
+void TPass::AwaitStart()
+{
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [&] { return started_ || stopped_; });
+}
+
 void TPass::Run(const TFileJobProgress& progress)
 {
     std::vector<std::jthread> helpers;
@@ -357,12 +366,14 @@ void TPass::Run(const TFileJobProgress& progress)
     if (threaded_) {
         try {
             helpers.emplace_back([this] {
+                AwaitStart();
                 while (ReadNext()) {
                 }
             });
             reading = true;
             for (TVLM_cipher* cipher : ciphers_) {
                 helpers.emplace_back([this, cipher] {
+                    AwaitStart();
                     while (CipherNext(*cipher)) {
                     }
                 });
@@ -373,6 +384,11 @@ void TPass::Run(const TFileJobProgress& progress)
         }
     }
     headroom_.reset();
+    {
+        const std::lock_guard lock(lock_);
+        started_ = true;
+    }
+    changed_.notify_all();
     do {
         if (!reading)
             ReadNext();
