@@ -56,13 +56,20 @@ const TCommandRow Commands[] = {
      "OUTPUT: INPUT.vlm"},
     {"decrypt",       Decrypt, RunFileCommand,  CommonOptions | FileOptions | DecryptOptions,
      "[options] INPUT [OUTPUT]", "OUTPUT: INPUT less .vlm"},
-    {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions, "[options] FILE...",
+    {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions | RemoveOptions,
+     "[options] FILE...",
      "each FILE to FILE.vlm"},
-    {"decrypt-files", Decrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions | DecryptOptions,
+    {"decrypt-files", Decrypt, RunBatchCommand,
+     CommonOptions | FileOptions | BatchOptions | DecryptOptions | RemoveOptions,
      "[options] FILE.vlm...", "each FILE.vlm to FILE"},
     {"encrypt-text",  Encrypt, RunTextCommand,  CommonOptions, "[options]", "standard input -> one Base64 line"},
     {"decrypt-text",  Decrypt, RunTextCommand,  CommonOptions | DecryptOptions, "[options]",
      "Base64 on standard input -> bytes"},
+    {"export-age",    Decrypt, RunAgeCommand,   CommonOptions | FileOptions | DecryptOptions | RemoveOptions | AgeOptions,
+     "[options] INPUT [OUTPUT]", "OUTPUT: INPUT less .vlm, plus .age"},
+    {"export-age-files", Decrypt, RunAgeBatchCommand,
+     CommonOptions | FileOptions | BatchOptions | DecryptOptions | RemoveOptions | AgeOptions, "[options] FILE.vlm...",
+     "each FILE.vlm to FILE.age"},
     {"identify",      Decrypt, RunIdentifyCommand, CommonOptions, "[options] FILE...",
      "which algorithm and pass phrase bytes fit"},
     // It takes the common options, though it uses none of them.
@@ -204,7 +211,8 @@ std::string Usage()
     text +=
         "  vellumor-cli " + ignoring + "\n\n" + About +
         (HaveFileTypeLibrary() ? "" : "This build names file types from a short list of its own, without libmagic.\n");
-    for (const TOptionGroup group : {CommonOptions, DecryptOptions, FileOptions, BatchOptions}) {
+    for (const TOptionGroup group :
+         {CommonOptions, DecryptOptions, FileOptions, BatchOptions, RemoveOptions, AgeOptions}) {
         text += group == CommonOptions ? "\nOptions:\n" : "\nOptions of " + CommandsTaking(group) + ":\n";
         for (const TOptionRow& row : OptionRows())
             if (row.group == group)

@@ -7,6 +7,7 @@
 
 #include "cipher/cipher.h"
 #include "cli/passphrase.h"
+#include "job/age.h"
 #include "job/direction.h"
 #include "job/runcipher.h"
 
@@ -25,7 +26,7 @@ struct TOptions {
     // decrypt, decrypt-files and decrypt-text only
     bool acceptNoise = false;
     bool strict = false;
-    // encrypt-files and decrypt-files only
+    // encrypt-files and decrypt-files only (and removeInput export-age too)
     bool recursive = false;
     bool followLinks = false;
     bool removeInput = false;
@@ -33,6 +34,11 @@ struct TOptions {
     // encrypt, decrypt, encrypt-files and decrypt-files only
     unsigned threads = 0; // 0: as many as there are processors to run on
     std::string suffix = ".vlm";
+    // export-age and export-age-files only: the age file's pass phrase and
+    // scrypt's work factor
+    TPassphraseSource agePassphrase{.optionPrefix = "age-"};
+    bool agePassphraseGiven = false;
+    unsigned workFactor = AgeWorkFactor;
     // The options given, in order, so that a command can refuse those it does not take.
     std::vector<const TOptionRow*> given;
     // The first option given after an operand, if any.
@@ -42,7 +48,14 @@ struct TOptions {
 
 // The sets of options a command may take (see TCommandRow): every command
 // that runs a cipher takes the common ones.
-enum TOptionGroup : unsigned { CommonOptions = 1, BatchOptions = 2, DecryptOptions = 4, FileOptions = 8 };
+enum TOptionGroup : unsigned {
+    CommonOptions = 1,
+    BatchOptions = 2,
+    DecryptOptions = 4,
+    FileOptions = 8,
+    RemoveOptions = 16,
+    AgeOptions = 32
+};
 
 // One option: its names, its value, the commands that take it, where it goes
 // and its line in --help.
