@@ -2,6 +2,7 @@
 # make test   - install what is missing, build and run every test
 # make bench  - build and run the cipher benchmark (not part of the tests)
 # make bench-files - time whole files, vellumor-cli beside cat and openssl enc
+# make bench-age - export-age beside its two halves measured alone
 # make bench-identify - how often identify judges right, on a corpus of real
 #               files made from what the system has installed
 # make bench-evidence - how often noise passes each test of a decryption
@@ -28,7 +29,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options
 
-.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong clean \
+.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-age bench-identify bench-evidence bench-wrong clean \
 	package test-packages windows
 
 all: build
@@ -127,6 +128,12 @@ bench-files:
 	@scripts/install-deps time
 	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
 	bench/wholefile.sh build-bench/bin/vellumor-cli
+
+# export-age beside its two halves measured alone (bench/age.sh).
+bench-age:
+	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
+	@cmake --build build-bench -j $(JOBS) --target vellumor-cli vellumor-age-bench
+	bench/age.sh build-bench/bin
 
 # The identification's error rates on a corpus of real files of many kinds
 # (bench/identify.sh); libmagic names the types, the rest makes the files.

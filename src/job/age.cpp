@@ -128,8 +128,7 @@ std::size_t ReadFull(TVLM_stream& input, std::span<std::uint8_t> out)
 
 } // namespace
 
-TAgeWriter::TAgeWriter(const TSecret& passphrase, unsigned workFactor)
-    : pending_(std::make_unique<SecureArray<std::uint8_t, AgeChunkSize>>()), sealed_(SealedChunkSize)
+TAgeWriter::TAgeWriter(const TSecret& passphrase, unsigned workFactor, bool hashContent) : hashContent_(hashContent)
 {
     if (workFactor < 1 || workFactor > AgeMaxWorkFactor)
         throw std::invalid_argument("the scrypt work factor must be from 1 to " + std::to_string(AgeMaxWorkFactor));
@@ -147,55 +146,57 @@ TAgeWriter::TAgeWriter(const TSecret& passphrase, unsigned workFactor)
     payloadKey_ = PayloadKey(fileKey, payloadNonce_);
 }
 
-TAgeWriter::~TAgeWriter() = default;
-
 void TAgeWriter::Begin(TVLM_stream& file)
 {
-    file_ = &file;
     WriteAll(file, Bytes(header_));
     WriteAll(file, payloadNonce_);
 }
 
-std::uint32_t TAgeWriter::Read(std::uint8_t*, std::uint32_t) { throw std::logic_error("an age writer read from"); }
-
-std::uint32_t TAgeWriter::Write(const std::uint8_t* buffer, std::uint32_t count)
+std::size_t TAgeWriter::SealedSize(std::size_t size) const
 {
-    std::span<const std::uint8_t> rest(buffer, count);
-    hashing_.Update(rest);
-    written_ += count;
-    // A full chunk is sealed only once more follows: the last one, full or
-    // not, carries the flag.
-    while (!rest.empty()) {
-        if (pendingSize_ == AgeChunkSize) {
-            Seal(*pending_, false);
-            pendingSize_ = 0;
+    // An empty file is one empty chunk.
+    return size + AeadTagSize * std::max<std::size_t>(1, (size + AgeChunkSize - 1) / AgeChunkSize);
+}
+
+std::size_t TAgeWriter::Seal(std::uint64_t offset, std::uint8_t* data, std::size_t size, bool last)
+{
+    static_assert(PassChunkSize % AgeChunkSize == 0);
+    // Only the last chunk may be short, and only an empty file's empty.
+    if (offset % AgeChunkSize != 0 || (!last && size % AgeChunkSize != 0) || (size == 0 && (offset > 0 || !last)))
+        throw std::logic_error("TAgeWriter::Seal: a chunk not on an age chunk's edge");
+    const std::size_t chunks = std::max<std::size_t>(1, (size + AgeChunkSize - 1) / AgeChunkSize);
+    const std::uint64_t first = offset / AgeChunkSize;
+    std::vector<TContentDigest> digests(hashContent_ ? chunks : 0);
+    // From the last chunk to the first, each moved up to its place, which
+    // overlaps only its own plain text and the chunks after it, already sealed.
+    for (std::size_t i = chunks; i-- > 0;) {
+        const std::size_t n = std::min<std::size_t>(AgeChunkSize, size - i * AgeChunkSize);
+        std::uint8_t* sealed = data + i * (AgeChunkSize + AeadTagSize);
+        std::memmove(sealed, data + i * AgeChunkSize, n);
+        if (hashContent_) {
+            TContentHash hash;
+            hash.Update({sealed, n});
+            digests[i] = hash.Final();
         }
-        if (pendingSize_ == 0 && rest.size() > AgeChunkSize) {
-            Seal(rest.first(AgeChunkSize), false); // straight from the pass's buffer
-            rest = rest.subspan(AgeChunkSize);
-            continue;
-        }
-        const std::size_t n = std::min<std::size_t>(rest.size(), AgeChunkSize - pendingSize_);
-        std::memcpy(pending_->data() + pendingSize_, rest.data(), n);
-        pendingSize_ += static_cast<std::uint32_t>(n);
-        rest = rest.subspan(n);
+        AeadSeal(payloadKey_, ChunkNonce(first + i, last && i + 1 == chunks), {sealed, n}, {sealed, n + AeadTagSize});
     }
-    return count;
+    if (hashContent_) {
+        const std::lock_guard lock(lock_);
+        if (chunkDigests_.size() < first + chunks)
+            chunkDigests_.resize(first + chunks);
+        std::copy(digests.begin(), digests.end(), chunkDigests_.begin() + static_cast<std::ptrdiff_t>(first));
+    }
+    return SealedSize(size);
 }
 
-void TAgeWriter::Finish()
+TContentDigest TAgeWriter::ContentHash() const
 {
-    Seal(std::span<const std::uint8_t>(*pending_).first(pendingSize_), true);
-    SecureZero(pending_->data(), pendingSize_);
-    pendingSize_ = 0;
-    hash_ = hashing_.Final();
-}
-
-void TAgeWriter::Seal(std::span<const std::uint8_t> plain, bool last)
-{
-    const std::span<std::uint8_t> sealed = std::span(sealed_).first(plain.size() + AeadTagSize);
-    AeadSeal(payloadKey_, ChunkNonce(counter_++, last), plain, sealed);
-    WriteAll(*file_, sealed);
+    if (!hashContent_)
+        throw std::logic_error("TAgeWriter::ContentHash: not hashed");
+    TContentHash hash;
+    for (const TContentDigest& digest : chunkDigests_)
+        hash.Update(digest);
+    return hash.Final();
 }
 
 namespace {
@@ -321,7 +322,7 @@ private:
 
 } // namespace
 
-TSha256Digest ReadAge(TVLM_stream& input, const TSecret& passphrase, const TAgePlainSink& sink)
+TContentDigest ReadAge(TVLM_stream& input, const TSecret& passphrase, const TAgePlainSink& sink)
 {
     THeaderReader header(input);
     const TFileKey fileKey = OpenHeader(header, passphrase);
@@ -334,7 +335,7 @@ TSha256Digest ReadAge(TVLM_stream& input, const TSecret& passphrase, const TAgeP
     // One byte more than a chunk tells whether another follows.
     std::vector<std::uint8_t> sealed(SealedChunkSize + 1);
     const auto plain = std::make_unique<SecureArray<std::uint8_t, AgeChunkSize>>();
-    TSha256 hash;
+    TContentHash hash; // over each chunk's digest, as TAgeWriter::ContentHash
     std::size_t have = payload.Read(sealed);
     for (std::uint64_t counter = 0;; ++counter) {
         const bool last = have <= SealedChunkSize;
@@ -346,7 +347,9 @@ TSha256Digest ReadAge(TVLM_stream& input, const TSecret& passphrase, const TAgeP
         if (!AeadOpen(key, ChunkNonce(counter, last), std::span(sealed).first(n), opened))
             throw EAgeError("damaged or truncated age file: chunk " + std::to_string(counter + 1) +
                             " is not authentic");
-        hash.Update(opened);
+        TContentHash chunk;
+        chunk.Update(opened);
+        hash.Update(chunk.Final());
         if (sink)
             sink(opened);
         SecureZero(opened.data(), opened.size());

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cipher/secret.h"
 #include "cipher/stream.h"
@@ -31,36 +33,30 @@ public:
 };
 
 // Writes what the pass gives as an age file. The key is derived (scrypt, the
-// costly part) on construction; Begin writes the header, Finish the last
-// chunk. The plain text waits for its chunk in a buffer that is wiped.
+// costly part) on construction; Begin writes the header, and the pass's
+// chunks are sealed in place on its cipher threads, each a whole number of
+// age chunks but the last.
 class TAgeWriter final : public TOutputFormat {
 public:
     // workFactor from 1 to AgeMaxWorkFactor; age -p uses AgeWorkFactor.
-    TAgeWriter(const TSecret& passphrase, unsigned workFactor);
-    ~TAgeWriter() override;
+    // With hashContent, the plain text is hashed too (see ContentHash).
+    TAgeWriter(const TSecret& passphrase, unsigned workFactor, bool hashContent = false);
 
     void Begin(TVLM_stream& file) override;
-    std::uint32_t Write(const std::uint8_t* buffer, std::uint32_t count) override;
-    std::uint32_t Read(std::uint8_t*, std::uint32_t) override;
-    std::uint64_t Size() override { return written_; }
-    void Finish() override;
+    std::size_t SealedSize(std::size_t size) const override;
+    std::size_t Seal(std::uint64_t offset, std::uint8_t* data, std::size_t size, bool last) override;
 
-    // The SHA-256 of the plain text written, once finished.
-    const TSha256Digest& ContentHash() const { return hash_; }
+    // The digest of the plain text sealed, once the last chunk is: BLAKE2b
+    // (TContentHash) over that of each age chunk, as ReadAge computes it.
+    TContentDigest ContentHash() const;
 
 private:
-    void Seal(std::span<const std::uint8_t> plain, bool last);
-
     std::string header_;
     TSymmetricKey payloadKey_;
     std::array<std::uint8_t, 16> payloadNonce_{};
-    TVLM_stream* file_ = nullptr;
-    std::unique_ptr<SecureArray<std::uint8_t, AgeChunkSize>> pending_;
-    std::uint32_t pendingSize_ = 0;
-    std::uint64_t counter_ = 0, written_ = 0;
-    std::vector<std::uint8_t> sealed_;
-    TSha256 hashing_;
-    TSha256Digest hash_{};
+    const bool hashContent_;
+    std::mutex lock_;
+    std::vector<TContentDigest> chunkDigests_; // by chunk number
 };
 
 // Each chunk of plain text, once it is authenticated.
@@ -70,5 +66,5 @@ using TAgePlainSink = std::function<void(std::span<const std::uint8_t> plain)>;
 // all of it; raises EAgeError for anything age would refuse, and for a
 // recipient other than one pass phrase. `sink`, where given, has each chunk
 // as it is authenticated: a file refused later may have given some chunks.
-// Returns the SHA-256 of the plain text.
-TSha256Digest ReadAge(TVLM_stream& input, const TSecret& passphrase, const TAgePlainSink& sink = {});
+// Returns the digest of the plain text (see TContentHash).
+TContentDigest ReadAge(TVLM_stream& input, const TSecret& passphrase, const TAgePlainSink& sink = {});

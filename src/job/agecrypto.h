@@ -22,10 +22,10 @@ public:
 // Whether the primitives are there; the others raise EAgeUnavailable otherwise.
 bool AgeAvailable();
 
-inline constexpr std::size_t AeadKeySize = 32, AeadNonceSize = 12, AeadTagSize = 16, Sha256Size = 32;
+inline constexpr std::size_t AeadKeySize = 32, AeadNonceSize = 12, AeadTagSize = 16, Sha256Size = 32, DigestSize = 32;
 using TSymmetricKey = SecureArray<std::uint8_t, AeadKeySize>;
 using TAeadNonce = std::array<std::uint8_t, AeadNonceSize>;
-using TSha256Digest = std::array<std::uint8_t, Sha256Size>;
+using TContentDigest = std::array<std::uint8_t, DigestSize>;
 
 // Fills `out` from the system's secure random source.
 void FillRandom(std::span<std::uint8_t> out);
@@ -36,7 +36,7 @@ TSymmetricKey Scrypt(std::string_view passphrase, std::span<const std::uint8_t> 
 
 // ChaCha20-Poly1305 (the IETF variant, 96-bit nonce, no associated data):
 // `sealed` is the cipher text followed by the tag, AeadTagSize bytes longer
-// than `plain`.
+// than `plain`, and may start where `plain` does (sealing in place).
 void AeadSeal(const TSymmetricKey& key, const TAeadNonce& nonce, std::span<const std::uint8_t> plain,
               std::span<std::uint8_t> sealed);
 // The reverse: false, with `plain` zeroed, where the tag does not match.
@@ -60,15 +60,17 @@ private:
     std::unique_ptr<TState> state_;
 };
 
-// SHA-256 over parts given one after the other.
-class TSha256 final {
+// A digest of a file's content over parts given one after the other, to
+// tell that two are the same: BLAKE2b-256, several times faster than
+// SHA-256 in libsodium; its state is wiped when it goes.
+class TContentHash final {
 public:
-    TSha256();
-    ~TSha256();
-    TSha256(const TSha256&) = delete;
-    TSha256& operator=(const TSha256&) = delete;
+    TContentHash();
+    ~TContentHash();
+    TContentHash(const TContentHash&) = delete;
+    TContentHash& operator=(const TContentHash&) = delete;
     void Update(std::span<const std::uint8_t> part);
-    TSha256Digest Final();
+    TContentDigest Final();
 
 private:
     struct TState;

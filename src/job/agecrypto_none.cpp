@@ -22,8 +22,8 @@ THmacSha256::~THmacSha256() = default;
 void THmacSha256::Update(std::span<const std::uint8_t>) {}
 void THmacSha256::Final(std::span<std::uint8_t, Sha256Size>) {}
 
-struct TSha256::TState {};
-TSha256::TSha256() { throw EAgeUnavailable(); }
-TSha256::~TSha256() = default;
-void TSha256::Update(std::span<const std::uint8_t>) {}
-TSha256Digest TSha256::Final() { return {}; }
+struct TContentHash::TState {};
+TContentHash::TContentHash() { throw EAgeUnavailable(); }
+TContentHash::~TContentHash() = default;
+void TContentHash::Update(std::span<const std::uint8_t>) {}
+TContentDigest TContentHash::Final() { return {}; }

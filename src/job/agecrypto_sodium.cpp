@@ -79,26 +79,26 @@ void THmacSha256::Final(std::span<std::uint8_t, Sha256Size> tag)
     crypto_auth_hmacsha256_final(&state_->s, tag.data());
 }
 
-struct TSha256::TState {
-    crypto_hash_sha256_state s;
+struct TContentHash::TState {
+    crypto_generichash_state s;
 };
 
-TSha256::TSha256() : state_(std::make_unique<TState>())
+TContentHash::TContentHash() : state_(std::make_unique<TState>())
 {
     Init();
-    crypto_hash_sha256_init(&state_->s);
+    crypto_generichash_init(&state_->s, nullptr, 0, DigestSize);
 }
 
-TSha256::~TSha256() { sodium_memzero(state_.get(), sizeof(TState)); }
+TContentHash::~TContentHash() { sodium_memzero(state_.get(), sizeof(TState)); }
 
-void TSha256::Update(std::span<const std::uint8_t> part)
+void TContentHash::Update(std::span<const std::uint8_t> part)
 {
-    crypto_hash_sha256_update(&state_->s, part.data(), part.size());
+    crypto_generichash_update(&state_->s, part.data(), part.size());
 }
 
-TSha256Digest TSha256::Final()
+TContentDigest TContentHash::Final()
 {
-    TSha256Digest digest;
-    crypto_hash_sha256_final(&state_->s, digest.data());
+    TContentDigest digest;
+    crypto_generichash_final(&state_->s, digest.data(), digest.size());
     return digest;
 }

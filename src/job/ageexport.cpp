@@ -11,7 +11,7 @@ namespace {
 
 // Raises unless `output` is an age file under the target's pass phrase whose plain text hashes to `hash`.
 void CheckReadBack(IFileSystem& files, const std::string& input, const std::string& output, const TAgeTarget& target,
-                   const TSha256Digest& hash)
+                   const TContentDigest& hash)
 {
     const std::string kept = input + ": output written, input kept: ";
     try {
@@ -31,7 +31,10 @@ bool RunAgeExport(IFileSystem& files, TFileRun& run, const TRunCipher& chosen, c
                   const std::string& input, const std::string& output, bool removeInput,
                   const TFileJobProgress& progress, unsigned threads)
 {
-    TAgeWriter writer(target.passphrase, target.workFactor);
+    // The format seals as the pass goes, and needs to know which chunk is the last.
+    if (!run.Length())
+        throw EFileError(input + ": an input of unknown length (a pipe) cannot be exported");
+    TAgeWriter writer(target.passphrase, target.workFactor, removeInput);
     const bool synced = run.Run(TFileJobDirection::Decrypt, *chosen.cipher, *chosen.key, progress, threads, &writer);
     if (!removeInput)
         return synced;

@@ -66,14 +66,9 @@ bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPass
             progress(0);
         startRead_ = true; // the input is read from here on, and then closed
         TReplayedInput input(start_, *input_);
-        TVLM_stream* into = output.get();
-        if (format) {
-            format->Begin(*output);
-            into = format;
-        }
-        CipherPass(direction, cipher, key, input, *into, length_, progress, threads);
         if (format)
-            format->Finish();
+            format->Begin(*output);
+        CipherPass(direction, cipher, key, input, *output, length_, progress, threads, format);
         input_->Close();
         const bool regular = output->Id().has_value();
         output->Commit();

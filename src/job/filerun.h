@@ -32,14 +32,12 @@ public:
     bool PartialRemoved;
 };
 
-// What the pass's output becomes on its way into the file, where it is
-// more than the cipher's bytes as they come (see TAgeWriter).
-class TOutputFormat : public TVLM_stream {
+// A format the output is written in, where it is more than the cipher's
+// bytes as they come (see TAgeWriter): a header, then each chunk sealed.
+class TOutputFormat : public IChunkSealer {
 public:
-    // Before the first byte, into the output file.
+    // Before the first chunk, into the output file.
     virtual void Begin(TVLM_stream& file) = 0;
-    // After the last byte, before the commit.
-    virtual void Finish() = 0;
 };
 
 class TFileRun final {
@@ -63,7 +61,7 @@ public:
     // when the output is a regular file, so that the commit put it on the
     // disk. `threads` as CipherPass takes it (0: one per
     // processor); `progress` runs on the calling thread. With `format`, the
-    // pass writes into it and it into the output.
+    // output is written in it; the input's length must then be known.
     bool Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
              const TFileJobProgress& progress = {}, unsigned threads = 0, TOutputFormat* format = nullptr);
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cipher/registry.h"
 #include "job/age.h"
+#include "job/cipherpass.h"
 
 namespace {
 
@@ -53,18 +55,34 @@ Bytes Plain(std::size_t n)
     return b;
 }
 
-// `plain` as an age file, handed to the writer in writes of `piece` bytes.
-Bytes Sealed(const Bytes& plain, std::size_t piece = 1 << 20, const TSecret& pass = Pass)
+// `plain` as an age file, sealed by `writer` as a pass would hand it pieces
+// of `piece` bytes (a whole number of age chunks), the last piece first.
+Bytes Sealed(const Bytes& plain, std::size_t piece, TAgeWriter& writer)
 {
     MemoryStream file;
-    TAgeWriter writer(pass, LowWorkFactor);
     writer.Begin(file);
-    for (std::size_t at = 0; at < plain.size(); at += piece) {
+    std::vector<Bytes> pieces;
+    for (std::size_t at = 0; at < plain.size() || at == 0; at += piece) {
         const std::size_t n = std::min(piece, plain.size() - at);
-        writer.Write(plain.data() + at, static_cast<std::uint32_t>(n));
+        Bytes buffer(writer.SealedSize(n));
+        std::copy_n(plain.begin() + static_cast<std::ptrdiff_t>(at), n, buffer.begin());
+        pieces.push_back(std::move(buffer));
+        if (n == 0)
+            break;
     }
-    writer.Finish();
+    for (std::size_t i = pieces.size(); i-- > 0;) {
+        const std::size_t n = std::min(piece, plain.size() - i * piece);
+        pieces[i].resize(writer.Seal(i * piece, pieces[i].data(), n, i + 1 == pieces.size()));
+    }
+    for (const Bytes& p : pieces)
+        file.bytes.insert(file.bytes.end(), p.begin(), p.end());
     return file.bytes;
+}
+
+Bytes Sealed(const Bytes& plain, std::size_t piece = 1 << 20)
+{
+    TAgeWriter writer(Pass, LowWorkFactor);
+    return Sealed(plain, piece, writer);
 }
 
 Bytes Opened(const Bytes& file, const TSecret& pass = Pass, std::uint32_t piece = 1 << 20)
@@ -98,14 +116,36 @@ TEST(Age, RoundTripsAroundEveryChunkEdgeWithTheLastChunkFlagged)
     for (const std::size_t n : {0u, 1u, 15u, 16u, 17u, 65535u, 65536u, 65537u, 131072u, 131073u, (1u << 20) + 3}) {
         SCOPED_TRACE(n);
         const Bytes plain = Plain(n);
-        // Odd write sizes cross chunk edges; the file is the same length whatever they are.
-        const Bytes file = Sealed(plain, 1 << 20), pieces = Sealed(plain, 7777);
+        // The pieces a pass seals do not show in the file.
+        const Bytes file = Sealed(plain, 1 << 20), pieces = Sealed(plain, AgeChunkSize);
         EXPECT_EQ(Opened(file), plain);
         EXPECT_EQ(Opened(pieces, Pass, 1000), plain);
         // A full last chunk is not followed by an empty one; only an empty file has one.
         const std::size_t chunks = std::max<std::size_t>(1, (n + AgeChunkSize - 1) / AgeChunkSize);
         EXPECT_EQ(file.size(), HeaderSize(file) + 16 + n + 16 * chunks);
         EXPECT_EQ(pieces.size(), file.size());
+    }
+}
+
+// The pass seals its chunks on its cipher threads, in any order: the file
+// is the same age file on one thread or many, and its digest the reader's.
+TEST(Age, SealsThroughAThreadedPass)
+{
+    const Bytes plain = Plain((5u << 20) + 3);
+    const std::unique_ptr<TVLM_cipher> cipher = FindCipherClass("rijndael")->Create();
+    const TPassphraseKey key("pass");
+    MemoryStream encrypted;
+    MemoryStream in(plain);
+    CipherPass(TFileJobDirection::Encrypt, *cipher, key, in, encrypted, plain.size());
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        TAgeWriter writer(Pass, LowWorkFactor, true);
+        MemoryStream source(encrypted.bytes), file;
+        writer.Begin(file);
+        CipherPass(TFileJobDirection::Decrypt, *cipher, key, source, file, plain.size(), {}, threads, &writer);
+        EXPECT_EQ(Opened(file.bytes), plain);
+        MemoryStream again(file.bytes);
+        EXPECT_EQ(ReadAge(again, Pass), writer.ContentHash());
     }
 }
 
@@ -118,22 +158,26 @@ TEST(Age, WritesTheHeaderAsAgeDoes)
     EXPECT_TRUE(std::regex_match(header, std::regex("age-encryption\\.org/v1\n-> scrypt " + b64 + "{22} 4\n" + b64 +
                                                     "{43}\n--- " + b64 + "{43}\n")))
         << header;
-    MemoryStream in(file);
-    const TSha256Digest emptyHash = ReadAge(in, Pass);
-    EXPECT_EQ(emptyHash[0], 0xe3); // SHA-256 of nothing: e3b0c442...
-    EXPECT_EQ(emptyHash[1], 0xb0);
 }
 
 TEST(Age, ReturnsTheHashOfThePlainTextTheWriterHad)
 {
-    const Bytes plain = Plain(100000);
-    MemoryStream file;
-    TAgeWriter writer(Pass, LowWorkFactor);
-    writer.Begin(file);
-    writer.Write(plain.data(), static_cast<std::uint32_t>(plain.size()));
-    writer.Finish();
-    MemoryStream in(file.bytes);
-    EXPECT_EQ(ReadAge(in, Pass), writer.ContentHash());
+    for (const std::size_t n : {0u, 100000u, 3u << 20}) {
+        const Bytes plain = Plain(n);
+        TAgeWriter writer(Pass, LowWorkFactor, true);
+        MemoryStream in(Sealed(plain, 1 << 20, writer));
+        EXPECT_EQ(ReadAge(in, Pass), writer.ContentHash()) << n;
+    }
+    // One byte more or less, or another byte, is another digest.
+    TAgeWriter a(Pass, LowWorkFactor, true), b(Pass, LowWorkFactor, true), c(Pass, LowWorkFactor, true);
+    Bytes plain = Plain(70000);
+    Sealed(plain, 1 << 20, a);
+    plain[69999] ^= 1;
+    Sealed(plain, 1 << 20, b);
+    plain.pop_back();
+    Sealed(plain, 1 << 20, c);
+    EXPECT_NE(a.ContentHash(), b.ContentHash());
+    EXPECT_NE(b.ContentHash(), c.ContentHash());
 }
 
 TEST(Age, RefusesAWrongPassPhraseAndEveryChangedBit)
