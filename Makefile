@@ -61,7 +61,7 @@ sanitize:
 
 # What runs on threads (the batch's pool, and the file job it runs) under
 # ThreadSanitizer: the tests labelled threads, without Qt.
-TSAN_TESTS = job_test job_posix_test bufferedfile_test batch_test
+TSAN_TESTS = job_test job_posix_test bufferedfile_test batch_test age_test
 tsan:
 	@$(MAKE) --no-print-directory configure BUILD=build-tsan \
 		CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMOR_TSAN=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON"
