@@ -45,8 +45,9 @@ int RunAgeCommand(const TOptions& o, TFileJobDirection direction)
         CheckNotPassphraseFile(*source, RegularFileId(outName), "output");
     }
     const TKeyCandidates keys = ReadRunKeys(o, direction);
-    const TSecret agePassphrase = ReadAgePassphrase(o);
+    // A refusal comes before the new pass phrase is asked for.
     const TRunCipher chosen = ChooseCipher(o, direction, run, keys, inName);
+    const TSecret agePassphrase = ReadAgePassphrase(o);
     if (!chosen.chosen.empty() && !o.quiet)
         Say(inName + ": decrypting with " + chosen.chosen);
     TProgressLine progress(!o.quiet, run.Length());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <semaphore>
 #include <string_view>
 #include <vector>
 
@@ -71,9 +72,21 @@ std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text)
     return bytes;
 }
 
+// scrypt takes 2^workFactor KiB: the files of a batch derive their keys at
+// most this many at a time (1 GiB at the default work factor), whatever
+// their number of jobs.
+constexpr std::ptrdiff_t ScryptsAtOnce = 4;
+
 // scrypt's salt is the label and the stanza's random salt.
 TSymmetricKey WrapKey(const TSecret& passphrase, std::span<const std::uint8_t> salt, unsigned workFactor)
 {
+    static std::counting_semaphore<ScryptsAtOnce> room(ScryptsAtOnce);
+    struct TTaken {
+        TTaken() { room.acquire(); }
+        ~TTaken() { room.release(); }
+        TTaken(const TTaken&) = delete;
+        TTaken& operator=(const TTaken&) = delete;
+    } taken;
     std::vector<std::uint8_t> labelled(ScryptLabel.begin(), ScryptLabel.end());
     labelled.insert(labelled.end(), salt.begin(), salt.end());
     return Scrypt(passphrase.View(), labelled, workFactor);
