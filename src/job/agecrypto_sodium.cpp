@@ -16,6 +16,13 @@ void Init()
         throw std::runtime_error("libsodium could not start");
 }
 
+// libsodium takes no null pointer, even for no bytes, as an empty span's may be.
+const std::uint8_t* Data(std::span<const std::uint8_t> bytes)
+{
+    static const std::uint8_t none = 0;
+    return bytes.empty() ? &none : bytes.data();
+}
+
 } // namespace
 
 bool AgeAvailable() { return true; }
@@ -30,9 +37,9 @@ TSymmetricKey Scrypt(std::string_view passphrase, std::span<const std::uint8_t> 
 {
     Init();
     TSymmetricKey key;
-    if (crypto_pwhash_scryptsalsa208sha256_ll(reinterpret_cast<const std::uint8_t*>(passphrase.data()),
-                                              passphrase.size(), salt.data(), salt.size(), std::uint64_t(1) << logN, 8,
-                                              1, key.data(), key.size()) != 0)
+    if (crypto_pwhash_scryptsalsa208sha256_ll(
+            Data({reinterpret_cast<const std::uint8_t*>(passphrase.data()), passphrase.size()}), passphrase.size(),
+            Data(salt), salt.size(), std::uint64_t(1) << logN, 8, 1, key.data(), key.size()) != 0)
         throw std::bad_alloc(); // its only failure past checked parameters
     return key;
 }
@@ -43,7 +50,7 @@ void AeadSeal(const TSymmetricKey& key, const TAeadNonce& nonce, std::span<const
     if (sealed.size() != plain.size() + AeadTagSize)
         throw std::logic_error("AeadSeal: wrong output size");
     Init();
-    crypto_aead_chacha20poly1305_ietf_encrypt(sealed.data(), nullptr, plain.data(), plain.size(), nullptr, 0, nullptr,
+    crypto_aead_chacha20poly1305_ietf_encrypt(sealed.data(), nullptr, Data(plain), plain.size(), nullptr, 0, nullptr,
                                               nonce.data(), key.data());
 }
 
@@ -53,7 +60,7 @@ bool AeadOpen(const TSymmetricKey& key, const TAeadNonce& nonce, std::span<const
     if (sealed.size() != plain.size() + AeadTagSize)
         throw std::logic_error("AeadOpen: wrong output size");
     Init();
-    return crypto_aead_chacha20poly1305_ietf_decrypt(plain.data(), nullptr, nullptr, sealed.data(), sealed.size(),
+    return crypto_aead_chacha20poly1305_ietf_decrypt(plain.data(), nullptr, nullptr, Data(sealed), sealed.size(),
                                                      nullptr, 0, nonce.data(), key.data()) == 0;
 }
 
@@ -64,14 +71,14 @@ struct THmacSha256::TState {
 THmacSha256::THmacSha256(std::span<const std::uint8_t> key) : state_(std::make_unique<TState>())
 {
     Init();
-    crypto_auth_hmacsha256_init(&state_->s, key.data(), key.size());
+    crypto_auth_hmacsha256_init(&state_->s, Data(key), key.size());
 }
 
 THmacSha256::~THmacSha256() { sodium_memzero(state_.get(), sizeof(TState)); }
 
 void THmacSha256::Update(std::span<const std::uint8_t> part)
 {
-    crypto_auth_hmacsha256_update(&state_->s, part.data(), part.size());
+    crypto_auth_hmacsha256_update(&state_->s, Data(part), part.size());
 }
 
 void THmacSha256::Final(std::span<std::uint8_t, Sha256Size> tag)
@@ -93,7 +100,7 @@ TContentHash::~TContentHash() { sodium_memzero(state_.get(), sizeof(TState)); }
 
 void TContentHash::Update(std::span<const std::uint8_t> part)
 {
-    crypto_generichash_update(&state_->s, part.data(), part.size());
+    crypto_generichash_update(&state_->s, Data(part), part.size());
 }
 
 TContentDigest TContentHash::Final()

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@ public:
     std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override
     {
         const std::uint32_t n = std::min<std::uint32_t>({count, piece_, std::uint32_t(bytes.size() - at_)});
-        std::memcpy(buffer, bytes.data() + at_, n);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at_), n, buffer);
         at_ += n;
         return n;
     }
@@ -154,10 +153,21 @@ TEST(Age, WritesTheHeaderAsAgeDoes)
     const Bytes file = Sealed({});
     const std::string header(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(HeaderSize(file)));
     // Salt and MAC in Base64 without padding: 22 and 43 characters.
-    const std::string b64 = "[A-Za-z0-9+/]";
-    EXPECT_TRUE(std::regex_match(header, std::regex("age-encryption\\.org/v1\n-> scrypt " + b64 + "{22} 4\n" + b64 +
-                                                    "{43}\n--- " + b64 + "{43}\n")))
-        << header;
+    const auto base64 = [](const std::string& text, std::size_t n) {
+        return text.size() == n && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                          "0123456789+/") == std::string::npos;
+    };
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = header.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(header.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 4u) << header;
+    EXPECT_EQ(lines[0], "age-encryption.org/v1");
+    EXPECT_EQ(lines[1].substr(0, 10), "-> scrypt ");
+    EXPECT_TRUE(base64(lines[1].substr(10, 22), 22)) << lines[1];
+    EXPECT_EQ(lines[1].substr(32), " 4");
+    EXPECT_TRUE(base64(lines[2], 43)) << lines[2];
+    EXPECT_EQ(lines[3].substr(0, 4), "--- ");
+    EXPECT_TRUE(base64(lines[3].substr(4), 43)) << lines[3];
 }
 
 TEST(Age, ReturnsTheHashOfThePlainTextTheWriterHad)
