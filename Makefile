@@ -2,6 +2,7 @@
 # make test   - install what is missing, build and run every test
 # make bench  - build and run the cipher benchmark (not part of the tests)
 # make bench-files - time whole files, vellumor-cli beside cat and openssl enc
+# make bench-age - export-age beside its two halves measured alone
 # make bench-identify - how often identify judges right, on a corpus of real
 #               files made from what the system has installed
 # make bench-evidence - how often noise passes each test of a decryption
@@ -32,7 +33,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options pieces
 
-.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong bench-recover clean \
+.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-age bench-identify bench-evidence bench-wrong bench-recover clean \
 	package test-packages windows install abi-check
 
 all: build
@@ -64,7 +65,7 @@ sanitize:
 
 # What runs on threads (the batch's pool, and the file job it runs) under
 # ThreadSanitizer: the tests labelled threads, without Qt.
-TSAN_TESTS = job_test job_posix_test bufferedfile_test batch_test recover_test lib_test
+TSAN_TESTS = job_test job_posix_test bufferedfile_test batch_test recover_test lib_test age_test
 tsan:
 	@$(MAKE) --no-print-directory configure BUILD=build-tsan \
 		CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMOR_TSAN=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON"
@@ -138,6 +139,12 @@ bench-files:
 	@scripts/install-deps time
 	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
 	bench/wholefile.sh build-bench/bin/vellumor-cli
+
+# export-age beside its two halves measured alone (bench/age.sh).
+bench-age:
+	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
+	@cmake --build build-bench -j $(JOBS) --target vellumor-cli vellumor-age-bench
+	bench/age.sh build-bench/bin
 
 # The identification's error rates on a corpus of real files of many kinds
 # (bench/identify.sh); libmagic names the types, the rest makes the files.

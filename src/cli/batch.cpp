@@ -1,4 +1,4 @@
-// encrypt-files and decrypt-files: the options as a batch plan, the pass
+// encrypt-files, decrypt-files and export-age-files: the options as a batch plan, the pass
 // phrase asked once, the progress line and the report of every file.
 #include "cli/commands.h"
 
@@ -13,6 +13,7 @@
 #include "cli/progress.h"
 #include "cli/say.h"
 #include "cli/usage.h"
+#include "job/ageexport.h"
 #include "job/batch.h"
 #include "platform/interrupts.h"
 
@@ -96,7 +97,10 @@ std::string JsonReport(const TItem& item)
 
 } // namespace
 
-int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
+namespace {
+
+// The files to FILE.vlm or from it, or with `age` from it to FILE.age.
+int RunFiles(const TOptions& o, TFileJobDirection direction, bool age)
 {
     if (o.operands.empty())
         throw EUsage(o.command + " needs at least one FILE");
@@ -112,12 +116,19 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
     for (const std::string& name : o.operands)
         if (name == "-")
             throw EUsage(o.command + " takes files, not standard input ('-'); use ./- for a file of that name");
-    const TBatchPlan plan = Plan(o, direction);
+    TBatchPlan plan = Plan(o, direction);
+    // Read, like the other pass phrase, only once there is something to do.
+    TSecret agePassphrase;
+    const TAgeTarget target{agePassphrase, o.workFactor};
+    if (age)
+        plan.age = &target;
     std::vector<TItem> items = PlanBatch(plan, o.operands);
 
     // Nothing to do asks for nothing.
     if (std::ranges::any_of(items, [](const TItem& item) { return item.outcome == TOutcome::Pending; })) {
         const TKeyCandidates keys = ReadRunKeys(o, direction);
+        if (age)
+            agePassphrase = ReadAgePassphrase(o);
         // The first interrupt stops every run at its next slice, and each
         // removes its own temporary file; a second one ends the process.
         const TInterruptScope interrupts(TInterruptMode::Stop);
@@ -154,4 +165,14 @@ int RunBatchCommand(const TOptions& o, TFileJobDirection direction)
     if (const int status = EndIfInterrupted())
         return status;
     return failed > noise ? 1 : noise > 0 ? NoiseStatus : notDurable > 0 ? NotDurableStatus : 0;
+}
+
+} // namespace
+
+int RunBatchCommand(const TOptions& o, TFileJobDirection direction) { return RunFiles(o, direction, false); }
+
+int RunAgeBatchCommand(const TOptions& o, TFileJobDirection direction)
+{
+    CheckAgeAvailable(o);
+    return RunFiles(o, direction, true);
 }

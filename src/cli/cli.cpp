@@ -53,14 +53,20 @@ const TCommandRow Commands[] = {
      "OUTPUT: INPUT.vlm"},
     {"decrypt",       Decrypt, RunFileCommand,  CommonOptions | FileOptions | DecryptOptions,
      "[options] INPUT [OUTPUT]", "OUTPUT: INPUT less .vlm"},
-    {"encrypt-files", Encrypt, RunBatchCommand, CommonOptions | FileOptions | BatchOptions | ReportOptions,
-     "[options] FILE...", "each FILE to FILE.vlm"},
+    {"encrypt-files", Encrypt, RunBatchCommand,
+     CommonOptions | FileOptions | BatchOptions | RemoveOptions | ReportOptions, "[options] FILE...",
+     "each FILE to FILE.vlm"},
     {"decrypt-files", Decrypt, RunBatchCommand,
-     CommonOptions | FileOptions | BatchOptions | DecryptOptions | ReportOptions, "[options] FILE.vlm...",
-     "each FILE.vlm to FILE"},
+     CommonOptions | FileOptions | BatchOptions | DecryptOptions | RemoveOptions | ReportOptions,
+     "[options] FILE.vlm...", "each FILE.vlm to FILE"},
     {"encrypt-text",  Encrypt, RunTextCommand,  CommonOptions, "[options]", "standard input -> one Base64 line"},
     {"decrypt-text",  Decrypt, RunTextCommand,  CommonOptions | DecryptOptions, "[options]",
      "Base64 on standard input -> bytes"},
+    {"export-age",    Decrypt, RunAgeCommand,   CommonOptions | FileOptions | DecryptOptions | RemoveOptions | AgeOptions,
+     "[options] INPUT [OUTPUT]", "OUTPUT: INPUT less .vlm, plus .age"},
+    {"export-age-files", Decrypt, RunAgeBatchCommand,
+     CommonOptions | FileOptions | BatchOptions | DecryptOptions | RemoveOptions | AgeOptions, "[options] FILE.vlm...",
+     "each FILE.vlm to FILE.age"},
     {"identify",      Decrypt, RunIdentifyCommand, CommonOptions | ReportOptions, "[options] FILE...",
      "which algorithm and pass phrase bytes fit"},
     {"recover",       Decrypt, RunRecoverCommand, CommonOptions | RecoverOptions, "[options] FILE...",
@@ -175,8 +181,8 @@ std::string OptionUsage(const TOptionRow& row)
 }
 
 // The option groups in the order of --help.
-constexpr TOptionGroup Groups[] = {CommonOptions, DecryptOptions, FileOptions,
-                                   BatchOptions,  ReportOptions,  RecoverOptions};
+constexpr TOptionGroup Groups[] = {CommonOptions, DecryptOptions, FileOptions, BatchOptions,
+                                   RemoveOptions, ReportOptions,  AgeOptions,  RecoverOptions};
 
 // The lines of the options of `group`.
 std::string GroupUsage(TOptionGroup group)

@@ -54,6 +54,15 @@ int RunFileCommand(const TOptions& o, TFileJobDirection direction);
 // else NoiseStatus when any was refused as noise, else NotDurableStatus
 // when any output may not be on the disk yet.
 int RunBatchCommand(const TOptions& o, TFileJobDirection direction);
+// export-age, export-age-files: as decrypt and decrypt-files, into age
+// files (see RunAgeExport) under the pass phrase ReadAgePassphrase reads.
+int RunAgeCommand(const TOptions& o, TFileJobDirection direction);
+int RunAgeBatchCommand(const TOptions& o, TFileJobDirection direction);
+// Raises EFileError naming the command where this build has no age files.
+void CheckAgeAvailable(const TOptions& o);
+// The age file's pass phrase from its options, or asked twice on the
+// terminal; as age takes it, its UTF-8 bytes, never empty.
+TSecret ReadAgePassphrase(const TOptions& o);
 // Each FILE's start decrypted with every algorithm and key candidate; the
 // plausible candidates listed. Exit status 0 when each file has exactly one.
 int RunIdentifyCommand(const TOptions& o, TFileJobDirection direction);

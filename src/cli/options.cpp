@@ -42,20 +42,29 @@ bool IsNumber(const std::string& n)
            std::all_of(n.begin(), n.end(), [](unsigned char d) { return std::isdigit(d) != 0; });
 }
 
-void SetPassphrase(TOptions& o, TPassphraseSource::TKind kind, const char* value)
+// One of the options of a pass phrase's source: --passphrase-file, or with
+// the source's prefix --age-passphrase-file, and so on.
+void SetSource(TPassphraseSource& source, bool& given, TPassphraseSource::TKind kind, const char* value)
 {
-    if (o.passphraseGiven)
-        throw EUsage("give at most one pass phrase option");
-    o.passphraseGiven = true;
-    o.passphrase.kind = kind; // allowEmpty stays as given, before or after
-    o.passphrase.value = value;
+    const std::string option = "--" + source.optionPrefix + "passphrase-";
+    if (given)
+        throw EUsage(source.optionPrefix.empty() ? "give at most one pass phrase option"
+                                                 : "give at most one age pass phrase option");
+    if (kind == TPassphraseSource::TKind::Descriptor && !IsNumber(value))
+        throw EUsage(option + "fd needs a descriptor number, not '" + std::string(value) + "'");
+    given = true;
+    source.kind = kind; // allowEmpty stays as given, before or after
+    source.value = value;
 }
 
-void SetPassphraseFd(TOptions& o, const char* value)
+void SetPassphrase(TOptions& o, TPassphraseSource::TKind kind, const char* value)
 {
-    if (!IsNumber(value))
-        throw EUsage("--passphrase-fd needs a descriptor number, not '" + std::string(value) + "'");
-    SetPassphrase(o, TPassphraseSource::TKind::Descriptor, value);
+    SetSource(o.passphrase, o.passphraseGiven, kind, value);
+}
+
+void SetAgePassphrase(TOptions& o, TPassphraseSource::TKind kind, const char* value)
+{
+    SetSource(o.agePassphrase, o.agePassphraseGiven, kind, value);
 }
 
 void SetPassphraseEncoding(TOptions& o, const char* value)
@@ -82,6 +91,17 @@ void SetSuffix(TOptions& o, const char* value)
     // A separator would put the output in another folder.
     if (o.suffix.empty() || o.suffix.find_first_of(PathSeparators) != std::string::npos)
         throw EUsage("--suffix needs a suffix without '" + std::string(PathSeparators) + "', not '" + o.suffix + "'");
+}
+
+void SetWorkFactor(TOptions& o, const char* value)
+{
+    // Below 2^10 a guess costs next to nothing; above 2^22 age refuses the file.
+    constexpr unsigned long Least = 10;
+    const unsigned long n = IsNumber(value) ? std::stoul(value) : 0;
+    if (n < Least || n > AgeMaxWorkFactor)
+        throw EUsage("--work-factor needs a number from " + std::to_string(Least) + " to " +
+                     std::to_string(AgeMaxWorkFactor) + ", not '" + std::string(value) + "'");
+    o.workFactor = static_cast<unsigned>(n);
 }
 
 void SetJobs(TOptions& o, const char* value)
@@ -130,7 +150,8 @@ const TOptionRow Rows[] = {
      "the pass phrase is the file's first line,\n"
      "without its line end (LF or CRLF), at most\n"
      "64 KiB"},
-    {"passphrase-fd", 0, "N", CommonOptions, SetPassphraseFd,
+    {"passphrase-fd", 0, "N", CommonOptions,
+     [](TOptions& o, const char* v) { SetPassphrase(o, TKind::Descriptor, v); },
      "the same, read from file descriptor N"},
     {"passphrase-env", 0, "VAR", CommonOptions,
      [](TOptions& o, const char* v) { SetPassphrase(o, TKind::Environment, v); },
@@ -188,10 +209,10 @@ const TOptionRow Rows[] = {
      [](TOptions& o, const char*) { o.skipExisting = true; },
      "pass over a file whose output is there already\n"
      "(counted as skipped), as when running again"},
-    {"remove-input", 0, nullptr, BatchOptions,
+    {"remove-input", 0, nullptr, RemoveOptions,
      [](TOptions& o, const char*) { o.removeInput = true; },
      "delete each input once its output is complete\n"
-     "and on disk"},
+     "and on disk (an age file read back whole too)"},
     {"json", 0, nullptr, ReportOptions,
      [](TOptions& o, const char*) { o.json = true; },
      "one JSON object a line on standard output for\n"
@@ -212,6 +233,20 @@ const TOptionRow Rows[] = {
     {"skip", 0, "N", RecoverOptions, SetSkip,
      "start after the first N candidates (what an\n"
      "interrupted run says resumes it)"},
+    {"age-passphrase-file", 0, "FILE", AgeOptions,
+     [](TOptions& o, const char* v) { SetAgePassphrase(o, TKind::File, v); },
+     "the age file's pass phrase, as --passphrase-file\n"
+     "reads it (asked twice on the terminal otherwise)"},
+    {"age-passphrase-fd", 0, "N", AgeOptions,
+     [](TOptions& o, const char* v) { SetAgePassphrase(o, TKind::Descriptor, v); },
+     "the same, read from file descriptor N"},
+    {"age-passphrase-env", 0, "VAR", AgeOptions,
+     [](TOptions& o, const char* v) { SetAgePassphrase(o, TKind::Environment, v); },
+     "the same, from environment variable VAR"},
+    {"work-factor", 0, "N", AgeOptions, SetWorkFactor,
+     "scrypt's cost for the age file: 2^N steps and\n"
+     "2^N KiB of memory (default 18, as age -p; 10\n"
+     "to 22)"},
 };
 // clang-format on
 
@@ -305,7 +340,7 @@ const TVLM_cipherclass& FixedAlgorithm(const TOptions& o)
     if (!o.algorithmGiven)
         return DefaultAlgorithm();
     if (!o.algorithm)
-        throw EUsage("-a auto is for decrypt, decrypt-files and identify only");
+        throw EUsage("-a auto is for decrypt, decrypt-files, export-age, export-age-files and identify only");
     return *o.algorithm;
 }
 

@@ -8,6 +8,7 @@
 
 #include "cipher/cipher.h"
 #include "cli/passphrase.h"
+#include "job/age.h"
 #include "job/direction.h"
 #include "job/runcipher.h"
 
@@ -29,7 +30,7 @@ struct TOptions {
     // decrypt, decrypt-files and decrypt-text only
     bool acceptNoise = false;
     bool strict = false;
-    // encrypt-files and decrypt-files only
+    // encrypt-files and decrypt-files only (and removeInput export-age too)
     bool recursive = false;
     bool followLinks = false;
     bool removeInput = false;
@@ -44,6 +45,11 @@ struct TOptions {
     std::vector<std::string> candidateLists, patternFiles;
     bool countOnly = false;
     std::uint64_t skip = 0;
+    // export-age and export-age-files only: the age file's pass phrase and
+    // scrypt's work factor
+    TPassphraseSource agePassphrase{.optionPrefix = "age-"};
+    bool agePassphraseGiven = false;
+    unsigned workFactor = AgeWorkFactor;
     // The options given, in order, so that a command can refuse those it does not take.
     std::vector<const TOptionRow*> given;
     // The first option given after an operand, if any.
@@ -59,7 +65,9 @@ enum TOptionGroup : unsigned {
     DecryptOptions = 4,
     FileOptions = 8,
     ReportOptions = 16, // what tells of many files
-    RecoverOptions = 32
+    RecoverOptions = 32,
+    RemoveOptions = 64,
+    AgeOptions = 128
 };
 
 // One option: its names, its value, the commands that take it, where it goes

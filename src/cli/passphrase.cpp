@@ -14,28 +14,31 @@
 
 namespace {
 
-[[noreturn]] void RefuseEmpty(const std::string& source)
+[[noreturn]] void RefuseEmpty(const TPassphraseSource& source, const std::string& name)
 {
-    throw EUsage(source + ": empty pass phrase refused (use --allow-empty-passphrase to accept it)");
+    throw EUsage(name + ": empty pass phrase refused" +
+                 (source.optionPrefix.empty() ? " (use --allow-empty-passphrase to accept it)" : ""));
 }
 
-std::unique_ptr<ITerminal> Terminal()
+std::unique_ptr<ITerminal> Terminal(const std::string& prefix)
 {
     try {
         return OpenTerminal();
     } catch (const ENoTerminal& e) {
-        throw EUsage("no pass phrase given and no " + e.Device + " to ask for it; use " +
-                     (HavePassphraseDescriptors ? "--passphrase-file, --passphrase-fd or --passphrase-env"
-                                                : "--passphrase-file or --passphrase-env"));
+        const std::string option = "--" + prefix + "passphrase-";
+        throw EUsage("no " + (prefix.empty() ? "" : prefix.substr(0, prefix.size() - 1) + " ") +
+                     "pass phrase given and no " + e.Device + " to ask for it; use " + option + "file" +
+                     (HavePassphraseDescriptors ? ", " + option + "fd" : "") + " or " + option + "env");
     }
 }
 
 // Asked again when the repeat differs, as often as this in all.
 constexpr int ConfirmationTries = 3;
 
-TSecret AskTerminal(bool confirm, bool allowEmpty)
+TSecret AskTerminal(bool confirm, const TPassphraseSource& source)
 {
-    const auto tty = Terminal();
+    const auto tty = Terminal(source.optionPrefix);
+    const bool age = !source.optionPrefix.empty();
     TSecret first, second;
     auto ask = [&](const char* prompt, TSecret& answer) {
         tty->Say(prompt);
@@ -47,13 +50,13 @@ TSecret AskTerminal(bool confirm, bool allowEmpty)
     };
     try {
         for (int tries = 1;; ++tries) {
-            ask("Pass phrase: ", first);
+            ask(age ? "New age pass phrase: " : "Pass phrase: ", first);
             // Refused at once, not after it was typed twice.
-            if (first.empty() && !allowEmpty)
-                RefuseEmpty("terminal");
+            if (first.empty() && !source.allowEmpty)
+                RefuseEmpty(source, "terminal");
             if (!confirm)
                 break;
-            ask("Repeat pass phrase: ", second);
+            ask(age ? "Repeat age pass phrase: " : "Repeat pass phrase: ", second);
             if (first == second)
                 break;
             if (tries == ConfirmationTries)
@@ -104,11 +107,10 @@ TSecret ReadPassphraseText(const TPassphraseSource& source, TPassphraseUse use)
         }
         throw std::logic_error("unknown pass phrase source");
     };
-    TSecret passphrase =
-        source.kind == TKind::Terminal ? AskTerminal(use != TPassphraseUse::Existing, source.allowEmpty) : read();
+    TSecret passphrase = source.kind == TKind::Terminal ? AskTerminal(use != TPassphraseUse::Existing, source) : read();
     WipeStackBelow(); // what the reading left there
     if (passphrase.empty() && !source.allowEmpty)
-        RefuseEmpty(SourceName(source));
+        RefuseEmpty(source, SourceName(source));
     // Taken as it is, as before; but typed text has none, so the likeliest
     // cause is a binary file (a key file, an image) named by mistake.
     if (passphrase.View().find('\0') != std::string_view::npos)
@@ -133,10 +135,11 @@ void CheckPassphraseSource(const TPassphraseSource& source)
 {
     if (source.kind != TPassphraseSource::TKind::Descriptor)
         return;
+    const std::string option = "--" + source.optionPrefix + "passphrase-";
     if (!HavePassphraseDescriptors)
-        throw EUsage("--passphrase-fd is not available on Windows; use --passphrase-file or --passphrase-env");
+        throw EUsage(option + "fd is not available on Windows; use " + option + "file or " + option + "env");
     if (!DescriptorOpen(source.value))
-        throw EUsage("--passphrase-fd " + source.value + ": descriptor not open");
+        throw EUsage(option + "fd " + source.value + ": descriptor not open");
 }
 
 std::optional<TFileId> PassphraseFileId(const TPassphraseSource& source)

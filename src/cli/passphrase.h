@@ -12,9 +12,12 @@
 
 struct TPassphraseSource {
     enum class TKind { Terminal, File, Descriptor, Environment } kind = TKind::Terminal;
-    std::string value;       // file name, descriptor number or variable name
+    std::string value{};     // file name, descriptor number or variable name
     bool allowEmpty = false; // take an empty pass phrase instead of refusing it
     std::string encoding{};  // name of the bytes wanted; empty: the system's
+    // "age-" for the age file's pass phrase, whose options and prompt say so;
+    // an empty one is always refused.
+    std::string optionPrefix{};
 };
 
 // What the pass phrase is read for: a file made with it before, the same

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "job/ageexport.h"
 #include "job/cipherpass.h"
 #include "job/filerun.h"
 #include "platform/interrupts.h"
@@ -124,12 +125,12 @@ private:
         const bool suffixed = HasSuffix(name, suffix);
         if (!decrypt_ && walked && suffixed)
             return Note(name, TOutcome::Skipped, "ends in " + suffix + " already");
-        if (decrypt_ && !suffixed) {
+        if (decrypt_ && !suffixed && (walked || !plan_.age)) {
             if (!walked)
                 Note(name, TOutcome::Failed, "name does not end in " + suffix);
             return;
         }
-        const std::string output = OutputName(plan_.direction, name, suffix);
+        const std::string output = plan_.age ? AgeOutputName(name, suffix) : OutputName(plan_.direction, name, suffix);
         std::optional<TFileId> id;
         if (info.kind == TKind::Regular)
             id = info.id;
@@ -201,20 +202,6 @@ void SkipExisting(std::vector<TItem>& items)
             SkipAsExisting(item);
 }
 
-// The input goes only once its output is on the disk, and only when its
-// name still leads to the very file that was read, as it was read.
-void RemoveCommitted(const std::string& name, const TFileRun& run, bool synced)
-{
-    const std::string kept = name + ": output written, input kept: ";
-    if (!synced || !run.InputId() || !run.InputState())
-        throw EFileError(kept + "the output is not a regular file");
-    try {
-        RemoveInput(name, *run.InputId(), *run.InputState());
-    } catch (const ENameError& e) {
-        throw EFileError(kept + e.what());
-    }
-}
-
 struct TBatch {
     const TBatchPlan& plan;
     // Taken once; no run needs the pass phrase itself.
@@ -241,17 +228,15 @@ void RunItem(TBatch& b, TItem& item)
         if (InterruptRequested())
             throw std::runtime_error("interrupted");
     };
+    if (b.plan.age) {
+        RunAgeExport(b.files, run, chosen, *b.plan.age, item.input, item.output, b.plan.removeInput, progress,
+                     b.fileThreads);
+        item.verdict = chosen.verdict;
+        return;
+    }
     const bool synced = run.Run(direction, *chosen.cipher, *chosen.key, progress, b.fileThreads);
-    const TJudgement& judgement = chosen.judgement;
-    // An encrypted file is often the only copy: it goes only where its
-    // decryption is data on strong evidence, not the noise of a mistyped
-    // pass phrase, nor noise that looks like data by chance (an empty one
-    // decrypts the same under any).
-    const bool doubtful = direction == TFileJobDirection::Decrypt && !judgement.strong && !run.Start().empty();
-    if (b.plan.removeInput && doubtful)
-        throw EFileError(item.input + ": output written, input kept: " +
-                         (judgement.plausibility == TPlausibility::Noise ? "the output " + std::string(NoiseExplanation)
-                                                                         : judgement.doubt));
+    if (b.plan.removeInput)
+        CheckInputRemovable(direction, chosen, run, item.input);
     item.verdict = chosen.verdict;
     if (b.plan.removeInput)
         RemoveCommitted(item.input, run, synced);

@@ -15,6 +15,8 @@
 #include "job/runcipher.h"
 #include "platform/files.h"
 
+struct TAgeTarget;
+
 // What the user asked of the batch.
 struct TBatchPlan {
     TFileJobDirection direction = TFileJobDirection::Encrypt;
@@ -29,6 +31,9 @@ struct TBatchPlan {
     unsigned threads = 0; // processors shared by those runs; 0: all there are
     // The pass phrase file, which no file of the batch may be.
     std::optional<TFileId> passphraseFile{};
+    // Decrypting into age files under this target (see RunAgeExport):
+    // FILE.vlm to FILE.age, and a file named without the suffix to FILE.age.
+    const TAgeTarget* age = nullptr;
 };
 
 struct TBatchItem {

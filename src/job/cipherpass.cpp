@@ -63,7 +63,9 @@ struct TSlot {
     enum class TState { Free, Read, Ciphered };
     std::uint8_t* data = nullptr;
     std::uint32_t size = 0;
-    std::uint32_t used = 0; // the most it has held, to erase
+    std::uint32_t used = 0;    // the most it has held, to erase
+    std::uint64_t offset = 0;  // of its first byte in the input
+    std::uint32_t written = 0; // what the writer writes: size, or what the sealer made of it
     // For CBC decryption: the cipher block before the chunk, the initial
     // vector before the first.
     std::array<std::uint8_t, MaxBlockSize> chain{};
@@ -76,7 +78,7 @@ struct TSlot {
 class TPass final {
 public:
     TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
-          TVLM_stream& output, std::optional<std::uint64_t> byteCount, unsigned threads);
+          TVLM_stream& output, std::optional<std::uint64_t> byteCount, unsigned threads, IChunkSealer* sealer);
     ~TPass();
     TPass(const TPass&) = delete;
     TPass& operator=(const TPass&) = delete;
@@ -99,8 +101,12 @@ private:
     void Fill(TSlot& slot);
     // Ends the threads' waits: the pass goes no further.
     void Stop() noexcept;
+    // The threads' first wait: until the headroom is given back, since the
+    // input's buffer, allocated at its first read, is what it is kept for.
+    void AwaitStart();
 
     const std::optional<std::uint64_t> byteCount_;
+    IChunkSealer* const sealer_;
     TVLM_stream& input_;
     TVLM_stream& output_;
     void (TVLM_cipher::*op_)(const std::uint8_t*, std::uint8_t*, std::uint32_t);
@@ -128,12 +134,12 @@ private:
     std::condition_variable changed_;
     // Chunks are numbered from 0; the next each stage handles.
     std::uint64_t readNext_ = 0, cipherNext_ = 0, writeNext_ = 0;
-    bool readDone_ = false, cipherDone_ = false, stopped_ = false;
+    bool readDone_ = false, cipherDone_ = false, stopped_ = false, started_ = false;
 };
 
 TPass::TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
-             TVLM_stream& output, std::optional<std::uint64_t> byteCount, unsigned threads)
-    : byteCount_(byteCount), input_(input), output_(output),
+             TVLM_stream& output, std::optional<std::uint64_t> byteCount, unsigned threads, IChunkSealer* sealer)
+    : byteCount_(byteCount), sealer_(sealer), input_(input), output_(output),
       op_(direction == TFileJobDirection::Encrypt ? &TVLM_cipher::EncryptBuffer : &TVLM_cipher::DecryptBuffer)
 {
     key.Key(cipher);
@@ -181,10 +187,11 @@ TPass::TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphrase
 
 std::size_t TPass::AllocateRing(std::size_t wanted, std::optional<std::uint64_t> byteCount)
 {
-    const std::uint32_t capacity =
+    const std::uint32_t chunk =
         byteCount
             ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(*byteCount, 1), PassChunkSize))
             : PassChunkSize;
+    const auto capacity = static_cast<std::uint32_t>(sealer_ ? sealer_->SealedSize(chunk) : chunk);
     // More than one slot only for a file of more than one chunk: each slot
     // is then a whole chunk, and starts aligned. Under a memory limit the
     // pass takes as many as there is room for; one it cannot do without.
@@ -221,6 +228,7 @@ TPass::~TPass()
 void TPass::Fill(TSlot& slot)
 {
     slot.size = 0;
+    slot.offset = read_;
     slot.failure = nullptr;
     slot.last = false;
     if (independent_)
@@ -291,9 +299,15 @@ bool TPass::CipherNext(TVLM_cipher& cipher)
         if (independent_)
             static_cast<TVLM_blockcipher&>(cipher).LoadIV(slot->chain.data());
         (cipher.*op_)(slot->data, slot->data, slot->size);
+        slot->written = slot->size;
+        // A chunk that failed to be read is written no further.
+        if (sealer_ && !slot->failure) {
+            slot->written = static_cast<std::uint32_t>(sealer_->Seal(slot->offset, slot->data, slot->size, slot->last));
+            slot->used = std::max(slot->used, slot->written);
+        }
     } catch (...) {
         slot->failure = std::current_exception();
-        slot->size = 0;
+        slot->size = slot->written = 0;
     }
     {
         const std::lock_guard lock(lock_);
@@ -312,11 +326,11 @@ bool TPass::WriteNext(const TFileJobProgress& progress)
         changed_.wait(lock, [&] { return slot->state == TSlot::TState::Ciphered; });
     }
     // The stream operation ignores what a write reports; this does not.
-    const std::uint32_t n = slot->size > 0 ? output_.Write(slot->data, slot->size) : 0;
-    if (n != slot->size)
-        throw EFileJobShort(EFileJobShort::TSide::Output, "wrote " + PartOfWholeText(n, slot->size));
+    const std::uint32_t n = slot->written > 0 ? output_.Write(slot->data, slot->written) : 0;
+    if (n != slot->written)
+        throw EFileJobShort(EFileJobShort::TSide::Output, "wrote " + PartOfWholeText(n, slot->written));
     const std::uint64_t before = written_;
-    written_ += n;
+    written_ += slot->size;
     if (progress && (slot->last || before / SliceSize != written_ / SliceSize))
         progress(written_);
     if (slot->failure)
@@ -340,6 +354,12 @@ void TPass::Stop() noexcept
     changed_.notify_all();
 }
 
+void TPass::AwaitStart()
+{
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [&] { return started_ || stopped_; });
+}
+
 void TPass::Run(const TFileJobProgress& progress)
 {
     std::vector<std::jthread> helpers;
@@ -357,12 +377,14 @@ void TPass::Run(const TFileJobProgress& progress)
     if (threaded_) {
         try {
             helpers.emplace_back([this] {
+                AwaitStart();
                 while (ReadNext()) {
                 }
             });
             reading = true;
             for (TVLM_cipher* cipher : ciphers_) {
                 helpers.emplace_back([this, cipher] {
+                    AwaitStart();
                     while (CipherNext(*cipher)) {
                     }
                 });
@@ -373,6 +395,11 @@ void TPass::Run(const TFileJobProgress& progress)
         }
     }
     headroom_.reset();
+    {
+        const std::lock_guard lock(lock_);
+        started_ = true;
+    }
+    changed_.notify_all();
     do {
         if (!reading)
             ReadNext();
@@ -385,11 +412,11 @@ void TPass::Run(const TFileJobProgress& progress)
 
 void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
                 TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress,
-                unsigned threads)
+                unsigned threads, IChunkSealer* sealer)
 {
     TWipeCipher wipe{cipher};
     try {
-        TPass(direction, cipher, key, input, output, byteCount, threads).Run(progress);
+        TPass(direction, cipher, key, input, output, byteCount, threads, sealer).Run(progress);
     } catch (const std::bad_alloc&) {
         throw ENotEnoughMemory(direction);
     }

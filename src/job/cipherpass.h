@@ -2,6 +2,7 @@
 // it, wipe it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -45,6 +46,21 @@ inline constexpr std::uint32_t PassChunkSize = 1 << 20;
 // limit, and each costs a chunk of memory.
 inline constexpr unsigned PassMaxThreads = 16;
 
+// What a pass makes of each chunk after the cipher, on the thread that
+// ciphered it, so that it runs on as many at once: the age writer seals it.
+class IChunkSealer {
+public:
+    virtual ~IChunkSealer() = default;
+    // The most that `size` bytes can become.
+    virtual std::size_t SealedSize(std::size_t size) const = 0;
+    // Turns the `size` bytes at `data` (the input's from `offset`, a
+    // multiple of PassChunkSize, and its end where `last`) into what is
+    // written in their place, in the same buffer, which has room for
+    // SealedSize(size); returns its size. Called once for each chunk, in any
+    // order and on any thread.
+    virtual std::size_t Seal(std::uint64_t offset, std::uint8_t* data, std::size_t size, bool last) = 0;
+};
+
 // Keys `cipher` from `key` and runs byteCount bytes of the input through it
 // into the output, as one CBC pass of any length; an input with more than
 // byteCount bytes is an error. Without byteCount it reads to the input's
@@ -61,6 +77,8 @@ inline constexpr unsigned PassMaxThreads = 16;
 // stream) the pass runs on the calling thread alone. Where memory or threads
 // are short it runs with fewer chunks in flight and fewer threads, down to
 // one chunk on the calling thread; below that it raises ENotEnoughMemory.
+// With `sealer` each chunk is written as it makes it; `progress` still
+// counts the input's bytes.
 void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
                 TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress = {},
-                unsigned threads = 1);
+                unsigned threads = 1, IChunkSealer* sealer = nullptr);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "job/plausibility.h"
+#include "platform/walk.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::span<const std::uint8_t> TFileRun::Start()
 }
 
 bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
-                   const TFileJobProgress& progress, unsigned threads)
+                   const TFileJobProgress& progress, unsigned threads, TOutputFormat* format)
 {
     // Until Commit the output is a temporary file, which Discard (or the
     // destructor, for anything else raised) removes; the file of that name
@@ -65,7 +66,9 @@ bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPass
             progress(0);
         startRead_ = true; // the input is read from here on, and then closed
         TReplayedInput input(start_, *input_);
-        CipherPass(direction, cipher, key, input, *output, length_, progress, threads);
+        if (format)
+            format->Begin(*output);
+        CipherPass(direction, cipher, key, input, *output, length_, progress, threads, format);
         input_->Close();
         const bool regular = output->Id().has_value();
         output->Commit();
@@ -81,4 +84,16 @@ bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPass
         failure = e.what();
     }
     throw EFileRunError(failure, output->Discard());
+}
+
+void RemoveCommitted(const std::string& name, const TFileRun& run, bool synced)
+{
+    const std::string kept = name + ": output written, input kept: ";
+    if (!synced || !run.InputId() || !run.InputState())
+        throw EFileError(kept + "the output is not a regular file");
+    try {
+        RemoveInput(name, *run.InputId(), *run.InputState());
+    } catch (const ENameError& e) {
+        throw EFileError(kept + e.what());
+    }
 }

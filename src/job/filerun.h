@@ -32,6 +32,14 @@ public:
     bool PartialRemoved;
 };
 
+// A format the output is written in, where it is more than the cipher's
+// bytes as they come (see TAgeWriter): a header, then each chunk sealed.
+class TOutputFormat : public IChunkSealer {
+public:
+    // Before the first chunk, into the output file.
+    virtual void Begin(TVLM_stream& file) = 0;
+};
+
 class TFileRun final {
 public:
     // Opens and locks the input and takes its length, before anything is
@@ -52,9 +60,10 @@ public:
     // clean-up; EFileNotDurable (the output in place) passes as it is. True
     // when the output is a regular file, so that the commit put it on the
     // disk. `threads` as CipherPass takes it (0: one per
-    // processor); `progress` runs on the calling thread.
+    // processor); `progress` runs on the calling thread. With `format`, the
+    // output is written in it; the input's length must then be known.
     bool Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
-             const TFileJobProgress& progress = {}, unsigned threads = 0);
+             const TFileJobProgress& progress = {}, unsigned threads = 0, TOutputFormat* format = nullptr);
 
     // The input's first bytes, up to PlausibilitySampleSize (all of a
     // shorter input): read once, from a pipe too, and given again to Run.
@@ -75,3 +84,9 @@ private:
     std::vector<std::uint8_t> start_;
     bool startRead_ = false;
 };
+
+// Removes the input once its output is on the disk (`synced`, as Run
+// returned), and only where its name still leads to the very file that was
+// read, as it was read; raises EFileError "NAME: output written, input
+// kept: why" otherwise.
+void RemoveCommitted(const std::string& name, const TFileRun& run, bool synced);

@@ -6,6 +6,7 @@
 
 #include "cipher/registry.h"
 #include "cipher/textcase.h"
+#include "job/plausibility.h"
 
 const TVLM_cipherclass& DefaultAlgorithm()
 {
@@ -103,4 +104,13 @@ std::string NoSingleCandidate(const TChoice& choice, std::span<const TCandidate>
         return "no candidate gives strong evidence of data (the pass phrase may be wrong): " + list;
     return std::to_string(choice.plausible.size()) +
            " candidates give plausible data, several on strong evidence: " + list;
+}
+
+void CheckInputRemovable(TFileJobDirection direction, const TRunCipher& chosen, TFileRun& run, const std::string& input)
+{
+    const TJudgement& judgement = chosen.judgement;
+    if (direction == TFileJobDirection::Decrypt && !judgement.strong && !run.Start().empty())
+        throw EFileError(input + ": output written, input kept: " +
+                         (judgement.plausibility == TPlausibility::Noise ? "the output " + std::string(NoiseExplanation)
+                                                                         : judgement.doubt));
 }

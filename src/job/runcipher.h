@@ -86,3 +86,11 @@ std::string Weakness(const TJudgement& j);
 // Why no candidate could be taken.
 std::string NoSingleCandidate(const TChoice& choice, std::span<const TCandidate> candidates,
                               const TKeyCandidates& keys);
+
+// An encrypted file is often the only copy: decrypting, its removal waits
+// for a decryption that is data on strong evidence, not the noise of a
+// mistyped pass phrase, nor noise that looks like data by chance (an empty
+// one decrypts the same under any). Raises EFileError "INPUT: output
+// written, input kept: why" where it is doubtful.
+void CheckInputRemovable(TFileJobDirection direction, const TRunCipher& chosen, TFileRun& run,
+                         const std::string& input);

@@ -343,8 +343,10 @@ TEST_F(BatchTest, UsageErrors)
         {{"encrypt-files", "--jobs=x", dir / "f"}, "--jobs needs a number"},
         {{"encrypt-files", "--suffix", "", dir / "f"}, "--suffix needs a suffix without '/'"},
         {{"encrypt-files", "--suffix", "a/b", dir / "f"}, "--suffix needs a suffix without '/'"},
-        {{"encrypt", "-r", dir / "f", dir / "g"}, "option -r is for encrypt-files and decrypt-files only"},
-        {{"decrypt-text", "--remove-input"}, "option --remove-input is for encrypt-files and decrypt-files only"},
+        {{"encrypt", "-r", dir / "f", dir / "g"},
+         "option -r is for encrypt-files, decrypt-files and export-age-files only"},
+        {{"decrypt-text", "--remove-input"},
+         "option --remove-input is for encrypt-files, decrypt-files, export-age and export-age-files only"},
         // A file a glob gave, named like an option, is not taken for one.
         {{"encrypt-files", dir / "f", "--remove-input"},
          "option --remove-input after a FILE: encrypt-files takes its options before the files"},

@@ -561,14 +561,14 @@ TEST_F(CliInputTest, AmbiguousOrMistypedLongOptionsNameTheCandidates)
 // --version take any option and use none.
 TEST_F(CliInputTest, CommandsRefuseTheOptionsTheyDoNotTake)
 {
-    const std::string files = " is for encrypt-files and decrypt-files only";
+    const std::string files = " is for encrypt-files, decrypt-files and export-age-files only";
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"encrypt", "--recursive", in, out}, "option -r" + files},
         {{"decrypt", "--suffix=.x", "-r", in, out}, "option -r" + files},
         {{"encrypt-text", "--suffix=.x"},
-         "option --suffix is for encrypt, decrypt, encrypt-files and decrypt-files only"},
+         "option --suffix is for encrypt, decrypt, encrypt-files, decrypt-files, export-age and export-age-files only"},
         {{"encrypt", "--accept-noise", in, out},
-         "option --accept-noise is for decrypt, decrypt-files and decrypt-text only"},
+         "option --accept-noise is for decrypt, decrypt-files, decrypt-text, export-age and export-age-files only"},
         {{"encrypt-text", "-q", "--follow-links"}, "option --follow-links" + files},
         {{"selftest", "--jobs", "2"}, "option -j" + files},
     };

@@ -215,7 +215,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
         {{"encrypt-text", in}, "takes no file names"},
         {{"encrypt", "--threads", "0", in, out}, "--threads needs a number from 1 to 16, not '0'"},
         {{"decrypt-files", "--threads=17", in}, "--threads needs a number from 1 to 16, not '17'"},
-        {{"encrypt-text", "--threads", "2"}, "--threads is for encrypt, decrypt, encrypt-files and decrypt-files only"},
+        {{"encrypt-text", "--threads", "2"},
+         "--threads is for encrypt, decrypt, encrypt-files, decrypt-files, export-age and export-age-files only"},
         {{"selftest", "x"}, "takes no operands"},
         {{"encrypt", in, out}, "no terminal"},
     };

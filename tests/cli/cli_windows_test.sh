@@ -5,7 +5,8 @@
 # refusals (a second spelling or a hard link of the input as OUTPUT, an
 # existing OUTPUT without --force, OUTPUT in a missing folder) with the
 # native tool's exit code, the input intact and nothing left behind; Ctrl+C
-# in the middle of a run; identify and -a auto on a file keyed elsewhere.
+# in the middle of a run; identify and -a auto on a file keyed elsewhere;
+# the age commands, not available there.
 # Usage: cli_windows_test.sh WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI
 set -eu
 . "$(dirname "$0")/wine_common.sh"
@@ -156,6 +157,15 @@ win encrypt -q --passphrase-fd 0 "$input" out 2>err </dev/null
 code=$?
 set -e
 [ "$code" -eq 2 ] && grep -qF "not available on Windows" err || fail "--passphrase-fd: $code $(cat err)"
+
+# No libsodium for Windows: the age commands say so before asking anything.
+for command in export-age export-age-files; do
+    set +e
+    win $command -q "$input" 2>err </dev/null
+    code=$?
+    set -e
+    [ "$code" -eq 1 ] && grep -qF "$command is not available on this system" err || fail "$command: $code $(cat err)"
+done
 
 # Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) ends the run
 # with the status of SIGINT on Linux, its temporary file removed and the old

@@ -159,7 +159,9 @@ TEST_F(IdentifyTest, AutoTakesTheOneCandidateOrWritesNothing)
 
     r = RunCli({"encrypt", "-a", "auto", "--passphrase-env", "X", dir / "plain", dir / "x"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("-a auto is for decrypt, decrypt-files and identify only"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("-a auto is for decrypt, decrypt-files, export-age, export-age-files and identify only"),
+              std::string::npos)
+        << r.err;
 }
 
 // Only a single candidate on strong evidence is taken, and marked where weak.
