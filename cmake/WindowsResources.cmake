@@ -23,9 +23,8 @@ function(vlm_windows_resources target description)
     set(VLM_MANIFEST_SETTINGS "${ARG_MANIFEST_SETTINGS}")
     set(VLM_RC_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest.in ${VLM_RC_MANIFEST} @ONLY)
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc
-                   @ONLY)
-    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc PROPERTIES OBJECT_DEPENDS
-                                                                                          ${VLM_RC_MANIFEST})
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/version.rc.in ${script} @ONLY)
+    target_sources(${target} PRIVATE ${script})
+    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${VLM_RC_MANIFEST})
 endfunction()

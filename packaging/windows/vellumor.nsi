@@ -61,7 +61,8 @@ SectionEnd
     ClearErrors
     Delete "$INSTDIR\${NAME}"
     IfErrors 0 +3
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${NAME} is running. Close it, then choose Retry." /SD IDCANCEL IDRETRY -3
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${NAME} is running. Close it, then choose Retry." \
+        /SD IDCANCEL IDRETRY -3
     Abort "${NAME} is running, so Vellumor could not be removed."
 !macroend
 
