@@ -1,7 +1,7 @@
-// Prints what assistive technology reads from a window's controls through
-// oleacc: one line per child window, in the window's order, the name of its
-// client object, a tab and its value (a box's text); each empty where it has
-// none.
+// Prints what assistive technology reads from the controls of the windows
+// titled TITLE through oleacc: one line per child window, in each window's
+// order, the name of its client object, a tab and its value (a box's text);
+// each empty where it has none.
 // Usage: accessible_names.exe TITLE; exit 1 when no window has that title.
 #include <windows.h>
 
@@ -59,14 +59,25 @@ BOOL CALLBACK Collect(HWND window, LPARAM children)
 
 int wmain(int argc, wchar_t** argv)
 {
-    const HWND window = argc == 2 ? ::FindWindowW(nullptr, argv[1]) : nullptr;
-    if (!window)
+    if (argc != 2)
+        return 2;
+    std::vector<HWND> windows, titled;
+    ::EnumWindows(Collect, LPARAM(&windows));
+    for (HWND window : windows) {
+        wchar_t title[256] = {};
+        ::GetWindowTextW(window, title, int(std::size(title)));
+        if (std::wstring(title) == argv[1])
+            titled.push_back(window);
+    }
+    if (titled.empty())
         return 1;
     ::CoInitialize(nullptr);
-    std::vector<HWND> children;
-    ::EnumChildWindows(window, Collect, LPARAM(&children));
-    for (HWND child : children)
-        std::printf("%s\n", Describe(child).c_str());
+    for (HWND window : titled) {
+        std::vector<HWND> children;
+        ::EnumChildWindows(window, Collect, LPARAM(&children));
+        for (HWND child : children)
+            std::printf("%s\n", Describe(child).c_str());
+    }
     ::CoUninitialize();
     return 0;
 }

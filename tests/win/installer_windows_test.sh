@@ -3,15 +3,16 @@
 # under Program Files with a Start-menu shortcut, an entry among the
 # installed programs and the Crypt entry; the installed programs start and
 # carry the version and rights notice of the release, as the installer
-# does; an uninstall while the window runs stops with everything in place
-# and says so; once it is closed, the silent uninstaller removes all of it,
-# the Crypt entry included, and leaves no empty key. The portable .zip
-# holds the two programs.
-# Usage: installer_windows_test.sh WINE INSTALLER.EXE PORTABLE.ZIP VERSION-INFO.EXE
+# does; a silent uninstall while the window runs stops with everything in
+# place and exit code 2; one through its pages asks to close it and, once
+# it is closed and Retry chosen, removes all of it, the Crypt entry
+# included, and leaves no empty key. The portable .zip holds the two
+# programs.
+# Usage: installer_windows_test.sh WINE INSTALLER.EXE PORTABLE.ZIP VERSION-INFO.EXE ACCESSIBLE-NAMES.EXE
 set -eu
 here=$(dirname "$0")
 here=$(cd "$here" && pwd)
-installer=$2 portable=$3 version_info=$4
+installer=$2 portable=$3 version_info=$4 names=$5
 . "$here/../cli/wine_common.sh"
 . "$here/wine_gui.sh"
 
@@ -65,12 +66,20 @@ for f in vellumor.exe vellumor-cli.exe uninstall.exe; do
     [ -f "$folder/$f" ] || fail "$f removed while the program ran"
 done
 [ -f "$shortcut" ] && has_key "$uninstallKey" && verb_starts_installed || fail "entries removed while the program ran"
-stop
 
-# The uninstaller runs from a copy of itself, so it is waited for by what it
-# removes: all of it, since it goes on after the folder (the shortcut, then
-# the registry), and a check once the folder alone is gone failed now and then.
-"$wine" "$folder/uninstall.exe" /S || fail "uninstaller exited $?"
+# As a user meets it: asked to close the program; closed, Retry, and the
+# uninstall completes. It runs from a copy of itself, so it is waited for by
+# its windows and by what it removes: all of it, since it goes on after the
+# folder (the shortcut, then the registry), and a check once the folder
+# alone is gone failed now and then.
+setsid "$wine" "$folder/uninstall.exe" &
+keys "Vellumor Uninstall: Confirmation" Return
+visible "Vellumor Uninstall" >/dev/null
+"$wine" "$names" "Vellumor Uninstall" | tr -d '\r' | grep -q '^vellumor.exe is running. Close it, then choose Retry' ||
+    fail "not asked to close the program: $("$wine" "$names" "Vellumor Uninstall" | tr -d '\r' | tr '\n' '|')"
+stop
+keys "Vellumor Uninstall" Return
+keys "Vellumor Uninstall: Completed" Return
 for _ in $(seq 300); do
     [ -e "$folder" ] || [ -e "$shortcut" ] || has_key "$uninstallKey" || has_key "$verbKey" || break
     sleep 0.1
