@@ -1,8 +1,10 @@
 ; The Windows installer: both programs under Program Files, a Start-menu
-; shortcut and an entry among the installed programs; its uninstaller
-; removes all of it, and the Crypt entry the window writes for its user at
-; every start. Built by makensis (Debian's nsis) with
-;   makensis -DVERSION=x.y -DBINDIR=folder -DICON=file -DOUTFILE=file vellumor.nsi
+; shortcut, an entry among the installed programs and the Crypt entry for
+; the user who installs (the window rewrites it for its user at every
+; start); its uninstaller removes all of it, and refuses while either
+; program runs. Built by makensis (Debian's nsis) with
+;   makensis -DVERSION=x.yy -DFILEVERSION=x.y.y.0 "-DCOPYRIGHT=text" -DBINDIR=folder -DICON=file
+;            -DOUTFILE=file vellumor.nsi
 ; and run silently with /S; the uninstaller likewise.
 Unicode true
 Target amd64-unicode
@@ -11,18 +13,21 @@ RequestExecutionLevel admin
 ManifestDPIAware true
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellumor"
+; As the window writes it (desktop/shellverb.cpp).
+!define VERB_KEY "Software\Classes\*\Shell\Crypt"
 
 Name "Vellumor"
 OutFile "${OUTFILE}"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
 InstallDir "$PROGRAMFILES64\Vellumor"
-VIProductVersion "${VERSION}.0.0"
+VIProductVersion "${FILEVERSION}"
+VIFileVersion "${FILEVERSION}"
 VIAddVersionKey "ProductName" "Vellumor"
 VIAddVersionKey "FileDescription" "Vellumor installer"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "LegalCopyright" "© 2025 Vellumor"
+VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
 
 Page directory
 Page instfiles
@@ -46,17 +51,32 @@ Section
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+    WriteRegStr HKCU "${VERB_KEY}\command" "" '"$INSTDIR\vellumor.exe" "%1"'
 SectionEnd
+
+; A running program cannot be deleted: each is removed first, and while one
+; is running the user is asked to close it; cancelled (silently: at once),
+; the uninstaller stops with everything in place and says so.
+!macro RemoveProgram NAME
+    ClearErrors
+    Delete "$INSTDIR\${NAME}"
+    IfErrors 0 +3
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${NAME} is running. Close it, then choose Retry." \
+        /SD IDCANCEL IDRETRY -3
+    Abort "${NAME} is running, so Vellumor could not be removed."
+!macroend
 
 Section "Uninstall"
     SetShellVarContext all
     SetRegView 64
-    Delete "$INSTDIR\vellumor.exe"
-    Delete "$INSTDIR\vellumor-cli.exe"
+    !insertmacro RemoveProgram vellumor.exe
+    !insertmacro RemoveProgram vellumor-cli.exe
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\Vellumor.lnk"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
-    ; Written by the window, for the user who started it.
-    DeleteRegKey HKCU "Software\Classes\*\shell\Crypt"
+    ; With the keys above it that it alone filled, so that none is left empty.
+    DeleteRegKey HKCU "${VERB_KEY}"
+    DeleteRegKey /ifempty HKCU "Software\Classes\*\Shell"
+    DeleteRegKey /ifempty HKCU "Software\Classes\*"
 SectionEnd

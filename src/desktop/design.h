@@ -48,6 +48,9 @@ inline constexpr TColour BannerBackground{182, 189, 210};
 inline constexpr const char* InputPlaceholder = "Input filename";
 inline constexpr const char* OutputPlaceholder = "Output filename";
 inline constexpr const char* AlgorithmCaption = "Algorithms";
+// What assistive technology reads for the two boxes, which show no label.
+inline constexpr const char* InputBoxName = "Input file";
+inline constexpr const char* OutputBoxName = "Output file";
 // The list as designed, in two columns; the window keeps the first three in one.
 inline constexpr std::array<const char*, 6> Algorithms{"ICE", "DES", "Cast-128", "Cast-256", "Rijndael ", "Two Fish"};
 inline constexpr int DesignedColumns = 2;

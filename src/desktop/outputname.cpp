@@ -6,6 +6,11 @@
 namespace {
 
 constexpr std::string_view Extension = ".vlm";
+#ifdef _WIN32
+constexpr const char* Separators = "\\/:";
+#else
+constexpr const char* Separators = "/";
+#endif
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -21,4 +26,14 @@ std::string SuggestedOutputName(const std::string& input)
     if (encrypted && before != '/' && before != '\\')
         return input.substr(0, input.size() - Extension.size());
     return input + std::string(Extension);
+}
+
+std::string BrowseFolder(const std::string& name, const std::string& input)
+{
+    for (const std::string* candidate : {&name, &input}) {
+        const std::size_t end = candidate->find_last_of(Separators);
+        if (end != std::string::npos)
+            return candidate->substr(0, end + 1);
+    }
+    return {};
 }

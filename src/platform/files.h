@@ -97,8 +97,8 @@ public:
     virtual std::unique_ptr<IOutputFile> Create(const std::string& name, const IFileStream& input) = 0;
     // Raises EFileError where Create would refuse `name` for what is known
     // already: the file `input` holds under another name, a folder, what is
-    // not a file (ENotAFile), a folder that is not there to create it in.
-    // Creates nothing.
+    // not a file (ENotAFile), a folder that is not there to create it in,
+    // on Windows a file whose read-only attribute is set. Creates nothing.
     virtual void CheckOutput(const std::string& name, const IFileStream& input) = 0;
     // Whether something is there under `name`: following symbolic links as
     // Create does, or (without followLinks) a link to nothing included;

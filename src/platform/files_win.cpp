@@ -31,6 +31,7 @@ struct TProbe {
     bool disk = false;
     bool pipe = false;
     bool folder = false;
+    bool readOnly = false;
     DWORD volume = 0;
     unsigned long long index = 0;
     std::wstring final; // a disk file's own full name, links followed; empty where unknown
@@ -90,11 +91,21 @@ TProbe Probe(const std::wstring& path, const std::string& name)
         if (!::GetFileInformationByHandle(h.Get(), &info))
             RaiseError(name, ::GetLastError());
         probe.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        probe.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
         probe.volume = info.dwVolumeSerialNumber;
         probe.index = FileIndexOf(info);
         probe.final = FinalPath(h.Get());
     }
     return probe;
+}
+
+// A file whose read-only attribute is set is one its owner asked to keep:
+// Windows refuses to move another over it, which would fail only once the
+// whole run is done, and Wine would replace it, attribute and all.
+void RefuseReadOnly(const TProbe& probe, const std::string& name)
+{
+    if (probe.readOnly)
+        Raise(name, "is read-only");
 }
 
 // The device a name stands for whatever its folder and extension (AUX,
@@ -360,6 +371,7 @@ std::unique_ptr<TWinFile> TWinFile::Create(const std::string& name, const IFileS
     }
     if (target.exists && inputDisk && target.volume == in->volume_ && target.index == in->index_)
         Raise(name, "is the input file");
+    RefuseReadOnly(target, name);
 
     // A symbolic link of that name stays: the file it leads to is the one
     // replaced, or made where it leads when there is none yet.
@@ -606,6 +618,7 @@ void TWinFileSystem::CheckOutput(const std::string& name, const IFileStream& inp
             Raise(name, "is a folder");
         if (probe.disk && input.Id() == TFileId{probe.volume, probe.index})
             Raise(name, "is the input file");
+        RefuseReadOnly(probe, name);
         return;
     }
     const auto slash = name.find_last_of("\\/:");

@@ -33,8 +33,9 @@ public:
     // An existing disk file, opened for reading and shared with nobody.
     static std::unique_ptr<TWinFile> OpenRead(const std::string& name);
     // An output under `name` (see above). Refused, before anything is
-    // created, when `name` designates the file `input` holds, or a file
-    // another program holds, or (without replaceExisting) anything at all.
+    // created, when `name` designates the file `input` holds, a file
+    // another program holds, a read-only file, or (without replaceExisting)
+    // anything at all.
     static std::unique_ptr<TWinFile> Create(const std::string& name, const IFileStream& input, bool replaceExisting);
     // A duplicate of an inherited handle such as standard input or output;
     // `name` is used in messages only.

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "desktop/exceptions.h"
 #include "desktop/outputname.h"
@@ -40,6 +41,19 @@ std::wstring ProgramPath()
     return path;
 }
 
+// `folder`, or the user's documents where it is empty.
+std::wstring StartFolder(const std::string& folder)
+{
+    if (!folder.empty())
+        return Wide(folder);
+    PWSTR documents = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents)))
+        path = documents;
+    ::CoTaskMemFree(documents);
+    return path;
+}
+
 std::wstring TextOf(HWND window)
 {
     std::wstring text(std::size_t(::GetWindowTextLengthW(window)) + 1, L'\0');
@@ -66,19 +80,22 @@ TVellumorForm::TVellumorForm(const std::vector<std::wstring>& arguments)
         hwnd_, design::AlgorithmCaption, std::vector<std::string>(design::Algorithms.begin(), design::Algorithms.end()),
         design::DesignedColumns, background);
     AlgsRadioGroup->SetItemIndex(0);
-    const auto box = [this](const char* placeholder) {
+    const auto box = [this](const char* placeholder, const char* name) {
+        // An edit box is read by the label before it: this one is never shown.
+        ::CreateWindowExW(0, L"STATIC", Wide(name).c_str(), WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, hwnd_, nullptr,
+                          ::GetModuleHandleW(nullptr), nullptr);
         const HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
                                             0, 0, hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ::SendMessageW(edit, EM_SETCUEBANNER, FALSE, LPARAM(Wide(placeholder).c_str()));
         ::SendMessageW(edit, EM_SETLIMITTEXT, 32767, 0);
         return edit;
     };
-    boxInputFile = box(design::InputPlaceholder);
-    boxOutputFile = box(design::OutputPlaceholder);
+    boxInputFile = box(design::InputPlaceholder, design::InputBoxName);
+    boxOutputFile = box(design::OutputPlaceholder, design::OutputBoxName);
     JvSpeedButton4 = std::make_unique<TSpeedButton>(hwnd_, CmInputBrowse, "", background);
-    JvSpeedButton4->SetGlyph(openGlyph_);
+    JvSpeedButton4->SetGlyph(openGlyph_, design::OpenDialogTitle);
     JvSpeedButton5 = std::make_unique<TSpeedButton>(hwnd_, CmOutputBrowse, "", background);
-    JvSpeedButton5->SetGlyph(saveGlyph_);
+    JvSpeedButton5->SetGlyph(saveGlyph_, design::SaveDialogTitle);
     JvSpeedButton1 = std::make_unique<TSpeedButton>(hwnd_, CmEncrypt, design::EncryptCaption, background, true);
     JvSpeedButton2 = std::make_unique<TSpeedButton>(hwnd_, CmDecrypt, design::DecryptCaption, background);
     JvSpeedButton3 = std::make_unique<TSpeedButton>(hwnd_, CmAbout, design::AboutCaption, background);
@@ -245,6 +262,8 @@ void TVellumorForm::Browse(bool save)
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = DWORD(name.size());
     dialog.lpstrTitle = title.c_str();
+    const std::wstring folder = StartFolder(BrowseFolder(save ? OutputName() : InputName(), InputName()));
+    dialog.lpstrInitialDir = folder.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog))
         SetFileName(save ? boxOutputFile : boxInputFile, name.data());

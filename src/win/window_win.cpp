@@ -117,6 +117,9 @@ void TWindow::Create(const wchar_t* className, DWORD exStyle, DWORD style, HWND 
         cls.hInstance = instance;
         cls.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
         cls.hIcon = ::LoadIconW(instance, L"MAINICON");
+        // The dialog colour behind whatever a window does not paint itself;
+        // without a brush that is left black.
+        cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         cls.lpszClassName = className;
         ::RegisterClassExW(&cls);
     }
@@ -233,6 +236,12 @@ TSpeedButton::TSpeedButton(HWND parent, int id, const std::string& caption, COLO
     Create(L"VlmSpeedButton", 0, WS_CHILD | WS_VISIBLE, parent, caption_, HMENU(INT_PTR(id)));
 }
 
+void TSpeedButton::SetGlyph(HBITMAP glyph, const std::string& name)
+{
+    glyph_ = glyph;
+    ::SetWindowTextW(Handle(), Wide(name).c_str());
+}
+
 void TSpeedButton::SetCaption(const std::string& caption)
 {
     caption_ = Wide(caption);
@@ -324,9 +333,9 @@ void TSpeedButton::Paint(HDC dc)
     if (glyph_) {
         BITMAP bitmap{};
         ::GetObjectW(glyph_, sizeof bitmap, &bitmap);
-        // Whole factors only: a glyph of single pixels stays sharp.
-        const int factor = std::max(1, int(Dpi() / USER_DEFAULT_SCREEN_DPI));
-        const int width = bitmap.bmWidth * factor, height = bitmap.bmHeight * factor;
+        // At the monitor's scale, 150 % included: each pixel of the glyph
+        // becomes a whole number of pixels, one or two there.
+        const int width = Scaled(bitmap.bmWidth, Dpi()), height = Scaled(bitmap.bmHeight, Dpi());
         const HDC source = ::CreateCompatibleDC(dc);
         const HGDIOBJ old = ::SelectObject(source, glyph_);
         ::GdiTransparentBlt(dc, (r.right - width) / 2 + shift, (r.bottom - height) / 2 + shift, width, height, source,
@@ -352,7 +361,7 @@ void TSpeedButton::Paint(HDC dc)
 TSecretPanel::TSecretPanel(HWND parent, const std::string& text, COLORREF background)
     : text_(Wide(text)), background_(background)
 {
-    Create(L"VlmSecretPanel", 0, WS_CHILD | WS_VISIBLE, parent);
+    Create(L"VlmSecretPanel", 0, WS_CHILD | WS_VISIBLE, parent, text_); // read out whole
 }
 
 void TSecretPanel::SetActive(bool active)
@@ -431,7 +440,7 @@ TRadioGroup::TRadioGroup(HWND parent, const std::string& caption, const std::vec
     : caption_(Wide(caption)), columns_(std::max(1, columns)), background_(background),
       brush_(::CreateSolidBrush(background))
 {
-    Create(L"VlmRadioGroup", WS_EX_CONTROLPARENT, WS_CHILD | WS_VISIBLE, parent);
+    Create(L"VlmRadioGroup", WS_EX_CONTROLPARENT, WS_CHILD | WS_VISIBLE, parent, caption_);
     for (std::size_t i = 0; i < items.size(); ++i)
         buttons_.push_back(::CreateWindowExW(
             0, L"BUTTON", Wide(items[i]).c_str(), WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0),

@@ -57,7 +57,9 @@ public:
     UINT Dpi() const;
 
 protected:
-    // Registers the class on first use, with the program's icon.
+    // Registers the class on first use, with the program's icon and the
+    // dialog colour as its background. `title` is also what assistive
+    // technology reads.
     void Create(const wchar_t* className, DWORD exStyle, DWORD style, HWND parent, const std::wstring& title = {},
                 HMENU id = nullptr);
     virtual LRESULT Message(UINT message, WPARAM w, LPARAM l);
@@ -88,14 +90,15 @@ void RunModal(HWND window, HWND owner, const bool& done);
 void PumpMessages();
 
 // A graphic push button that takes no keyboard focus: bold navy caption,
-// bold yellow under the mouse, or a glyph scaled by whole factors. Clicks on
+// bold yellow under the mouse, or a glyph at the window's scale. Clicks on
 // the release of the left button over it, and with auto-repeat also 500 ms
 // after the press and every 100 ms after that while it stays pressed. A
 // click is a WM_COMMAND with its id to its parent.
 class TSpeedButton final : public TWindow {
 public:
     TSpeedButton(HWND parent, int id, const std::string& caption, COLORREF background, bool autoRepeat = false);
-    void SetGlyph(HBITMAP glyph) { glyph_ = glyph; }
+    // A glyph in place of a caption; `name` is what assistive technology reads.
+    void SetGlyph(HBITMAP glyph, const std::string& name);
     void SetFont(HFONT bold) { font_ = bold; }
     void SetCaption(const std::string& caption);
 

@@ -3,10 +3,11 @@
 # cipher the same bytes from a file with a non-ASCII name, decrypted back;
 # the pass phrase's bytes in the ANSI code page or a named one; the
 # refusals (a second spelling or a hard link of the input as OUTPUT, an
-# existing OUTPUT without --force, OUTPUT in a missing folder) with the
-# native tool's exit code, the input intact and nothing left behind; Ctrl+C
-# in the middle of a run; identify and -a auto on a file keyed elsewhere;
-# the age commands, not available there.
+# existing OUTPUT without --force, OUTPUT in a missing folder, a read-only
+# OUTPUT even with --force) with the native tool's exit code, the input
+# intact and nothing left behind; Ctrl+C in the middle of a run; identify
+# and -a auto on a file keyed elsewhere; the age commands, not available
+# there.
 # Usage: cli_windows_test.sh WINE VELLUMOR-CLI.EXE NATIVE-VELLUMOR-CLI
 set -eu
 . "$(dirname "$0")/wine_common.sh"
@@ -55,6 +56,11 @@ printf 'old' >existing
 refused existing "already exists (use --force to replace it)"
 [ "$(cat existing)" = old ] || fail "existing output changed"
 refused 'missing\out' "missing\\out: "
+# A read-only output is kept, attribute and all, even with --force.
+printf 'old' >readonly
+chmod a-w readonly
+refused readonly "readonly: is read-only" -f
+[ "$(cat readonly)" = old ] && [ "$(stat -c %a readonly)" = 444 ] || fail "read-only output changed"
 [ ! -e missing ] || fail "missing folder created"
 
 # The native tool's codes for the same refusals.

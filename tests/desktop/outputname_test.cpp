@@ -1,4 +1,5 @@
-// The output name both windows fill in for an input.
+// The output name both windows fill in for an input, and the folder their
+// browse dialogs open in.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +27,26 @@ TEST(OutputName, AddsOrDropsTheExtension)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SuggestedOutputName(c.input), c.output) << c.input;
+}
+
+TEST(OutputName, BrowseFolderIsTheBoxsOrTheInputsOrNone)
+{
+    const struct {
+        const char *name, *input, *folder;
+    } cases[] = {
+        {"/home/a/out.vlm", "/home/b/in", "/home/a/"},
+        {"", "/home/b/in", "/home/b/"},
+        {"out.vlm", "/home/b/in", "/home/b/"},
+        {"/out.vlm", "", "/"},
+        {"out.vlm", "in", ""},
+        {"", "", ""},
+#ifdef _WIN32
+        {"C:\\Docs\\out.vlm", "", "C:\\Docs\\"},
+        {"", "D:in", "D:"},
+#endif
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BrowseFolder(c.name, c.input), c.folder) << c.name << " | " << c.input;
 }
 
 } // namespace

@@ -238,6 +238,24 @@ TEST_F(WinFilesTest, OutputHeldByAnotherProgramIsRefused)
     ExpectInputIntactAndNoTemporaries();
 }
 
+// A read-only output is refused before anything is asked, and by Create
+// for one made read-only since; it keeps its bytes and its attribute.
+TEST_F(WinFilesTest, ReadOnlyOutputIsRefusedUpFront)
+{
+    const Bytes old{1, 2, 3};
+    WriteAll(out, old);
+    const std::wstring wide = WideFromUtf8(out, "");
+    ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(Encrypt(in, out), std::vector<std::string>{"File I/O error! / " + out + ": is read-only"});
+    auto input = TWinFile::OpenRead(in);
+    EXPECT_EQ(Failure([&] { TWinFile::Create(out, *input, true); }), out + ": is read-only");
+    EXPECT_EQ(ReadAll(out), old);
+    EXPECT_TRUE(::GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_READONLY);
+    ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL); // for the folder's removal
+    input.reset();
+    ExpectInputIntactAndNoTemporaries();
+}
+
 TEST_F(WinFilesTest, OldOutputStaysWholeUntilCommit)
 {
     const Bytes old = RandomBytes(5000, 2), fresh = RandomBytes(7000, 3);

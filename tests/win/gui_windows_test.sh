@@ -8,14 +8,17 @@
 # file the native tool made with Twofish under the pass phrase's UTF-8 bytes
 # opens through the offer, the output named from the input; a wrong pass
 # phrase gives the noise warning, whose default No writes nothing; F1
-# opens the About box; a long run shows its progress, and Cancel leaves the
-# old output as it was; the Crypt entry read back from Wine's registry; and a
-# start where the entry cannot be written still takes its file.
-# Usage: gui_windows_test.sh WINE VELLUMOR.EXE NATIVE-VELLUMOR-CLI UNWRITABLE-VERB.EXE
+# opens the About box; a long run shows its progress on the dialog colour,
+# and Cancel leaves the old output as it was; the Crypt entry read back from
+# Wine's registry; a start where the entry cannot be written still takes its
+# file; a read-only output refused before the pass phrase; the controls'
+# names through oleacc; the browse dialogs opening in the box's folder or
+# the user's documents; the browse glyphs at 150 %.
+# Usage: gui_windows_test.sh WINE VELLUMOR.EXE NATIVE-VELLUMOR-CLI UNWRITABLE-VERB.EXE ACCESSIBLE-NAMES.EXE
 set -eu
 here=$(dirname "$0")
 here=$(cd "$here" && pwd)
-unwritable=$4
+unwritable=$4 names=$5
 . "$here/../cli/wine_common.sh"
 . "$here/wine_gui.sh"
 # Wine's ANSI code page follows the locale: windows-1252.
@@ -117,6 +120,15 @@ passphrase long long
 visible Encrypting >/dev/null
 sleep 1
 shot Encrypting progress.png
+# Its client area has the dialog colour of the label behind the text, not
+# black: right of the text, left of the bar, between bar and Cancel, below.
+capture Encrypting 360 96
+behind=$(colour 330 19)
+for point in "6 44" "150 57" "6 90"; do
+    # shellcheck disable=SC2086
+    [ "$(colour $point)" = "$behind" ] || fail "progress window at $point is $(colour $point), not $behind"
+done
+[ "$behind" != "srgb(0,0,0)" ] || fail "progress window's label is black"
 keys Encrypting Escape
 gone Encrypting
 [ "$(cat big.vlm)" = old ] || fail "cancelled run changed the output"
@@ -135,5 +147,71 @@ passphrase pässwörd pässwörd
 keys Information Return
 cmp -s expected.vlm kept.vlm || fail "start without the entry lost its file argument"
 stop
+
+# A read-only output is refused before the pass phrase is asked, and keeps
+# its bytes and its attribute.
+printf 'old' >readonly.vlm
+chmod a-w readonly.vlm
+start "$(winpath "$input")"
+keys "Vellumor Veva" Tab Tab
+typed "Vellumor Veva" readonly.vlm
+xdotool key ctrl+e
+visible Error >/dev/null
+[ -z "$(xdotool search --onlyvisible --name '^Enter password phrase$')" ] || fail "pass phrase asked first"
+keys Error Return
+[ "$(cat readonly.vlm)" = old ] && [ "$(stat -c %a readonly.vlm)" = 444 ] || fail "read-only output changed"
+
+# read_box NAME: the value of the box that assistive technology names NAME
+# (after the label that names it).
+read_box() {
+    "$wine" "$names" "Vellumor Veva" | tr -d '\r' | awk -F '\t' -v name="$1" '$1 == name { v = $2 } END { print v }'
+}
+
+# A browse dialog opens in the folder of its box's name, or of the input's
+# where the box has a bare name.
+keys "Vellumor Veva" ctrl+s
+typed "Choose the output file" picked.vlm
+xdotool key Return
+gone "Choose the output file"
+[ "$(read_box "Output file")" = "$(winpath picked.vlm)" ] ||
+    fail "output dialog opened elsewhere: $(read_box "Output file")"
+stop
+
+# Started with no file, as from the Start menu, in the user's documents
+# rather than the folder it was started in. Every control that shows no
+# text of its own has a name for assistive technology.
+start
+"$wine" "$names" "Vellumor Veva" | tr -d '\r' | cut -f 1 >names
+for name in "Input file" "Output file" "Choose the input file" "Choose the output file" Algorithms; do
+    grep -qxF "$name" names || fail "no control named \"$name\"; names: $(tr '\n' '|' <names)"
+done
+grep -q '^Vellumor Veva  -  one file at a time' names || fail "the banner has no name"
+keys "Vellumor Veva" ctrl+o
+typed "Choose the input file" picked.txt
+xdotool key Return
+gone "Choose the input file"
+case $(read_box "Input file") in
+'C:\users\'*'\Documents\picked.txt') ;;
+*) fail "input dialog opened in $(read_box "Input file")" ;;
+esac
+
+# The browse glyphs follow the monitor's scale, 150 % too: the open glyph's
+# drawn pixels, found inside its button, are half as large again as at 100 %.
+glyph() {
+    capture "Vellumor Veva" $((367 * $1 / 96)) $((180 * $1 / 96))
+    inset=$((2 * $1 / 96))
+    size=$((22 * $1 / 96 - 2 * inset)) x=$((left + 338 * $1 / 96 + inset)) y=$((top + 8 * $1 / 96 + inset))
+    convert window.png -crop "${size}x$size+$x+$y" +repage -bordercolor 'rgb(223,224,228)' -border 1 -fuzz 5% \
+        -trim -format '%w %h' info:
+}
+set -- $(glyph 96)
+stop
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+start
+set -- "$@" $(glyph 144)
+stop
+"$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+[ $(($3 * 2 - $1 * 3)) -ge -2 ] && [ $(($3 * 2 - $1 * 3)) -le 2 ] && [ $(($4 * 2 - $2 * 3)) -ge -2 ] &&
+    [ $(($4 * 2 - $2 * 3)) -le 2 ] || fail "glyph of $1 x $2 pixels at 100 % is $3 x $4 at 150 %"
 
 ends gui_windows

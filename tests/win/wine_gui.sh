@@ -113,6 +113,23 @@ shot() {
     xwd -silent -id "$(visible "$1")" | convert xwd:- "$VELLUMOR_SCREENSHOTS/$2"
 }
 
+# capture NAME WIDTH HEIGHT: the window titled NAME, whose client area is
+# WIDTH by HEIGHT pixels, in window.png, and the client area's corner in it
+# as `left` and `top` (the frame as wide on three sides, the title bar above).
+capture() {
+    xdotool mousemove 0 0
+    sleep 0.5
+    xwd -silent -id "$(visible "$1")" | convert xwd:- window.png
+    set -- "$2" "$3" $(identify -format '%w %h' window.png)
+    left=$((($3 - $1) / 2))
+    top=$(($4 - $2 - left))
+}
+
+# colour X Y: the colour at the client point X,Y of the last capture.
+colour() {
+    convert window.png -format "%[pixel:p{$((left + $1)),$((top + $2))}]" info:
+}
+
 # The Windows name of a file in the scratch folder, as the Crypt entry gives it.
 winpath() {
     printf 'Z:%s\\%s' "$(pwd | tr / '\\')" "$1"
