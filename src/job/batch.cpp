@@ -17,6 +17,7 @@
 
 #include "job/cipherpass.h"
 #include "job/filerun.h"
+#include "job/passthreads.h"
 #include "platform/interrupts.h"
 #include "platform/processors.h"
 #include "platform/walk.h"
@@ -204,12 +205,20 @@ struct TBatch {
     const TKeyCandidates& keys;
     IFileSystem& files;
     std::vector<TItem*> work;
-    // The processors of threads, shared by the files run at once.
-    unsigned fileThreads = 1;
+    // Files run at once, and the processors they share.
+    unsigned jobs = 1, budget = 1;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
     std::atomic<std::uint64_t> bytes{0};
 };
+
+// The processors a file starting now may take: its share of the budget
+// beside the files that run with it, all of it for the last one left.
+unsigned FileProcessors(const TBatch& b)
+{
+    const std::size_t running = std::min<std::size_t>(b.jobs, b.work.size() - b.finished);
+    return std::max<unsigned>(1, b.budget / static_cast<unsigned>(std::max<std::size_t>(running, 1)));
+}
 
 void RunItem(TBatch& b, TItem& item)
 {
@@ -224,7 +233,10 @@ void RunItem(TBatch& b, TItem& item)
         if (InterruptRequested())
             throw std::runtime_error("interrupted");
     };
-    const bool synced = run.Run(direction, *chosen.cipher, *chosen.key, progress, b.fileThreads);
+    // The same rule as a single file's pass, within the file's share: with
+    // as many files as processors, each runs on one, with no hand-offs.
+    const unsigned threads = PassThreads(*chosen.cipher, direction, FileProcessors(b));
+    const bool synced = run.Run(direction, *chosen.cipher, *chosen.key, progress, threads);
     const TJudgement& judgement = chosen.judgement;
     // An encrypted file is often the only copy: it goes only where its
     // decryption is data on strong evidence, not the noise of a mistyped
@@ -272,13 +284,11 @@ void Work(TBatch& b)
     }
 }
 
-// All runs on `jobs` threads, which share `budget` processors; this thread
+// All runs on b.jobs threads, which share b.budget processors; this thread
 // tells the progress meanwhile.
-void RunAll(TBatch& b, unsigned jobs, unsigned budget, std::uint64_t total,
-            const std::function<void(const TBatchProgress&)>& progress)
+void RunAll(TBatch& b, std::uint64_t total, const std::function<void(const TBatchProgress&)>& progress)
 {
-    const std::size_t threads = std::min<std::size_t>(jobs, b.work.size());
-    b.fileThreads = std::max<unsigned>(1, budget / static_cast<unsigned>(threads));
+    const std::size_t threads = std::min<std::size_t>(b.jobs, b.work.size());
     std::mutex m;
     std::condition_variable changed;
     std::size_t running = 0;
@@ -358,5 +368,7 @@ void RunBatch(const TBatchPlan& plan, std::vector<TBatchItem>& items, const TKey
         return;
     const std::unique_ptr<IFileSystem> files = CreateFileSystem(plan.force);
     TBatch batch{plan, keys, *files, std::move(work)};
-    RunAll(batch, plan.jobs ? plan.jobs : Processors(), plan.threads ? plan.threads : Processors(), total, progress);
+    batch.jobs = plan.jobs ? plan.jobs : Processors();
+    batch.budget = plan.threads ? plan.threads : Processors();
+    RunAll(batch, total, progress);
 }
