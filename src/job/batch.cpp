@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -354,18 +355,40 @@ std::vector<TBatchItem> PlanBatch(const TBatchPlan& plan, const std::vector<std:
     return std::move(collector.items);
 }
 
+std::vector<TBatchItem*> RunOrder(std::vector<TBatchItem>& items)
+{
+    std::vector<std::vector<TItem*>> groups;
+    std::unordered_map<std::string, std::size_t> group;
+    std::size_t pending = 0;
+    for (TItem& item : items) {
+        if (item.outcome != TOutcome::Pending)
+            continue;
+        const std::size_t cut = item.output.find_last_of(PathSeparators);
+        const auto [at, added] =
+            group.try_emplace(cut == std::string::npos ? std::string() : item.output.substr(0, cut), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[at->second].push_back(&item);
+        ++pending;
+    }
+    std::vector<TItem*> order;
+    order.reserve(pending);
+    for (std::size_t i = 0; order.size() < pending; ++i)
+        for (const std::vector<TItem*>& g : groups)
+            if (i < g.size())
+                order.push_back(g[i]);
+    return order;
+}
+
 void RunBatch(const TBatchPlan& plan, std::vector<TBatchItem>& items, const TKeyCandidates& keys,
               const std::function<void(const TBatchProgress&)>& progress)
 {
-    std::vector<TItem*> work;
-    std::uint64_t total = 0;
-    for (TItem& item : items)
-        if (item.outcome == TOutcome::Pending) {
-            work.push_back(&item);
-            total += item.size;
-        }
+    std::vector<TItem*> work = RunOrder(items);
     if (work.empty())
         return;
+    std::uint64_t total = 0;
+    for (const TItem* item : work)
+        total += item->size;
     const std::unique_ptr<IFileSystem> files = CreateFileSystem(plan.force);
     TBatch batch{plan, keys, *files, std::move(work)};
     batch.jobs = plan.jobs ? plan.jobs : Processors();
