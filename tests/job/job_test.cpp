@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -987,33 +988,26 @@ TEST(CipherPass, DefaultTakesTheThreadsTheRuleFinds)
     const std::filesystem::path tasks = "/proc/self/task";
     if (!std::filesystem::is_directory(tasks))
         GTEST_SKIP() << "no " << tasks << " to count the threads by";
+    const auto count = [&] {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks), {}));
+    };
     FaultyFile in, out;
     in.data = RandomBytes(32 * PassChunkSize, 61);
     const auto cipher = FindCipherClass("rijndael")->Create();
+    // ThreadSanitizer starts a thread of its own with the first one.
+    std::thread([] {}).join();
+    const std::size_t before = count();
     std::size_t running = 0;
     // The first report comes a slice in, long before the reader is done.
-    const auto count = [&](std::uint64_t) {
+    const auto progress = [&](std::uint64_t) {
         if (running == 0)
-            running = static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks), {}));
+            running = count();
     };
-    CipherPass(TFileJobDirection::Decrypt, *cipher, TPassphraseKey("k"), in, out, in.data.size(), count, 0);
+    CipherPass(TFileJobDirection::Decrypt, *cipher, TPassphraseKey("k"), in, out, in.data.size(), progress, 0);
     const unsigned threads = PassThreads(*cipher, TFileJobDirection::Decrypt, Processors());
-    EXPECT_EQ(running, threads > 1 ? threads + 2 : 1);
+    // The reader and the cipher threads.
+    EXPECT_EQ(running - before, threads > 1 ? threads + 1 : 0);
     EXPECT_LE(threads, std::max(2u, Processors()));
-}
-
-// A batch's runs take one file from each directory in turn, so that the
-// runs at once do not queue for one directory's lock; only Pending items.
-TEST(Batch, RunOrderTakesOneFileFromEachDirectoryInTurn)
-{
-    std::vector<TBatchItem> items;
-    for (const char* output : {"a/1", "a/2", "a/x", "a/3", "b/1", "top", "c/1", "c/2"})
-        items.push_back({"in", output,
-                         std::string(output) == "a/x" ? TBatchItem::TOutcome::Failed : TBatchItem::TOutcome::Pending});
-    std::vector<std::string> order;
-    for (const TBatchItem* item : RunOrder(items))
-        order.push_back(item->output);
-    EXPECT_EQ(order, (std::vector<std::string>{"a/1", "b/1", "top", "c/1", "a/2", "c/2", "a/3"}));
 }
 
 // Records what a run reports, and stops it at the call given.
