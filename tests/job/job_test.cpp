@@ -1010,6 +1010,20 @@ TEST(CipherPass, DefaultTakesTheThreadsTheRuleFinds)
     EXPECT_LE(threads, std::max(2u, Processors()));
 }
 
+// A batch's runs take one file from each directory in turn, so that the
+// runs at once do not queue for one directory's lock; only Pending items.
+TEST(Batch, RunOrderTakesOneFileFromEachDirectoryInTurn)
+{
+    std::vector<TBatchItem> items;
+    for (const char* output : {"a/1", "a/2", "a/x", "a/3", "b/1", "top", "c/1", "c/2"})
+        items.push_back({"in", output,
+                         std::string(output) == "a/x" ? TBatchItem::TOutcome::Failed : TBatchItem::TOutcome::Pending});
+    std::vector<std::string> order;
+    for (const TBatchItem* item : RunOrder(items))
+        order.push_back(item->output);
+    EXPECT_EQ(order, (std::vector<std::string>{"a/1", "b/1", "top", "c/1", "a/2", "c/2", "a/3"}));
+}
+
 // Records what a run reports, and stops it at the call given.
 struct FakeProgress final : IJobProgress {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
