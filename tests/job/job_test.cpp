@@ -985,9 +985,10 @@ TEST(PassThreads, FitTheCipherAndTheProcessors)
 // and the calling thread, not one cipher thread per processor.
 TEST(CipherPass, DefaultTakesTheThreadsTheRuleFinds)
 {
+#ifndef __linux__
+    GTEST_SKIP() << "counts the threads in Linux's /proc";
+#endif
     const std::filesystem::path tasks = "/proc/self/task";
-    if (!std::filesystem::is_directory(tasks))
-        GTEST_SKIP() << "no " << tasks << " to count the threads by";
     const auto count = [&] {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks), {}));
     };
