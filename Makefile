@@ -3,6 +3,8 @@
 # make bench  - build and run the cipher benchmark (not part of the tests)
 # make bench-files - time whole files, vellumor-cli beside cat and openssl enc
 # make bench-age - export-age beside its two halves measured alone
+# make bench-threads - the pass's default thread count against fixed counts
+# make bench-batch - many files, encrypt-files beside cp -r and the peers
 # make bench-identify - how often identify judges right, on a corpus of real
 #               files made from what the system has installed
 # make bench-evidence - how often noise passes each test of a decryption
@@ -33,7 +35,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options pieces
 
-.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-age bench-identify bench-evidence bench-wrong bench-recover clean \
+.PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-threads bench-batch bench-age bench-identify bench-evidence bench-wrong bench-recover clean \
 	package test-packages windows install abi-check
 
 all: build
@@ -145,6 +147,18 @@ bench-age:
 	@$(MAKE) --no-print-directory configure BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
 	@cmake --build build-bench -j $(JOBS) --target vellumor-cli vellumor-age-bench
 	bench/age.sh build-bench/bin
+
+# The default thread count against fixed ones, every cipher (bench/threads.sh).
+bench-threads:
+	@scripts/install-deps time
+	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
+	bench/threads.sh build-bench/bin/vellumor-cli
+
+# Trees of many files beside cp -r, ccrypt, gpg and openssl (bench/trees.sh).
+bench-batch:
+	@scripts/install-deps ccrypt gnupg openssl
+	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
+	bench/trees.sh build-bench/bin/vellumor-cli
 
 # The identification's error rates on a corpus of real files of many kinds
 # (bench/identify.sh); libmagic names the types, the rest makes the files.

@@ -185,8 +185,9 @@ const TOptionRow Rows[] = {
     {"threads", 0, "N", FileOptions, SetThreads,
      "processors for a file: reading, ciphering and\n"
      "writing overlap, and decryption runs on N at\n"
-     "once (default: one per processor; 1 to 16;\n"
-     "the files of a batch share them)"},
+     "once (default: as many as the cipher needs\n"
+     "and the processors allow; 1 to 16; the files\n"
+     "of a batch share them)"},
     {"suffix", 0, "SUFFIX", FileOptions, SetSuffix,
      "the encrypted files' suffix instead of .vlm"},
     {"help", 'h', nullptr, CommonOptions,

@@ -12,12 +12,14 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "job/ageexport.h"
 #include "job/cipherpass.h"
 #include "job/filerun.h"
+#include "job/passthreads.h"
 #include "platform/interrupts.h"
 #include "platform/processors.h"
 #include "platform/walk.h"
@@ -208,12 +210,20 @@ struct TBatch {
     const TKeyCandidates& keys;
     IFileSystem& files;
     std::vector<TItem*> work;
-    // The processors of threads, shared by the files run at once.
-    unsigned fileThreads = 1;
+    // Files run at once, and the processors they share.
+    unsigned jobs = 1, budget = 1;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
     std::atomic<std::uint64_t> bytes{0};
 };
+
+// The processors a file starting now may take: its share of the budget
+// beside the files that run with it, all of it for the last one left.
+unsigned FileProcessors(const TBatch& b)
+{
+    const std::size_t running = std::min<std::size_t>(b.jobs, b.work.size() - b.finished);
+    return std::max<unsigned>(1, b.budget / static_cast<unsigned>(std::max<std::size_t>(running, 1)));
+}
 
 void RunItem(TBatch& b, TItem& item)
 {
@@ -228,13 +238,15 @@ void RunItem(TBatch& b, TItem& item)
         if (InterruptRequested())
             throw std::runtime_error("interrupted");
     };
+    // The same rule as a single file's pass, within the file's share: with
+    // as many files as processors, each runs on one, with no hand-offs.
+    const unsigned threads = PassThreads(*chosen.cipher, direction, FileProcessors(b));
     if (b.plan.age) {
-        RunAgeExport(b.files, run, chosen, *b.plan.age, item.input, item.output, b.plan.removeInput, progress,
-                     b.fileThreads);
+        RunAgeExport(b.files, run, chosen, *b.plan.age, item.input, item.output, b.plan.removeInput, progress, threads);
         item.verdict = chosen.verdict;
         return;
     }
-    const bool synced = run.Run(direction, *chosen.cipher, *chosen.key, progress, b.fileThreads);
+    const bool synced = run.Run(direction, *chosen.cipher, *chosen.key, progress, threads);
     if (b.plan.removeInput)
         CheckInputRemovable(direction, chosen, run, item.input);
     item.verdict = chosen.verdict;
@@ -278,13 +290,11 @@ void Work(TBatch& b)
     }
 }
 
-// All runs on `jobs` threads, which share `budget` processors; this thread
+// All runs on b.jobs threads, which share b.budget processors; this thread
 // tells the progress meanwhile.
-void RunAll(TBatch& b, unsigned jobs, unsigned budget, std::uint64_t total,
-            const std::function<void(const TBatchProgress&)>& progress)
+void RunAll(TBatch& b, std::uint64_t total, const std::function<void(const TBatchProgress&)>& progress)
 {
-    const std::size_t threads = std::min<std::size_t>(jobs, b.work.size());
-    b.fileThreads = std::max<unsigned>(1, budget / static_cast<unsigned>(threads));
+    const std::size_t threads = std::min<std::size_t>(b.jobs, b.work.size());
     std::mutex m;
     std::condition_variable changed;
     std::size_t running = 0;
@@ -352,19 +362,43 @@ std::vector<TBatchItem> PlanBatch(const TBatchPlan& plan, const std::vector<std:
     return std::move(collector.items);
 }
 
+std::vector<TBatchItem*> RunOrder(std::vector<TBatchItem>& items)
+{
+    std::vector<std::vector<TItem*>> groups;
+    std::unordered_map<std::string, std::size_t> group;
+    std::size_t pending = 0;
+    for (TItem& item : items) {
+        if (item.outcome != TOutcome::Pending)
+            continue;
+        const std::size_t cut = item.output.find_last_of(PathSeparators);
+        const auto [at, added] =
+            group.try_emplace(cut == std::string::npos ? std::string() : item.output.substr(0, cut), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[at->second].push_back(&item);
+        ++pending;
+    }
+    std::vector<TItem*> order;
+    order.reserve(pending);
+    for (std::size_t i = 0; order.size() < pending; ++i)
+        for (const std::vector<TItem*>& g : groups)
+            if (i < g.size())
+                order.push_back(g[i]);
+    return order;
+}
+
 void RunBatch(const TBatchPlan& plan, std::vector<TBatchItem>& items, const TKeyCandidates& keys,
               const std::function<void(const TBatchProgress&)>& progress)
 {
-    std::vector<TItem*> work;
-    std::uint64_t total = 0;
-    for (TItem& item : items)
-        if (item.outcome == TOutcome::Pending) {
-            work.push_back(&item);
-            total += item.size;
-        }
+    std::vector<TItem*> work = RunOrder(items);
     if (work.empty())
         return;
+    std::uint64_t total = 0;
+    for (const TItem* item : work)
+        total += item->size;
     const std::unique_ptr<IFileSystem> files = CreateFileSystem(plan.force);
     TBatch batch{plan, keys, *files, std::move(work)};
-    RunAll(batch, plan.jobs ? plan.jobs : Processors(), plan.threads ? plan.threads : Processors(), total, progress);
+    batch.jobs = plan.jobs ? plan.jobs : Processors();
+    batch.budget = plan.threads ? plan.threads : Processors();
+    RunAll(batch, total, progress);
 }

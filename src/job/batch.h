@@ -79,9 +79,16 @@ struct TBatchProgress {
     std::uint64_t bytes = 0, totalBytes = 0;
 };
 
-// Runs every Pending item with `keys` (taken once; no run needs the pass
-// phrase itself) and gives each its outcome (Skipped, with skipExisting,
-// for an output made meanwhile); a failing file does not stop
+// The Pending items in the order the runs take them: one from each
+// directory of outputs in turn, each directory's in their order. Creating
+// an output and renaming it take its directory's lock, so that runs at once
+// in one directory of small files would mostly queue for it.
+std::vector<TBatchItem*> RunOrder(std::vector<TBatchItem>& items);
+
+// Runs every Pending item, in RunOrder, with `keys` (taken once; no run
+// needs the pass phrase itself) and gives each its outcome (Skipped, with
+// skipExisting, for an output made meanwhile); the files run at
+// once share the processors, each taking PassThreads of its share; a failing file does not stop
 // the others, and an interrupt (see InterruptRequested) stops every run at
 // its next slice. `progress` is called on this thread meanwhile, every
 // 200 ms, and at least once at the end.

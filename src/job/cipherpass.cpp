@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cipher/wipe.h"
+#include "job/passthreads.h"
 #include "job/sizetext.h"
 #include "platform/processors.h"
 
@@ -130,8 +131,12 @@ private:
     std::vector<TSlot> slots_;
     std::uint64_t read_ = 0, written_ = 0;
 
+    // Each waits for its own: the reader for a free slot, the cipher threads
+    // for a read one, the writer for its next ciphered. A hand-off wakes one
+    // thread, the one that can take it. The helpers first wait together for
+    // the start, once the headroom is given back.
     std::mutex lock_;
-    std::condition_variable changed_;
+    std::condition_variable freed_, readable_, ciphered_, begun_;
     // Chunks are numbered from 0; the next each stage handles.
     std::uint64_t readNext_ = 0, cipherNext_ = 0, writeNext_ = 0;
     bool readDone_ = false, cipherDone_ = false, stopped_ = false, started_ = false;
@@ -144,14 +149,14 @@ TPass::TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphrase
 {
     key.Key(cipher);
     ciphers_.push_back(&cipher);
-    auto* block = dynamic_cast<TVLM_blockcipher*>(&cipher);
-    if (block && block->CipherMode == cmCBC && direction == TFileJobDirection::Decrypt) {
+    if (CiphersChunksApart(cipher, direction)) {
+        auto& block = static_cast<TVLM_blockcipher&>(cipher);
         independent_ = true;
-        blockSize_ = block->QueryBlockSize() / 8;
-        block->ReadChain(chain_.data());
+        blockSize_ = block.QueryBlockSize() / 8;
+        block.ReadChain(chain_.data());
     }
 
-    threads = std::min(threads == 0 ? Processors() : threads, PassMaxThreads);
+    threads = std::min(threads == 0 ? PassThreads(cipher, direction, Processors()) : threads, PassMaxThreads);
     // A pass of one chunk has nothing to overlap. A stream of unknown length
     // (a pipe, a terminal) may stall for good, and a read on another thread
     // could not be abandoned when the pass stops: it is read in turn.
@@ -267,7 +272,7 @@ bool TPass::ReadNext()
     {
         std::unique_lock lock(lock_);
         slot = &Slot(readNext_);
-        changed_.wait(lock, [&] { return stopped_ || readDone_ || slot->state == TSlot::TState::Free; });
+        freed_.wait(lock, [&] { return stopped_ || readDone_ || slot->state == TSlot::TState::Free; });
         if (stopped_ || readDone_)
             return false;
     }
@@ -279,22 +284,27 @@ bool TPass::ReadNext()
         ++readNext_;
         readDone_ = last;
     }
-    changed_.notify_all();
+    readable_.notify_one();
     return !last;
 }
 
 bool TPass::CipherNext(TVLM_cipher& cipher)
 {
     TSlot* slot;
+    std::uint64_t sequence;
     bool last;
     {
         std::unique_lock lock(lock_);
-        changed_.wait(lock, [&] { return stopped_ || cipherDone_ || cipherNext_ < readNext_; });
+        readable_.wait(lock, [&] { return stopped_ || cipherDone_ || cipherNext_ < readNext_; });
         if (stopped_ || cipherDone_)
             return false;
-        slot = &Slot(cipherNext_++);
+        sequence = cipherNext_++;
+        slot = &Slot(sequence);
         last = cipherDone_ = slot->last;
     }
+    // The other cipher threads have no more to wait for.
+    if (last)
+        readable_.notify_all();
     try {
         if (independent_)
             static_cast<TVLM_blockcipher&>(cipher).LoadIV(slot->chain.data());
@@ -309,11 +319,15 @@ bool TPass::CipherNext(TVLM_cipher& cipher)
         slot->failure = std::current_exception();
         slot->size = slot->written = 0;
     }
+    bool next;
     {
         const std::lock_guard lock(lock_);
         slot->state = TSlot::TState::Ciphered;
+        next = sequence == writeNext_;
     }
-    changed_.notify_all();
+    // A chunk ciphered ahead of the writer's waits for it to come by.
+    if (next)
+        ciphered_.notify_one();
     return !last;
 }
 
@@ -323,7 +337,7 @@ bool TPass::WriteNext(const TFileJobProgress& progress)
     {
         std::unique_lock lock(lock_);
         slot = &Slot(writeNext_);
-        changed_.wait(lock, [&] { return slot->state == TSlot::TState::Ciphered; });
+        ciphered_.wait(lock, [&] { return slot->state == TSlot::TState::Ciphered; });
     }
     // The stream operation ignores what a write reports; this does not.
     const std::uint32_t n = slot->written > 0 ? output_.Write(slot->data, slot->written) : 0;
@@ -341,7 +355,7 @@ bool TPass::WriteNext(const TFileJobProgress& progress)
         slot->state = TSlot::TState::Free;
         ++writeNext_;
     }
-    changed_.notify_all();
+    freed_.notify_one();
     return !last;
 }
 
@@ -351,13 +365,16 @@ void TPass::Stop() noexcept
         const std::lock_guard lock(lock_);
         stopped_ = true;
     }
-    changed_.notify_all();
+    freed_.notify_all();
+    readable_.notify_all();
+    ciphered_.notify_all();
+    begun_.notify_all();
 }
 
 void TPass::AwaitStart()
 {
     std::unique_lock lock(lock_);
-    changed_.wait(lock, [&] { return started_ || stopped_; });
+    begun_.wait(lock, [&] { return started_ || stopped_; });
 }
 
 void TPass::Run(const TFileJobProgress& progress)
@@ -399,7 +416,7 @@ void TPass::Run(const TFileJobProgress& progress)
         const std::lock_guard lock(lock_);
         started_ = true;
     }
-    changed_.notify_all();
+    begun_.notify_all();
     do {
         if (!reading)
             ReadNext();

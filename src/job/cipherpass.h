@@ -68,10 +68,12 @@ public:
 // on any failure, a short read or write included, as a pass that read,
 // ciphered and wrote in turn would; the cipher is wiped on every path.
 //
-// With `threads` above 1 (0: one per processor, at most PassMaxThreads) reading, ciphering and
-// writing overlap, and CBC decryption (whose chunks need nothing of each
-// other but the cipher block before each) runs on `threads` threads at
-// once, on copies of `cipher` keyed alike; the result is the same. The
+// With `threads` above 1 (at most PassMaxThreads; 0: as many as
+// PassThreads finds for the cipher and the processors this process may use)
+// reading, ciphering and writing overlap, and CBC decryption (whose chunks
+// need nothing of each other but the cipher block before each) runs on
+// `threads` threads at once, on copies of `cipher` keyed alike; the result
+// is the same. The
 // input is read in order on a thread of its own; the output is written in
 // order, and `progress` called, on the calling thread. Without byteCount (a
 // stream) the pass runs on the calling thread alone. Where memory or threads

@@ -59,9 +59,10 @@ public:
     // std::exception passes through as it is (a cancel), after the same
     // clean-up; EFileNotDurable (the output in place) passes as it is. True
     // when the output is a regular file, so that the commit put it on the
-    // disk. `threads` as CipherPass takes it (0: one per
-    // processor); `progress` runs on the calling thread. With `format`, the
-    // output is written in it; the input's length must then be known.
+    // disk. `threads` as CipherPass takes it (0: as many as suit the
+    // cipher and the processors); `progress` runs on the calling thread.
+    // With `format`, the output is written in it; the input's length must
+    // then be known.
     bool Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
              const TFileJobProgress& progress = {}, unsigned threads = 0, TOutputFormat* format = nullptr);
 

@@ -8,19 +8,24 @@
 #endif
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "cipher/registry.h"
 #include "cipher/secret.h"
+#include "job/batch.h"
 #include "job/cipherpass.h"
 #include "job/filerun.h"
 #include "job/jobtest.h"
+#include "job/passthreads.h"
 #include "job/plausibility.h"
 #include "job/sizetext.h"
+#include "platform/processors.h"
 #include "support/freedmemory.h"
 
 using namespace jobtest;
@@ -830,7 +835,7 @@ TEST(CipherPass, EqualsOneCbcCallOnAnyThreads)
                 for (const bool known : {true, false}) {
                     SCOPED_TRACE(cls.QueryAlgorithm() + " " + std::to_string(size) + " bytes, " + std::to_string(n) +
                                  " threads" + (known ? "" : ", unknown size") + (encrypt ? ", encrypt" : ", decrypt"));
-                    if (!known && n != 3)
+                    if (!known && n != 3 && n != 0)
                         continue; // a stream runs on the calling thread whatever it is given
                     FaultyFile in, out;
                     in.data = plain;
@@ -846,7 +851,7 @@ TEST(CipherPass, EqualsOneCbcCallOnAnyThreads)
         for (const std::size_t size : {std::size_t(0), std::size_t(5), C - 3, C, C + 21, 2 * C, 2 * C + 5})
             check(*FindCipherClass(name), size, {1, 2, 3, 4});
     for (const TVLM_cipherclass* cls : CipherClasses())
-        check(*cls, 2 * C + 13, {3});
+        check(*cls, 2 * C + 13, {0, 3});
 }
 
 // A failure in any stage, or a cancel, ends a pass on threads as it ends
@@ -924,11 +929,100 @@ TEST(CipherPass, FailsOnThreadsAsOnOne)
         const Outcome alone = run(1);
         EXPECT_EQ(alone.raised, c.raised);
         EXPECT_EQ(alone.written.size(), c.written);
-        for (const unsigned threads : {2u, 4u}) {
+        for (const unsigned threads : {0u, 2u, 4u}) {
             SCOPED_TRACE(threads);
             EXPECT_TRUE(run(threads) == alone);
         }
     }
+}
+
+// The threads a pass takes by default: none beside the calling thread on one
+// processor, the reader and the writer beside one chain, and for chunks
+// ciphered apart as many cipher threads as keep up with copying at the
+// processors' rate, at least two and never more than the processors.
+TEST(PassThreads, FitTheCipherAndTheProcessors)
+{
+    constexpr double Copy = 4e9;
+    struct Case {
+        bool parallel;
+        double cipher; // bytes per second
+        unsigned processors, threads;
+    } cases[] = {
+        {true, 4e8, 1, 1},
+        {false, 1e8, 1, 1},
+        {false, 1e8, 2, 2},
+        {false, 1e8, 15, 2},
+        {true, 15e9, 15, 2},
+        {true, 3e9, 15, 2},
+        {true, 1.9e9, 15, 3},
+        {true, 4e8, 15, 10},
+        {true, 4e8, 2, 2},
+        {true, 1e8, 2, 2},
+        {true, 2e8, 15, 14},
+        {true, 1e8, 15, 15},
+        {true, 1e8, 64, PassMaxThreads},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cipher) + " B/s on " + std::to_string(c.processors) +
+                     (c.parallel ? ", apart" : ", one chain"));
+        EXPECT_EQ(PassThreads(c.parallel, {c.cipher, Copy}, c.processors), c.threads);
+    }
+    // Measured: every algorithm's decryption ciphers chunks apart, none of
+    // its encryption does.
+    for (const TVLM_cipherclass* cls : CipherClasses()) {
+        SCOPED_TRACE(cls->QueryAlgorithm());
+        const auto cipher = cls->Create();
+        EXPECT_EQ(PassThreads(*cipher, TFileJobDirection::Encrypt, 15), 2u);
+        EXPECT_EQ(PassThreads(*cipher, TFileJobDirection::Decrypt, 1), 1u);
+        const unsigned threads = PassThreads(*cipher, TFileJobDirection::Decrypt, 15);
+        EXPECT_GE(threads, 2u);
+        EXPECT_LE(threads, 15u);
+    }
+}
+
+// Without a count the pass runs as many threads as the rule finds for the
+// processors it may use: for a fast cipher two cipher threads, the reader
+// and the calling thread, not one cipher thread per processor.
+TEST(CipherPass, DefaultTakesTheThreadsTheRuleFinds)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "counts the threads in Linux's /proc";
+#endif
+    const std::filesystem::path tasks = "/proc/self/task";
+    const auto count = [&] {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks), {}));
+    };
+    FaultyFile in, out;
+    in.data = RandomBytes(32 * PassChunkSize, 61);
+    const auto cipher = FindCipherClass("rijndael")->Create();
+    // ThreadSanitizer starts a thread of its own with the first one.
+    std::thread([] {}).join();
+    const std::size_t before = count();
+    std::size_t running = 0;
+    // The first report comes a slice in, long before the reader is done.
+    const auto progress = [&](std::uint64_t) {
+        if (running == 0)
+            running = count();
+    };
+    CipherPass(TFileJobDirection::Decrypt, *cipher, TPassphraseKey("k"), in, out, in.data.size(), progress, 0);
+    const unsigned threads = PassThreads(*cipher, TFileJobDirection::Decrypt, Processors());
+    // The reader and the cipher threads.
+    EXPECT_EQ(running - before, threads > 1 ? threads + 1 : 0);
+    EXPECT_LE(threads, std::max(2u, Processors()));
+}
+
+// A batch's runs take one file from each directory in turn, so that the
+// runs at once do not queue for one directory's lock; only Pending items.
+TEST(Batch, RunOrderTakesOneFileFromEachDirectoryInTurn)
+{
+    std::vector<TBatchItem> items;
+    for (const char* output : {"a/1", "a/2", "a/x", "a/3", "b/1", "top", "c/1", "c/2"})
+        items.push_back({"in", output,
+                         std::string(output) == "a/x" ? TBatchItem::TOutcome::Failed : TBatchItem::TOutcome::Pending});
+    std::vector<std::string> order;
+    for (const TBatchItem* item : RunOrder(items))
+        order.push_back(item->output);
+    EXPECT_EQ(order, (std::vector<std::string>{"a/1", "b/1", "top", "c/1", "a/2", "c/2", "a/3"}));
 }
 
 // Records what a run reports, and stops it at the call given.
