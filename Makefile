@@ -13,6 +13,7 @@
 # make package       - build the Debian packages vellumor and vellumor-cli in $(BUILD)
 # make test-packages - build, lintian, install, try and remove them (root or sudo)
 # make windows - cross-build for Windows and run the tests under Wine
+# make web     - the offline page build-web/vellumor.html (emscripten)
 #
 # WERROR=ON turns compiler warnings into errors (CI sets it).
 
@@ -29,7 +30,7 @@ FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options
 
 .PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong clean \
-	package test-packages windows
+	package test-packages windows web
 
 all: build
 
@@ -91,6 +92,15 @@ windows:
 	@$(WINE_ENV) /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 	@cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) -LE slow
 
+# The page: the library in WebAssembly with Debian's emscripten, whose tools
+# find the Node modules they need (acorn) only under NODE_PATH.
+WEB_BUILD ?= build-web
+web:
+	@scripts/install-deps emscripten
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DVELLUMOR_WERROR=$(WERROR) -DVELLUMOR_TESTS=OFF >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
 # Each harness runs on build-fuzz/corpus/NAME, a fresh copy of the seeds
 # (scripts/fuzz says more).
 fuzz:
@@ -150,4 +160,4 @@ bench-wrong:
 	build-bench/bin/vellumor-wrong-bench $(WRONG_TRIES)
 
 clean:
-	rm -rf build build-sanitize build-tsan build-bench build-clang build-noqt build-fuzz build-win
+	rm -rf build build-sanitize build-tsan build-bench build-clang build-noqt build-fuzz build-win build-web

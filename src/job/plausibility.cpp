@@ -145,7 +145,8 @@ std::size_t FixedBytes(const TSignature& s) { return s.bytes.size() + s.second.s
 bool ChecksPass(std::span<const std::uint8_t> bytes, const TSignature& s)
 {
     std::size_t segmentEnd = 0;
-    if (std::ranges::any_of(s.checks, &TByteCheck::afterSegment)) {
+    // With iterators: the browser build's C++ library has no ranges algorithms.
+    if (std::any_of(s.checks.begin(), s.checks.end(), [](const TByteCheck& c) { return c.afterSegment; })) {
         if (bytes.size() < s.segment + 2)
             return false;
         const std::size_t length = std::size_t{bytes[s.segment]} << 8 | bytes[s.segment + 1];
@@ -153,7 +154,7 @@ bool ChecksPass(std::span<const std::uint8_t> bytes, const TSignature& s)
             return false;
         segmentEnd = s.segment + length;
     }
-    return std::ranges::all_of(s.checks, [&](const TByteCheck& c) {
+    return std::all_of(s.checks.begin(), s.checks.end(), [&](const TByteCheck& c) {
         const std::size_t at = c.offset + (c.afterSegment ? segmentEnd : 0);
         if (!c.bytes.empty())
             return PartMatches(bytes, at, c.bytes);

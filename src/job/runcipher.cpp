@@ -30,12 +30,12 @@ TVerdict CheckJudgement(const TCipherRequest& request, const TJudgement& judgeme
     return TVerdict::Data;
 }
 
-TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction, TFileRun& run,
-                           const TKeyCandidates& keys)
+TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction,
+                           std::span<const std::uint8_t> start, const TKeyCandidates& keys)
 {
     TRunCipher r;
-    const std::span<const std::uint8_t> start =
-        direction == TFileJobDirection::Decrypt ? run.Start() : std::span<const std::uint8_t>();
+    if (direction == TFileJobDirection::Encrypt)
+        start = {};
     if (request.algorithm || (direction == TFileJobDirection::Decrypt && start.empty())) {
         r.cipher = (request.algorithm ? *request.algorithm : DefaultAlgorithm()).Create();
         r.key = &keys.front().key;

@@ -66,8 +66,18 @@ TVerdict CheckJudgement(const TCipherRequest& request, const TJudgement& judgeme
 // Decrypting, the output's start is judged first (see CheckJudgement);
 // without an algorithm the candidate ChooseCandidate takes is used, and
 // for an empty input DefaultAlgorithm. Raises ECipherRefused as it says.
-TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction, TFileRun& run,
-                           const TKeyCandidates& keys);
+// `start` is the input's start when decrypting (see TFileRun::Start), unused
+// when encrypting.
+TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction,
+                           std::span<const std::uint8_t> start, const TKeyCandidates& keys);
+// The same on a file run, whose input is not read when encrypting.
+inline TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction, TFileRun& run,
+                                  const TKeyCandidates& keys)
+{
+    return ChooseRunCipher(request, direction,
+                           direction == TFileJobDirection::Decrypt ? run.Start() : std::span<const std::uint8_t>(),
+                           keys);
+}
 
 // "twofish", or "twofish, pass phrase in windows-1252" for a key from bytes
 // other than those given (the first of `keys`).
