@@ -112,7 +112,9 @@ fuzz:
 PACKAGE_DEPS = scdoc lintian appstream desktop-file-utils bash-completion man-db
 
 package:
-	@$(MAKE) --no-print-directory build EXTRA_DEPS="$(EXTRA_DEPS) $(PACKAGE_DEPS)"
+	@$(MAKE) --no-print-directory web
+	@$(MAKE) --no-print-directory build EXTRA_DEPS="$(EXTRA_DEPS) $(PACKAGE_DEPS)" \
+		CMAKE_FLAGS="$(CMAKE_FLAGS) -DVELLUMOR_PAGE=$(CURDIR)/$(WEB_BUILD)/vellumor.html"
 	@cd $(BUILD) && cpack -G DEB
 
 test-packages: package

@@ -84,12 +84,20 @@ async function run(takeOffer) {
     const chunkSize = lib._vlm_chunk_size();
     const chunk = lib._vlm_alloc(chunkSize);
     const began = performance.now();
+    // Reads run ahead of the cipher: each is a round trip to the browser's
+    // file reader, which one at a time would wait on.
+    const reads = [];
+    let next = 0;
+    const readAhead = () => {
+        for (; reads.length < InFlight && next < total; next += chunkSize)
+            reads.push(file.slice(next, next + chunkSize).arrayBuffer());
+    };
     try {
         for (let done = 0; done < total && !cancelled;) {
-            const read = file.slice(done, done + chunkSize).arrayBuffer();
+            readAhead();
             while (credits === 0 && !cancelled)
                 await new Promise((resolve) => { wakeWriter = resolve; });
-            const bytes = new Uint8Array(await read);
+            const bytes = new Uint8Array(await reads.shift());
             if (cancelled)
                 break;
             lib.HEAPU8.set(bytes, chunk);
