@@ -14,6 +14,8 @@
 # make test-packages - build, lintian, install, try and remove them (root or sudo)
 # make windows - cross-build for Windows and run the tests under Wine
 # make web     - the offline page build-web/vellumor.html (emscripten)
+# make bench-web, bench-web-memory - the page's speed beside vellumor-cli, and
+#               its memory on large files
 #
 # WERROR=ON turns compiler warnings into errors (CI sets it).
 
@@ -30,7 +32,7 @@ FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options
 
 .PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-identify bench-evidence bench-wrong clean \
-	package test-packages windows web
+	package test-packages windows web bench-web bench-web-memory
 
 all: build
 
@@ -100,6 +102,15 @@ web:
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DVELLUMOR_WERROR=$(WERROR) -DVELLUMOR_TESTS=OFF >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The page's speed beside the native portable code on one thread, and its
+# memory on files of 1 and 4.5 GiB (bench/web.mjs, bench/web-memory.mjs).
+bench-web: web build
+	@cd tests/web && npm ci --no-audit --no-fund --prefer-offline --loglevel=error
+	node bench/web.mjs $(BUILD)/bin/vellumor-cli
+bench-web-memory: web
+	@cd tests/web && npm ci --no-audit --no-fund --prefer-offline --loglevel=error
+	node bench/web-memory.mjs 1 4.5
 
 # Each harness runs on build-fuzz/corpus/NAME, a fresh copy of the seeds
 # (scripts/fuzz says more).

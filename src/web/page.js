@@ -93,9 +93,12 @@ function begin(encrypt) {
     const algorithm = Number($('algorithm').value);
     if (encrypt && algorithm === FindIt)
         return say('Choose the algorithm to encrypt with: "Find it" is for decrypting.', true);
+    // Taken out of the boxes at once, as the windows' pass phrase dialogs
+    // leave theirs empty: the page holds no pass phrase between runs.
     const encoder = new TextEncoder();
     const passphrase = encoder.encode($('passphrase').value);
     const confirm = encoder.encode(encrypt ? $('again').value : '');
+    $('passphrase').value = $('again').value = '';
     run = {encrypt, noise: false};
     worker.postMessage({type: 'start', file, encrypt, algorithm, passphrase, confirm});
     passphrase.fill(0);
@@ -116,14 +119,22 @@ function verdict(m) {
 function chunk(m) {
     $('progress').value = m.total ? Math.round(1000 * m.done / m.total) : 1000;
     $('progress-text').textContent = m.text;
-    const sink = run.sink;
-    run.writing = run.writing.then(() => sink.write(m.data)).then(() => worker.postMessage({type: 'written'}));
+    // A write that fails (a full disk) stops the run, which then reports it.
+    const current = run;
+    current.writing = current.writing
+        .then(() => current.writeError || current.sink.write(m.data))
+        .then(() => current.writeError || worker.postMessage({type: 'written'}), (error) => {
+            current.writeError = error;
+            worker.postMessage({type: 'cancel'});
+        });
 }
 
 async function finished() {
     const current = run;
     try {
         await current.writing;
+        if (current.writeError)
+            throw current.writeError;
         const blob = await current.sink.close();
         setWorking(false);
         const what = current.encrypt ? 'File encrypted' : 'File decrypted';
@@ -171,6 +182,9 @@ worker.onmessage = ({data: m}) => {
     else if (m.type === 'done')
         finished();
     else if (m.type === 'cancelled') {
+        const error = run.writeError;
+        if (error)
+            return failed({text: `Cannot write the result: ${error.message}`});
         run.sink.abort();
         run = null;
         setWorking(false);

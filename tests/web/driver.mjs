@@ -2,7 +2,7 @@
 // vellumor-cli beside it, and a user's steps on the page, found by label and
 // role as a screen reader finds them.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -11,6 +11,7 @@ import { chromium } from 'playwright-core';
 export const pageUrl = pathToFileURL(process.env.VELLUMOR_PAGE ?? 'build-web/vellumor.html').href;
 const cli = process.env.VELLUMOR_CLI ?? 'build/bin/vellumor-cli';
 export const work = mkdtempSync(join(tmpdir(), 'vellumor-page-'));
+process.on('exit', () => rmSync(work, { recursive: true, force: true }));
 
 // The page's names and the command line's for each algorithm, in the page's order.
 export const algorithms = [

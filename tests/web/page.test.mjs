@@ -82,6 +82,8 @@ test('a wrong pass phrase gives noise, downloaded only when asked for', async ()
     await button(page, 'Don\'t decrypt').click();
     await message(page).filter({ hasText: 'Nothing was decrypted.' }).waitFor();
 
+    assert.equal(await page.getByLabel('Pass phrase', { exact: true }).inputValue(), '');
+    await fill(page, options);
     await button(page, 'Decrypt').click();
     await button(page, 'Keep it anyway').click();
     await saveLink(page).waitFor();
@@ -115,27 +117,36 @@ test('"Find it" finds a file keyed under Windows-1252, and refuses a wrong pass 
 });
 
 // A page whose picker gives a file kept in the page, for the test to read;
-// with `stall`, one whose writes never end, as on a disk that hangs.
-async function pickerPage(stall) {
+// its disk hangs on every write, or fills after the first chunk.
+async function pickerPage(disk = 'fine') {
     const stubbed = await context.newPage();
-    await stubbed.addInitScript((hang) => {
+    await stubbed.addInitScript((how) => {
         window.written = [];
+        const write = {
+            fine: async (data) => { window.written.push(new Uint8Array(data)); },
+            hangs: () => new Promise(() => {}),
+            fills: async (data) => {
+                if (window.written.length)
+                    throw new DOMException('the disk is full', 'QuotaExceededError');
+                window.written.push(new Uint8Array(data));
+            },
+        }[how];
         window.showSaveFilePicker = async ({ suggestedName }) => ({
             name: suggestedName,
             createWritable: async () => ({
-                write: (data) => hang ? new Promise(() => {}) : window.written.push(new Uint8Array(data)),
+                write,
                 close: async () => { window.finished = true; },
                 abort: async () => { window.aborted = true; },
             }),
         });
-    }, stall);
+    }, disk);
     await stubbed.goto(pageUrl);
     await stubbed.getByLabel('Algorithm').locator('option').nth(6).waitFor({ state: 'attached' });
     return stubbed;
 }
 
 test('written to disk as it is made where the browser can', async () => {
-    const streamed = await pickerPage(false);
+    const streamed = await pickerPage();
     const plain = text(2 * MiB + 77);
     await fill(streamed, { name: 'big.txt', bytes: plain, algorithm: 'CAST-128', passphrase: 's', again: 's',
                            stream: true });
@@ -146,10 +157,20 @@ test('written to disk as it is made where the browser can', async () => {
     await streamed.close();
 });
 
+test('a write that fails ends the run and says why', async () => {
+    const full = await pickerPage('fills');
+    await fill(full, { name: 'full', bytes: text(8 * MiB), algorithm: 'DES', passphrase: 'f', again: 'f', stream: true });
+    await button(full, 'Encrypt').click();
+    await message(full).filter({ hasText: 'Cannot write the result: the disk is full' }).waitFor();
+    assert.equal(await full.evaluate(() => window.aborted), true);
+    assert.equal(await button(full, 'Encrypt').isEnabled(), true);
+    await full.close();
+});
+
 // The disk that hangs holds the run at its first chunks, so Cancel comes
 // before the end however fast the machine is.
 test('Cancel stops a run, with its rate shown, and keeps nothing', async () => {
-    const stalled = await pickerPage(true);
+    const stalled = await pickerPage('hangs');
     await fill(stalled, { name: 'long', bytes: text(16 * MiB), algorithm: 'ICE', passphrase: 'c', again: 'c',
                           stream: true });
     await button(stalled, 'Encrypt').click();
