@@ -1,23 +1,18 @@
 // The page's peak memory on a large file, on each way of saving: Blobs the
-// browser keeps, and the file written as it is made. The second needs a
-// file the picker gives, which headless Chromium cannot answer; a file of the
-// origin's private file system stands in, written through the same stream
-// interface, so the page is served from 127.0.0.1 here (file:// has no such
-// file system). Memory is the proportional set size (shared pages split
-// between their processes), sampled every 100 ms, of the tab's process (the
-// page and its worker) and of all of Chromium's together.
+// browser keeps, and the file written as it is made. Headless Chromium cannot
+// answer the picker of the second, so a stand-in takes the chunks and drops
+// them: what is measured is the page's part, not the browser's own writing
+// (the origin's private file system, which could stand in for a real file,
+// is not there under file:// and holds 1.5 GiB at most under the test
+// profile). Memory is the proportional set size (shared pages split between
+// their processes), sampled every 100 ms, of the tab's process (the page
+// and its worker) and of all of Chromium's together.
 //
 //   node bench/web-memory.mjs GIB...      (make bench-web-memory)
 import { readFileSync, readdirSync, rmSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { createServer } from 'node:http';
 import { join } from 'node:path';
-import { button, fill, launch, message, work } from '../tests/web/driver.mjs';
-
-const page = readFileSync(process.env.VELLUMOR_PAGE ?? 'build-web/vellumor.html');
-const server = createServer((_, response) => response.end(page)).listen(0, '127.0.0.1');
-await new Promise((resolve) => server.on('listening', resolve));
-const url = `http://127.0.0.1:${server.address().port}/vellumor.html`;
+import { button, fill, launch, message, pageUrl, work } from '../tests/web/driver.mjs';
 
 // Every process under `root`, with its proportional set in bytes and whether it is a renderer.
 function processes(root) {
@@ -47,10 +42,12 @@ async function measure(gib, stream) {
     const tab = await context.newPage();
     if (stream)
         await tab.addInitScript(() => {
-            window.showSaveFilePicker = async ({ suggestedName }) =>
-                (await navigator.storage.getDirectory()).getFileHandle(suggestedName, { create: true });
+            window.showSaveFilePicker = async ({ suggestedName }) => ({
+                name: suggestedName,
+                createWritable: async () => ({ write: async () => {}, close: async () => {}, abort: async () => {} }),
+            });
         });
-    await tab.goto(url);
+    await tab.goto(pageUrl);
     await tab.getByLabel('Algorithm').locator('option').nth(6).waitFor({ state: 'attached' });
     const input = join(work, `zero-${gib}`);
     execFileSync('truncate', ['-s', String(Math.round(gib * 2 ** 30)), input]);
@@ -66,20 +63,21 @@ async function measure(gib, stream) {
     }, 100);
     const started = performance.now();
     await button(tab, 'Encrypt').click();
-    await message(tab).filter({ hasText: 'File encrypted' }).waitFor({ timeout: 1800000 });
+    await tab.locator('#working').waitFor({ state: 'visible' });
+    await tab.locator('#working').waitFor({ state: 'hidden', timeout: 1800000 });
+    const said = await message(tab).textContent();
     const seconds = (performance.now() - started) / 1000;
     clearInterval(sampler);
     await browser.close();
     rmSync(input);
     const mib = (b) => (b / 2 ** 20).toFixed(0);
     console.log(`| ${gib} GiB | ${stream ? 'written as made' : 'Blobs'} | ${mib(tabPeak)} | ${mib(allPeak)} | ` +
-                `${seconds.toFixed(0)} |`);
+                `${seconds.toFixed(0)} | ${said} |`);
 }
 
 console.log(`nproc ${execFileSync('nproc').toString().trim()}; Twofish, encrypting`);
-console.log('| file | output | tab peak MiB | all of Chromium peak MiB | seconds |');
-console.log('|---|---|---:|---:|---:|');
+console.log('| file | output | tab peak MiB | all of Chromium peak MiB | seconds | outcome |');
+console.log('|---|---|---:|---:|---:|---|');
 for (const gib of process.argv.slice(2).map(Number))
     for (const stream of [true, false])
         await measure(gib, stream);
-server.close();
