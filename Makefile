@@ -20,6 +20,9 @@
 # make install - build and install under PREFIX (default /usr/local), staged
 #               under DESTDIR if set
 # make abi-check - libvellumor's ABI against its committed baseline
+# make web     - the offline page build-web/vellumor.html (emscripten)
+# make bench-web, bench-web-memory - the page's speed beside vellumor-cli, and
+#               its memory on large files
 #
 # WERROR=ON turns compiler warnings into errors (CI sets it).
 
@@ -36,7 +39,7 @@ FUZZ_JOBS ?= 2
 FUZZERS ?= base64 text modes options pieces
 
 .PHONY: all deps configure build run test test-slow test-noqt sanitize tsan clang fuzz format format-check bench bench-files bench-threads bench-batch bench-age bench-identify bench-evidence bench-wrong bench-recover clean \
-	package test-packages windows install abi-check
+	package test-packages windows install abi-check web bench-web bench-web-memory
 
 all: build
 
@@ -98,6 +101,24 @@ windows:
 	@$(WINE_ENV) /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 	@cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) -LE slow
 
+# The page: the library in WebAssembly with Debian's emscripten, whose tools
+# find the Node modules they need (acorn) only under NODE_PATH.
+WEB_BUILD ?= build-web
+web:
+	@scripts/install-deps emscripten
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DVELLUMOR_WERROR=$(WERROR) -DVELLUMOR_TESTS=OFF >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The page's speed beside the native portable code on one thread, and its
+# memory on files of 1 and 4.5 GiB (bench/web.mjs, bench/web-memory.mjs).
+bench-web: web build
+	@cd tests/web && npm ci --no-audit --no-fund --prefer-offline --loglevel=error
+	node bench/web.mjs $(BUILD)/bin/vellumor-cli
+bench-web-memory: web
+	@cd tests/web && npm ci --no-audit --no-fund --prefer-offline --loglevel=error
+	node bench/web-memory.mjs 1 4.5
+
 # Each harness runs on build-fuzz/corpus/NAME, a fresh copy of the seeds
 # (scripts/fuzz says more).
 fuzz:
@@ -109,7 +130,9 @@ fuzz:
 PACKAGE_DEPS = scdoc lintian appstream desktop-file-utils bash-completion man-db file
 
 package:
-	@$(MAKE) --no-print-directory build EXTRA_DEPS="$(EXTRA_DEPS) $(PACKAGE_DEPS)"
+	@$(MAKE) --no-print-directory web
+	@$(MAKE) --no-print-directory build EXTRA_DEPS="$(EXTRA_DEPS) $(PACKAGE_DEPS)" \
+		CMAKE_FLAGS="$(CMAKE_FLAGS) -DVELLUMOR_PAGE=$(CURDIR)/$(WEB_BUILD)/vellumor.html"
 	@cd $(BUILD) && cpack -G DEB
 
 test-packages: package
@@ -189,4 +212,4 @@ bench-wrong:
 	build-bench/bin/vellumor-wrong-bench $(WRONG_TRIES)
 
 clean:
-	rm -rf build build-sanitize build-tsan build-bench build-clang build-noqt build-fuzz build-win
+	rm -rf build build-sanitize build-tsan build-bench build-clang build-noqt build-fuzz build-win build-web

@@ -43,7 +43,9 @@ std::span<const TVLM_cipherclass* const> CipherClasses()
 {
     static const auto classes = [] {
         std::array<const TVLM_cipherclass*, std::tuple_size_v<std::remove_cvref_t<decltype(Registered())>>> list{};
-        std::ranges::transform(Registered(), list.begin(), &TRegistered::cipher);
+        // With iterators: the browser build's C++ library has no ranges algorithms.
+        std::transform(Registered().begin(), Registered().end(), list.begin(),
+                       [](const TRegistered& r) { return r.cipher; });
         return list;
     }();
     return classes;
@@ -51,7 +53,8 @@ std::span<const TVLM_cipherclass* const> CipherClasses()
 
 std::string_view CipherDisplayName(const TVLM_cipherclass& cipher)
 {
-    const auto row = std::ranges::find(Registered(), &cipher, &TRegistered::cipher);
+    const auto row = std::find_if(Registered().begin(), Registered().end(),
+                                  [&](const TRegistered& r) { return r.cipher == &cipher; });
     return row == Registered().end() ? std::string_view() : row->displayName;
 }
 

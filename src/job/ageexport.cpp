@@ -38,7 +38,7 @@ bool RunAgeExport(IFileSystem& files, TFileRun& run, const TRunCipher& chosen, c
     const bool synced = run.Run(TFileJobDirection::Decrypt, *chosen.cipher, *chosen.key, progress, threads, &writer);
     if (!removeInput)
         return synced;
-    CheckInputRemovable(TFileJobDirection::Decrypt, chosen, run, input);
+    CheckInputRemovable(TFileJobDirection::Decrypt, chosen, run.Start(), input);
     CheckReadBack(files, input, output, target, writer.ContentHash());
     RemoveCommitted(input, run, synced);
     return synced;

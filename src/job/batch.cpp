@@ -248,7 +248,7 @@ void RunItem(TBatch& b, TItem& item)
     }
     const bool synced = run.Run(direction, *chosen.cipher, *chosen.key, progress, threads);
     if (b.plan.removeInput)
-        CheckInputRemovable(direction, chosen, run, item.input);
+        CheckInputRemovable(direction, chosen, run.Start(), item.input);
     item.verdict = chosen.verdict;
     if (b.plan.removeInput)
         RemoveCommitted(item.input, run, synced);

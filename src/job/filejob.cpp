@@ -14,6 +14,7 @@
 #include "job/identify.h"
 #include "job/key.h"
 #include "job/keycandidates.h"
+#include "job/noisecheck.h"
 #include "platform/encoding.h"
 
 namespace {
@@ -31,48 +32,6 @@ std::string FailureDetail(TFileJobDirection direction)
     } catch (...) {
         return {};
     }
-}
-
-// A character set as users see it named: "UTF-8", "Windows-1252"; the
-// code pages iconv calls "cp936" are Windows' too.
-std::string EncodingShown(const std::string& encoding)
-{
-    if (encoding == "utf-8")
-        return "UTF-8";
-    for (const std::string prefix : {"windows-", "cp"})
-        if (encoding.starts_with(prefix))
-            return "Windows-" + encoding.substr(prefix.size());
-    return encoding;
-}
-
-// "This file opens with Twofish and the pass phrase's UTF-8 bytes." and the question.
-std::string OfferQuestion(const TCandidate& c, const TKeyCandidates& keys)
-{
-    // The name alone: "Rijndael", not the list's "Rijndael (AES)".
-    const std::string_view name = CipherDisplayName(*c.algorithm);
-    std::string text = "This file opens with " + std::string(name.substr(0, name.find(" (")));
-    if (c.key != &keys.front())
-        text += " and the pass phrase's " + EncodingShown(c.key->encoding) + " bytes";
-    return text + ".\rDo you want to decrypt it this way?";
-}
-
-// Whether the entry's cipher decrypts the input's start to noise, and then
-// every candidate judged and the one chosen, if any.
-struct TNoiseCheck {
-    bool noise = false;
-    std::vector<TCandidate> candidates;
-    const TCandidate* chosen = nullptr; // into candidates, whose elements a move keeps in place
-};
-
-TNoiseCheck CheckNoise(TFileRun& run, TVLM_cipher& cipher, const TKeyCandidates& keys)
-{
-    TNoiseCheck check;
-    check.noise = JudgeDecryption(run.Start(), cipher, keys.front().key).plausibility == TPlausibility::Noise;
-    if (check.noise) {
-        check.candidates = JudgeCandidates(run.Start(), keys);
-        check.chosen = ChooseCandidate(check.candidates).chosen;
-    }
-    return check;
 }
 
 } // namespace
@@ -146,7 +105,7 @@ void FileJob(TFileJobDirection direction, const IFileJobSource& source, IPassphr
     if (cipher && direction == TFileJobDirection::Decrypt) {
         TNoiseCheck check;
         try {
-            check = CheckNoise(*run, *cipher, keys);
+            check = CheckNoise(run->Start(), *cipher, keys);
         } catch (...) {
             ioError(FailureDetail(direction));
             return;

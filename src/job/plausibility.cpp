@@ -89,7 +89,7 @@ bool IsSpace(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b ==
 bool ScriptStructure(std::span<const std::uint8_t> start)
 {
     const std::size_t path = start.size() > 2 && start[2] == ' ' ? 3 : 2;
-    return start.size() > path && start[path] == '/' && std::ranges::all_of(start, IsAsciiText);
+    return start.size() > path && start[path] == '/' && std::all_of(start.begin(), start.end(), IsAsciiText);
 }
 constexpr double ScriptStructureBits = 25.8;
 
@@ -203,7 +203,8 @@ bool NeedsItsStructure(const TSignature& s) { return FixedBytes(s) < 3; }
 bool ChecksPass(std::span<const std::uint8_t> bytes, const TSignature& s)
 {
     std::size_t segmentEnd = 0;
-    if (std::ranges::any_of(s.checks, &TByteCheck::afterSegment)) {
+    // With iterators: the browser build's C++ library has no ranges algorithms.
+    if (std::any_of(s.checks.begin(), s.checks.end(), [](const TByteCheck& c) { return c.afterSegment; })) {
         if (bytes.size() < s.segment + 2)
             return false;
         const std::size_t length = std::size_t{bytes[s.segment]} << 8 | bytes[s.segment + 1];
@@ -211,13 +212,13 @@ bool ChecksPass(std::span<const std::uint8_t> bytes, const TSignature& s)
             return false;
         segmentEnd = s.segment + length;
     }
-    return std::ranges::all_of(s.checks,
-                               [&](const TByteCheck& c) {
-                                   const std::size_t at = c.offset + (c.afterSegment ? segmentEnd : 0);
-                                   if (!c.bytes.empty())
-                                       return PartMatches(bytes, at, c.bytes);
-                                   return at < bytes.size() && c.allowed.Contains(bytes[at]);
-                               }) &&
+    return std::all_of(s.checks.begin(), s.checks.end(),
+                       [&](const TByteCheck& c) {
+                           const std::size_t at = c.offset + (c.afterSegment ? segmentEnd : 0);
+                           if (!c.bytes.empty())
+                               return PartMatches(bytes, at, c.bytes);
+                           return at < bytes.size() && c.allowed.Contains(bytes[at]);
+                       }) &&
            (!s.structure || s.structure(bytes));
 }
 
@@ -335,7 +336,7 @@ struct TSignaturePrefixes {
         for (const TSignature& s : KnownSignatures) {
             if (NeedsItsStructure(s))
                 continue;
-            auto place = std::ranges::find(at, s.offset, &TAt::offset);
+            auto place = std::find_if(at.begin(), at.end(), [&](const TAt& a) { return a.offset == s.offset; });
             if (place == at.end())
                 place = at.insert(at.end(), {s.offset, {}});
             // A one-byte part matches whatever follows it.
@@ -350,12 +351,12 @@ struct TSignaturePrefixes {
 bool StartsLikeASignature(std::span<const std::uint8_t> start)
 {
     static const TSignaturePrefixes table;
-    return std::ranges::any_of(table.at,
-                               [&](const TSignaturePrefixes::TAt& a) {
-                                   return a.offset + 2 <= start.size() &&
-                                          a.prefixes.test(start[a.offset] << 8 | start[a.offset + 1]);
-                               }) ||
-           std::ranges::any_of(KnownSignatures, [&](const TSignature& s) {
+    return std::any_of(table.at.begin(), table.at.end(),
+                       [&](const TSignaturePrefixes::TAt& a) {
+                           return a.offset + 2 <= start.size() &&
+                                  a.prefixes.test(start[a.offset] << 8 | start[a.offset + 1]);
+                       }) ||
+           std::any_of(std::begin(KnownSignatures), std::end(KnownSignatures), [&](const TSignature& s) {
                return NeedsItsStructure(s) && PartMatches(start, s.offset, s.bytes) && s.structure(start);
            });
 }

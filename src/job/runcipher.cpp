@@ -32,14 +32,6 @@ TVerdict CheckJudgement(const TCipherRequest& request, const TJudgement& judgeme
     return TVerdict::Data;
 }
 
-TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction, TFileRun& run,
-                           const TKeyCandidates& keys)
-{
-    return ChooseRunCipher(request, direction,
-                           direction == TFileJobDirection::Decrypt ? run.Start() : std::span<const std::uint8_t>(),
-                           keys);
-}
-
 TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction,
                            std::span<const std::uint8_t> start, const TKeyCandidates& keys)
 {
@@ -106,10 +98,11 @@ std::string NoSingleCandidate(const TChoice& choice, std::span<const TCandidate>
            " candidates give plausible data, several on strong evidence: " + list;
 }
 
-void CheckInputRemovable(TFileJobDirection direction, const TRunCipher& chosen, TFileRun& run, const std::string& input)
+void CheckInputRemovable(TFileJobDirection direction, const TRunCipher& chosen, std::span<const std::uint8_t> start,
+                         const std::string& input)
 {
     const TJudgement& judgement = chosen.judgement;
-    if (direction == TFileJobDirection::Decrypt && !judgement.strong && !run.Start().empty())
+    if (direction == TFileJobDirection::Decrypt && !judgement.strong && !start.empty())
         throw EFileError(input + ": output written, input kept: " +
                          (judgement.plausibility == TPlausibility::Noise ? "the output " + std::string(NoiseExplanation)
                                                                          : judgement.doubt));

@@ -66,13 +66,19 @@ TVerdict CheckJudgement(const TCipherRequest& request, const TJudgement& judgeme
 // Decrypting, the output's start is judged first (see CheckJudgement);
 // without an algorithm the candidate ChooseCandidate takes is used, and
 // for an empty input DefaultAlgorithm. Raises ECipherRefused as it says.
-TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction, TFileRun& run,
-                           const TKeyCandidates& keys);
-// The same for an input at hand in memory, of which only the first
-// PlausibilitySampleSize bytes are judged, as a file's; encrypting, it is
-// not read.
+// `start` is the input's start when decrypting (see TFileRun::Start; of more,
+// only the first PlausibilitySampleSize bytes are judged, as a file's),
+// unused when encrypting.
 TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction,
                            std::span<const std::uint8_t> start, const TKeyCandidates& keys);
+// The same on a file run, whose input is not read when encrypting.
+inline TRunCipher ChooseRunCipher(const TCipherRequest& request, TFileJobDirection direction, TFileRun& run,
+                                  const TKeyCandidates& keys)
+{
+    return ChooseRunCipher(request, direction,
+                           direction == TFileJobDirection::Decrypt ? run.Start() : std::span<const std::uint8_t>(),
+                           keys);
+}
 
 // "twofish", or "twofish, pass phrase in windows-1252" for a key from bytes
 // other than those given (the first of `keys`).
@@ -90,7 +96,8 @@ std::string NoSingleCandidate(const TChoice& choice, std::span<const TCandidate>
 // An encrypted file is often the only copy: decrypting, its removal waits
 // for a decryption that is data on strong evidence, not the noise of a
 // mistyped pass phrase, nor noise that looks like data by chance (an empty
-// one decrypts the same under any). Raises EFileError "INPUT: output
-// written, input kept: why" where it is doubtful.
-void CheckInputRemovable(TFileJobDirection direction, const TRunCipher& chosen, TFileRun& run,
+// one decrypts the same under any). `start` is the input's (see
+// TFileRun::Start). Raises EFileError "INPUT: output written, input kept:
+// why" where it is doubtful.
+void CheckInputRemovable(TFileJobDirection direction, const TRunCipher& chosen, std::span<const std::uint8_t> start,
                          const std::string& input);

@@ -1,0 +1,16 @@
+# Writes the page: page.html with its style, its script, and the worker (the
+# library's glue followed by worker.js) in place of their markers.
+cmake_policy(VERSION 3.25)
+file(READ ${PAGE} page)
+foreach(part STYLE SCRIPT WORKER LIBRARY)
+    file(READ ${${part}} ${part}_TEXT)
+    string(TOLOWER "${${part}_TEXT}" lower)
+    string(FIND "${lower}" "</script" closing)
+    if(NOT closing EQUAL -1)
+        message(FATAL_ERROR "${${part}} would end the page's script early: it holds </script")
+    endif()
+endforeach()
+string(REPLACE "/*@STYLE@*/" "${STYLE_TEXT}" page "${page}")
+string(REPLACE "/*@SCRIPT@*/" "${SCRIPT_TEXT}" page "${page}")
+string(REPLACE "/*@WORKER@*/" "${LIBRARY_TEXT}\n${WORKER_TEXT}" page "${page}")
+file(WRITE ${OUTPUT} "${page}")

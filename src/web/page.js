@@ -1,0 +1,223 @@
+// The page: asks and shows, as the windows do; the worker and the library
+// under it decide. Output goes to disk as it is made where the browser can
+// write a file it is given (showSaveFilePicker), into Blobs otherwise.
+'use strict';
+
+const $ = (id) => document.getElementById(id);
+const FindIt = -1;
+const Outcome = {Go: 0, Offer: 1, Noise: 2};
+
+const worker = new Worker(URL.createObjectURL(new Blob([$('worker-source').textContent], {type: 'text/javascript'})));
+let dropped = null; // a file dropped, which the file box cannot hold
+let run = null;     // the run under way, or waiting for the user's word
+let saved = null;   // the last result's object URL, revoked when a new run starts
+
+const canStream = typeof window.showSaveFilePicker === 'function';
+$('stream-choice').hidden = !canStream;
+
+function chosenFile() { return dropped || $('file').files[0] || null; }
+
+function showFile() {
+    const file = chosenFile();
+    $('chosen').textContent = file ? `${file.name}, ${file.size.toLocaleString()} bytes` : 'or drop a file here';
+}
+
+function say(message, warning = false) {
+    $('message').textContent = message;
+    $('message').className = warning ? 'warning' : '';
+}
+
+// Clears what a run before showed: nothing stale stays next to a new outcome.
+function clearResult() {
+    say('');
+    $('question').hidden = true;
+    $('save').hidden = true;
+    if (saved)
+        URL.revokeObjectURL(saved);
+    saved = null;
+}
+
+function setWorking(working) {
+    $('working').hidden = !working;
+    for (const id of ['encrypt', 'decrypt', 'file', 'algorithm'])
+        $(id).disabled = working;
+    if (working) {
+        $('progress').value = 0;
+        $('progress-text').textContent = 'Starting';
+        $('cancel').focus();
+    }
+}
+
+function ask(question, yes, no) {
+    say(question, true);
+    $('yes').textContent = yes;
+    $('no').textContent = no;
+    $('question').hidden = false;
+    $('yes').focus();
+}
+
+// The output's sink: a file written as it is made, or Blobs kept by the browser.
+async function openSink(name) {
+    if (canStream && $('stream').checked) {
+        const handle = await window.showSaveFilePicker({suggestedName: name});
+        const writable = await handle.createWritable();
+        return {name: handle.name, write: (data) => writable.write(data), close: () => writable.close(),
+                abort: () => writable.abort(), streamed: true};
+    }
+    const parts = [];
+    return {name, write: (data) => { parts.push(new Blob([data])); }, close: () => new Blob(parts),
+            abort: () => { parts.length = 0; }, streamed: false};
+}
+
+async function go(takeOffer) {
+    $('question').hidden = true;
+    say('');
+    try {
+        run.sink = await openSink(run.outputName);
+    } catch (error) {
+        // The picker dismissed: nothing was asked to happen.
+        worker.postMessage({type: 'drop'});
+        run = null;
+        return say(error.name === 'AbortError' ? '' : `Cannot save there: ${error.message}`, true);
+    }
+    run.writing = Promise.resolve();
+    setWorking(true);
+    worker.postMessage({type: 'go', takeOffer});
+}
+
+function begin(encrypt) {
+    clearResult();
+    const file = chosenFile();
+    if (!file)
+        return say('Choose a file first.', true);
+    const algorithm = Number($('algorithm').value);
+    if (encrypt && algorithm === FindIt)
+        return say('Choose the algorithm to encrypt with: "Find it" is for decrypting.', true);
+    // Taken out of the boxes at once, as the windows' pass phrase dialogs
+    // leave theirs empty: the page holds no pass phrase between runs.
+    const encoder = new TextEncoder();
+    const passphrase = encoder.encode($('passphrase').value);
+    const confirm = encoder.encode(encrypt ? $('again').value : '');
+    $('passphrase').value = $('again').value = '';
+    run = {encrypt, noise: false};
+    worker.postMessage({type: 'start', file, encrypt, algorithm, passphrase, confirm});
+    passphrase.fill(0);
+    confirm.fill(0);
+}
+
+function verdict(m) {
+    run.outputName = m.outputName;
+    run.question = m.outcome;
+    if (m.outcome === Outcome.Offer)
+        return ask(m.text, 'Decrypt this way', 'Don\'t decrypt');
+    if (m.outcome === Outcome.Noise)
+        return ask(m.text, 'Keep it anyway', 'Don\'t decrypt');
+    run.found = m.text;
+    go(false);
+}
+
+function chunk(m) {
+    $('progress').value = m.total ? Math.round(1000 * m.done / m.total) : 1000;
+    $('progress-text').textContent = m.text;
+    // A write that fails (a full disk) stops the run, which then reports it.
+    const current = run;
+    current.writing = current.writing
+        .then(() => current.writeError || current.sink.write(m.data))
+        .then(() => current.writeError || worker.postMessage({type: 'written'}), (error) => {
+            current.writeError = error;
+            worker.postMessage({type: 'cancel'});
+        });
+}
+
+async function finished() {
+    const current = run;
+    try {
+        await current.writing;
+        if (current.writeError)
+            throw current.writeError;
+        const blob = await current.sink.close();
+        setWorking(false);
+        const what = current.encrypt ? 'File encrypted' : 'File decrypted';
+        const noise = current.noise ? ': it looks like noise, kept as asked' : '';
+        const found = current.found ? ` ${current.found}` : '';
+        if (current.sink.streamed) {
+            say(`${what}${noise}, saved as ${current.sink.name}.${found}`);
+        } else {
+            saved = URL.createObjectURL(blob);
+            $('save-link').href = saved;
+            $('save-link').download = current.sink.name;
+            $('save-link').textContent = `Save ${current.sink.name}`;
+            $('save').hidden = false;
+            say(`${what}${noise}.${found} The browser keeps the result until you save it.`);
+            $('save-link').focus();
+        }
+    } catch (error) {
+        failed({text: `Cannot write the result: ${error.message}`});
+    }
+    run = null;
+}
+
+function failed(m) {
+    if (run && run.sink)
+        run.sink.abort();
+    run = null;
+    setWorking(false);
+    say(m.text, true);
+}
+
+worker.onmessage = ({data: m}) => {
+    if (m.type === 'ready') {
+        m.algorithms.forEach((name, i) => $('algorithm').add(new Option(name, String(i))));
+        $('algorithm').add(new Option('Find it (decrypting)', String(FindIt)));
+        return;
+    }
+    if (m.type === 'refused' || m.type === 'failed')
+        return failed(m);
+    if (!run)
+        return;
+    if (m.type === 'verdict')
+        verdict(m);
+    else if (m.type === 'chunk')
+        chunk(m);
+    else if (m.type === 'done')
+        finished();
+    else if (m.type === 'cancelled') {
+        const error = run.writeError;
+        if (error)
+            return failed({text: `Cannot write the result: ${error.message}`});
+        run.sink.abort();
+        run = null;
+        setWorking(false);
+        say('Cancelled: nothing was saved.');
+    }
+};
+
+$('encrypt').addEventListener('click', () => begin(true));
+$('decrypt').addEventListener('click', () => begin(false));
+$('cancel').addEventListener('click', () => worker.postMessage({type: 'cancel'}));
+$('yes').addEventListener('click', () => {
+    run.noise = run.question === Outcome.Noise;
+    go(run.question === Outcome.Offer);
+});
+$('no').addEventListener('click', () => {
+    worker.postMessage({type: 'drop'});
+    run = null;
+    clearResult();
+    say('Nothing was decrypted.');
+});
+$('file').addEventListener('change', () => { dropped = null; showFile(); });
+$('form').addEventListener('submit', (e) => e.preventDefault());
+
+const drop = $('drop');
+for (const name of ['dragenter', 'dragover'])
+    drop.addEventListener(name, (e) => { e.preventDefault(); drop.classList.add('over'); });
+drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+drop.addEventListener('drop', (e) => {
+    e.preventDefault();
+    drop.classList.remove('over');
+    if (e.dataTransfer.files.length) {
+        dropped = e.dataTransfer.files[0];
+        $('file').value = '';
+        showFile();
+    }
+});
