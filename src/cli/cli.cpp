@@ -81,10 +81,10 @@ const char* const About = R"(An INPUT or OUTPUT of '-' is standard input or outp
 exactly as long as the input and has no header: the algorithm and the pass
 phrase must be given again to decrypt. Nothing in the file tells a wrong one,
 so a decryption whose output looks like random noise, not data, is refused
-(exit status 3) and writes nothing; identify, and decrypt and decrypt-files
-without -a (-a auto), try every algorithm, and for a pass phrase beyond
-ASCII its bytes in UTF-8 and the Windows code pages, on the file's first
-64 KiB. Files under 16 bytes cannot be told from noise.
+(exit status 3) and writes nothing; identify, and the decrypting and export
+commands without -a (-a auto), try every algorithm, and for a pass phrase
+beyond ASCII its bytes in UTF-8 and the Windows code pages, on the file's
+first 64 KiB. Files under 16 bytes cannot be told from noise.
 
 Without -a, encrypting and the text commands use rijndael: ICE has a 64-bit
 key and is the slowest. Files made with ICE open with -a ice or -a auto.
@@ -137,10 +137,9 @@ std::string AlgorithmHelp()
     for (const TVLM_cipherclass* c : CipherClasses())
         words.push_back(AsciiLowerText(c->QueryAlgorithm()) + ",");
     words.back().back() = ';';
-    for (const char* w : {"case",      "and",   "'-'",       "ignored;",       "aes",  "=",
-                          "rijndael;", "auto",  "(decrypt,", "decrypt-files)", "=",    "the",
-                          "one",       "whose", "output",    "looks",          "like", "data;",
-                          "default:",  "auto",  "for",       "decrypt",        "and",  "decrypt-files,"})
+    for (const char* w :
+         {"case", "and", "'-'", "ignored;", "aes",    "=",     "rijndael;", "auto",  "(decrypting", "and",  "export)",
+          "=",    "the", "one", "whose",    "output", "looks", "like",      "data;", "default:",    "auto", "there,"})
         words.emplace_back(w);
     words.push_back(AsciiLowerText(DefaultAlgorithm().QueryAlgorithm()));
     words.emplace_back("otherwise");
