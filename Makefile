@@ -152,6 +152,7 @@ format:
 format-check:
 	@scripts/install-deps clang-format-14
 	@$(SOURCES) | xargs $(CLANG_FORMAT) --dry-run --Werror
+	@! git grep -n -E '^(<<<<<<< |>>>>>>> )' -- . || { echo "format-check: conflict markers left by a merge" >&2; exit 1; }
 
 bench:
 	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DVELLUMOR_BENCH=ON -DVELLUMOR_TESTS=OFF"
