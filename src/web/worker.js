@@ -76,24 +76,19 @@ function writableFor(handle) {
 
 // Where the output goes: the file picked, written as it is made, or Blobs,
 // which the browser keeps outside this heap, handed to the page as one at
-// the end. `write` takes the chunk where it lies in the wasm heap, which the
-// next chunk overwrites: a Blob copies it at once, and a copy for the file
-// is wiped once written.
+// the end. Each chunk's bytes are wiped once they are written.
 async function openOutput(handle) {
     if (!handle) {
         const parts = [];
         return {
-            write: async (chunk) => { parts.push(new Blob([chunk])); },
+            write: async (bytes) => { parts.push(new Blob([bytes])); bytes.fill(0); },
             close: async () => new Blob(parts),
             abort: () => { parts.length = 0; },
         };
     }
     const writable = await writableFor(handle);
     return {
-        write: (chunk) => {
-            const bytes = chunk.slice();
-            return writable.write(bytes).then(() => bytes.fill(0));
-        },
+        write: async (bytes) => { await writable.write(bytes); bytes.fill(0); },
         close: async () => { await writable.close(); return null; },
         abort: () => { writable.abort().catch(() => {}); },
     };
@@ -103,8 +98,8 @@ const writeFailed = (error) => { throw new Error(`Cannot write the result: ${err
 
 // A write under way. The run sees its failure when it waits for it, so it is
 // not reported as unhandled before.
-function startWrite(output, chunk) {
-    const writing = output.write(chunk).catch(writeFailed);
+function startWrite(output, bytes) {
+    const writing = output.write(bytes).catch(writeFailed);
     writing.catch(() => {});
     return writing;
 }
@@ -150,7 +145,7 @@ async function run(message) {
             bytes.fill(0);
             if (lib._vlm_job_run(job, chunk, bytes.length) !== 0)
                 throw new Error(text(lib._vlm_error()));
-            writes.push(startWrite(output, lib.HEAPU8.subarray(chunk, chunk + bytes.length)));
+            writes.push(startWrite(output, lib.HEAPU8.slice(chunk, chunk + bytes.length)));
             done += bytes.length;
             postMessage({type: 'progress', done, total,
                          text: text(lib._vlm_progress_text(performance.now() - began, done, total))});
