@@ -1,7 +1,8 @@
 // The page's peak memory on a large file, on each way of saving: Blobs the
 // browser keeps, and the file written as it is made. Headless Chromium cannot
-// answer the picker of the second, so a stand-in takes the chunks and drops
-// them: what is measured is the page's part, not the browser's own writing
+// answer the picker of the second, so a stand-in for the picked file's
+// stream, in the worker that writes it, takes the chunks and drops them:
+// what is measured is the page's part, not the browser's own writing
 // (the origin's private file system, which could stand in for a real file,
 // is not there under file:// and holds 1.5 GiB at most under the test
 // profile). Memory is the proportional set size (shared pages split between
@@ -12,7 +13,7 @@
 import { readFileSync, readdirSync, rmSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { button, fill, launch, message, pageUrl, work } from '../tests/web/driver.mjs';
+import { button, fill, launch, message, open, openPicking, work } from '../tests/web/driver.mjs';
 
 // Every process under `root`, with its proportional set in bytes and whether it is a renderer.
 function processes(root) {
@@ -39,16 +40,7 @@ function processes(root) {
 async function measure(gib, stream) {
     const browser = await launch();
     const context = await browser.newContext();
-    const tab = await context.newPage();
-    if (stream)
-        await tab.addInitScript(() => {
-            window.showSaveFilePicker = async ({ suggestedName }) => ({
-                name: suggestedName,
-                createWritable: async () => ({ write: async () => {}, close: async () => {}, abort: async () => {} }),
-            });
-        });
-    await tab.goto(pageUrl);
-    await tab.getByLabel('Algorithm').locator('option').nth(6).waitFor({ state: 'attached' });
+    const tab = stream ? await openPicking(context, 'drops') : await open(context);
     const input = join(work, `zero-${gib}`);
     execFileSync('truncate', ['-s', String(Math.round(gib * 2 ** 30)), input]);
     await tab.getByLabel('File').setInputFiles(input);

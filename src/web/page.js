@@ -1,6 +1,7 @@
 // The page: asks and shows, as the windows do; the worker and the library
 // under it decide. Output goes to disk as it is made where the browser can
-// write a file it is given (showSaveFilePicker), into Blobs otherwise.
+// write a file it is given (showSaveFilePicker), into Blobs otherwise; the
+// worker writes either, so that no chunk passes through this thread.
 'use strict';
 
 const $ = (id) => document.getElementById(id);
@@ -56,33 +57,24 @@ function ask(question, yes, no) {
     $('yes').focus();
 }
 
-// The output's sink: a file written as it is made, or Blobs kept by the browser.
-async function openSink(name) {
-    if (canStream && $('stream').checked) {
-        const handle = await window.showSaveFilePicker({suggestedName: name});
-        const writable = await handle.createWritable();
-        return {name: handle.name, write: (data) => writable.write(data), close: () => writable.close(),
-                abort: () => writable.abort(), streamed: true};
-    }
-    const parts = [];
-    return {name, write: (data) => { parts.push(new Blob([data])); }, close: () => new Blob(parts),
-            abort: () => { parts.length = 0; }, streamed: false};
+// The file to write as it is made, or null for Blobs.
+function pickOutput(name) {
+    return canStream && $('stream').checked ? window.showSaveFilePicker({suggestedName: name}) : null;
 }
 
 async function go(takeOffer) {
     $('question').hidden = true;
     say('');
     try {
-        run.sink = await openSink(run.outputName);
+        run.handle = await pickOutput(run.outputName);
     } catch (error) {
         // The picker dismissed: nothing was asked to happen.
         worker.postMessage({type: 'drop'});
         run = null;
         return say(error.name === 'AbortError' ? '' : `Cannot save there: ${error.message}`, true);
     }
-    run.writing = Promise.resolve();
     setWorking(true);
-    worker.postMessage({type: 'go', takeOffer});
+    worker.postMessage({type: 'go', takeOffer, handle: run.handle});
 }
 
 function begin(encrypt) {
@@ -116,50 +108,30 @@ function verdict(m) {
     go(false);
 }
 
-function chunk(m) {
+function progress(m) {
     $('progress').value = m.total ? Math.round(1000 * m.done / m.total) : 1000;
     $('progress-text').textContent = m.text;
-    // A write that fails (a full disk) stops the run, which then reports it.
-    const current = run;
-    current.writing = current.writing
-        .then(() => current.writeError || current.sink.write(m.data))
-        .then(() => current.writeError || worker.postMessage({type: 'written'}), (error) => {
-            current.writeError = error;
-            worker.postMessage({type: 'cancel'});
-        });
 }
 
-async function finished() {
+function finished(m) {
     const current = run;
-    try {
-        await current.writing;
-        if (current.writeError)
-            throw current.writeError;
-        const blob = await current.sink.close();
-        setWorking(false);
-        const what = current.encrypt ? 'File encrypted' : 'File decrypted';
-        const noise = current.noise ? ': it looks like noise, kept as asked' : '';
-        const found = current.found ? ` ${current.found}` : '';
-        if (current.sink.streamed) {
-            say(`${what}${noise}, saved as ${current.sink.name}.${found}`);
-        } else {
-            saved = URL.createObjectURL(blob);
-            $('save-link').href = saved;
-            $('save-link').download = current.sink.name;
-            $('save-link').textContent = `Save ${current.sink.name}`;
-            $('save').hidden = false;
-            say(`${what}${noise}.${found} The browser keeps the result until you save it.`);
-            $('save-link').focus();
-        }
-    } catch (error) {
-        failed({text: `Cannot write the result: ${error.message}`});
-    }
     run = null;
+    setWorking(false);
+    const what = current.encrypt ? 'File encrypted' : 'File decrypted';
+    const noise = current.noise ? ': it looks like noise, kept as asked' : '';
+    const found = current.found ? ` ${current.found}` : '';
+    if (current.handle)
+        return say(`${what}${noise}, saved as ${current.handle.name}.${found}`);
+    saved = URL.createObjectURL(m.blob);
+    $('save-link').href = saved;
+    $('save-link').download = current.outputName;
+    $('save-link').textContent = `Save ${current.outputName}`;
+    $('save').hidden = false;
+    say(`${what}${noise}.${found} The browser keeps the result until you save it.`);
+    $('save-link').focus();
 }
 
 function failed(m) {
-    if (run && run.sink)
-        run.sink.abort();
     run = null;
     setWorking(false);
     say(m.text, true);
@@ -177,15 +149,11 @@ worker.onmessage = ({data: m}) => {
         return;
     if (m.type === 'verdict')
         verdict(m);
-    else if (m.type === 'chunk')
-        chunk(m);
+    else if (m.type === 'progress')
+        progress(m);
     else if (m.type === 'done')
-        finished();
+        finished(m);
     else if (m.type === 'cancelled') {
-        const error = run.writeError;
-        if (error)
-            return failed({text: `Cannot write the result: ${error.message}`});
-        run.sink.abort();
         run = null;
         setWorking(false);
         say('Cancelled: nothing was saved.');

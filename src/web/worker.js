@@ -4,8 +4,9 @@
 // this reads, hands over and passes on what it says.
 'use strict';
 
-// Chunks sent to the page and not yet written there: enough to keep both
-// sides busy, few enough that a slow disk does not fill the memory.
+// Chunks read ahead of the cipher, and written chunks not yet on disk:
+// enough to keep the reader, the cipher and the disk busy, few enough that a
+// slow disk does not fill the memory.
 const InFlight = 4;
 
 let lib = null;
@@ -13,8 +14,7 @@ let job = 0;
 let file = null;
 let encrypt = false;
 let cancelled = false;
-let credits = InFlight;
-let wakeWriter = null;
+let stop = null; // ends a wait on the disk when the run is cancelled
 
 const text = (pointer) => lib.UTF8ToString(pointer);
 
@@ -68,25 +68,66 @@ function withName(name) {
     return result;
 }
 
-function credit() {
-    ++credits;
-    if (wakeWriter) {
-        wakeWriter();
-        wakeWriter = null;
-    }
+// The picked file's stream, opened here: chunks handed to the page's thread
+// would grow its memory with the file. The tests stand in for the disk here.
+function writableFor(handle) {
+    return handle.createWritable();
 }
 
-async function run(takeOffer) {
-    if (takeOffer && lib._vlm_job_take_offer(job) !== 0)
-        return fail();
-    credits = InFlight;
+// Where the output goes: the file picked, written as it is made, or Blobs,
+// which the browser keeps outside this heap, handed to the page as one at
+// the end. Each chunk's bytes are wiped once they are written.
+async function openOutput(handle) {
+    if (!handle) {
+        const parts = [];
+        return {
+            write: async (bytes) => { parts.push(new Blob([bytes])); bytes.fill(0); },
+            close: async () => new Blob(parts),
+            abort: () => { parts.length = 0; },
+        };
+    }
+    const writable = await writableFor(handle);
+    return {
+        write: async (bytes) => { await writable.write(bytes); bytes.fill(0); },
+        close: async () => { await writable.close(); return null; },
+        abort: () => { writable.abort().catch(() => {}); },
+    };
+}
+
+const writeFailed = (error) => { throw new Error(`Cannot write the result: ${error.message}`); };
+
+// A write under way. The run sees its failure when it waits for it, so it is
+// not reported as unhandled before.
+function startWrite(output, bytes) {
+    const writing = output.write(bytes).catch(writeFailed);
+    writing.catch(() => {});
+    return writing;
+}
+
+// Waits for `promise`, or for Cancel, whichever comes first: a disk that
+// hangs must not hold the run.
+function unlessCancelled(promise) {
+    if (cancelled)
+        return Promise.resolve();
+    return Promise.race([promise, new Promise((resolve) => { stop = resolve; })]);
+}
+
+async function run(message) {
+    if (message.takeOffer && lib._vlm_job_take_offer(job) !== 0)
+        return fail(text(lib._vlm_error()));
+    let output;
+    try {
+        output = await openOutput(message.handle);
+    } catch (error) {
+        return fail(`Cannot save there: ${error.message}`);
+    }
     const total = file.size;
     const chunkSize = lib._vlm_chunk_size();
     const chunk = lib._vlm_alloc(chunkSize);
     const began = performance.now();
     // Reads run ahead of the cipher: each is a round trip to the browser's
     // file reader, which one at a time would wait on.
-    const reads = [];
+    const reads = [], writes = [];
     let next = 0;
     const readAhead = () => {
         for (; reads.length < InFlight && next < total; next += chunkSize)
@@ -95,39 +136,50 @@ async function run(takeOffer) {
     try {
         for (let done = 0; done < total && !cancelled;) {
             readAhead();
-            while (credits === 0 && !cancelled)
-                await new Promise((resolve) => { wakeWriter = resolve; });
+            if (writes.length === InFlight)
+                await unlessCancelled(writes.shift());
             const bytes = new Uint8Array(await reads.shift());
             if (cancelled)
                 break;
             lib.HEAPU8.set(bytes, chunk);
+            bytes.fill(0);
             if (lib._vlm_job_run(job, chunk, bytes.length) !== 0)
-                return fail();
-            const out = lib.HEAPU8.slice(chunk, chunk + bytes.length);
+                throw new Error(text(lib._vlm_error()));
+            writes.push(startWrite(output, lib.HEAPU8.slice(chunk, chunk + bytes.length)));
             done += bytes.length;
-            --credits;
-            postMessage({type: 'chunk', data: out, done, total,
-                         text: text(lib._vlm_progress_text(performance.now() - began, done, total))}, [out.buffer]);
+            postMessage({type: 'progress', done, total,
+                         text: text(lib._vlm_progress_text(performance.now() - began, done, total))});
         }
+        await unlessCancelled(Promise.all(writes));
+        if (cancelled) {
+            output.abort();
+            return postMessage({type: 'cancelled'});
+        }
+        const blob = await output.close().catch(writeFailed);
+        postMessage({type: 'done', blob});
+    } catch (error) {
+        output.abort();
+        postMessage({type: 'failed', text: error.message});
     } finally {
         lib._vlm_free(chunk, chunkSize);
         endJob();
     }
-    postMessage({type: cancelled ? 'cancelled' : 'done'});
 }
 
-function fail() {
-    const said = text(lib._vlm_error());
+function fail(said) {
     endJob();
     postMessage({type: 'failed', text: said});
 }
 
 const handlers = {
     start: (m) => start(m),
-    go: (m) => run(m.takeOffer),
+    go: (m) => run(m),
     drop: () => endJob(),
-    written: () => credit(),
-    cancel: () => { cancelled = true; credit(); },
+    cancel: () => {
+        cancelled = true;
+        if (stop)
+            stop();
+    },
 };
 
 const ready = VellumorModule().then((module) => {

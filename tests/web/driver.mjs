@@ -63,6 +63,40 @@ export async function fill(page, { name, bytes, algorithm, passphrase, again, st
         await streamBox.setChecked(stream);
 }
 
+// The page with a stand-in for the picker of "Save to disk as it is made"
+// (headless Chromium answers none) and for the picked file's disk, in the
+// worker, which writes it: `fine` keeps the chunks in self.written, `hangs`
+// never ends a write, `fills` refuses all but the first, `slow` takes 60 ms
+// for each, and `drops` forgets them.
+export async function openPicking(context, disk) {
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+        window.showSaveFilePicker = async ({ suggestedName }) => ({ name: suggestedName });
+    });
+    await page.goto(pageUrl);
+    await page.getByLabel('Algorithm').locator('option').nth(6).waitFor({ state: 'attached' });
+    await page.workers()[0].evaluate((kind) => {
+        self.written = [];
+        const write = {
+            fine: async (data) => { self.written.push(new Uint8Array(data)); },
+            hangs: () => new Promise(() => {}),
+            fills: async (data) => {
+                if (self.written.length)
+                    throw new DOMException('the disk is full', 'QuotaExceededError');
+                self.written.push(new Uint8Array(data));
+            },
+            slow: () => new Promise((resolve) => setTimeout(resolve, 60)),
+            drops: async () => {},
+        }[kind];
+        self.writableFor = async () => ({
+            write,
+            close: async () => { self.finished = true; },
+            abort: async () => { self.aborted = true; },
+        });
+    }, disk);
+    return page;
+}
+
 export const button = (page, name) => page.getByRole('button', { name, exact: true });
 export const saveLink = (page) => page.getByRole('link', { name: /^Save / });
 export const message = (page) => page.locator('#message');

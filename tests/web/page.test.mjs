@@ -5,7 +5,8 @@
 // saving, the keyboard alone, Cancel, and no request beyond the page itself.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { algorithms, button, cliRun, download, fill, launch, message, open, pageRun, pageUrl, saveLink, text } from './driver.mjs';
+import { algorithms, button, cliRun, download, fill, launch, message, open, openPicking, pageRun, pageUrl,
+         saveLink, text } from './driver.mjs';
 
 const slow = Boolean(process.env.VELLUMOR_SLOW_TESTS);
 const MiB = 1 << 20;
@@ -16,6 +17,20 @@ before(async () => {
     browser = await launch();
     context = await browser.newContext({ acceptDownloads: true });
     context.on('request', (r) => requests.push(r.url()));
+    // Counts the bytes the page's thread receives from its worker, in
+    // window.fromWorker: the output must not pass through it.
+    await context.addInitScript(() => {
+        window.fromWorker = 0;
+        window.Worker = class extends window.Worker {
+            constructor(...args) {
+                super(...args);
+                this.addEventListener('message', ({ data }) => {
+                    for (const value of Object.values(data))
+                        window.fromWorker += ArrayBuffer.isView(value) ? value.byteLength : 0;
+                });
+            }
+        };
+    });
     page = await open(context);
 });
 after(() => browser?.close());
@@ -116,53 +131,40 @@ test('"Find it" finds a file keyed under Windows-1252, and refuses a wrong pass 
     assert.equal(await saveLink(page).isVisible(), false);
 });
 
-// A page whose picker gives a file kept in the page, for the test to read;
-// its disk hangs on every write, or fills after the first chunk.
-async function pickerPage(disk = 'fine') {
-    const stubbed = await context.newPage();
-    await stubbed.addInitScript((how) => {
-        window.written = [];
-        const write = {
-            fine: async (data) => { window.written.push(new Uint8Array(data)); },
-            hangs: () => new Promise(() => {}),
-            fills: async (data) => {
-                if (window.written.length)
-                    throw new DOMException('the disk is full', 'QuotaExceededError');
-                window.written.push(new Uint8Array(data));
-            },
-        }[how];
-        window.showSaveFilePicker = async ({ suggestedName }) => ({
-            name: suggestedName,
-            createWritable: async () => ({
-                write,
-                close: async () => { window.finished = true; },
-                abort: async () => { window.aborted = true; },
-            }),
-        });
-    }, disk);
-    await stubbed.goto(pageUrl);
-    await stubbed.getByLabel('Algorithm').locator('option').nth(6).waitFor({ state: 'attached' });
-    return stubbed;
-}
+// What the tests read back of the stand-in disk, in the worker.
+const disk = (page) => page.workers()[0].evaluate(() => ({ written: self.written.flatMap((c) => [...c]),
+                                                           finished: self.finished, aborted: self.aborted }));
 
 test('written to disk as it is made where the browser can', async () => {
-    const streamed = await pickerPage();
+    const streamed = await openPicking(context, 'fine');
     const plain = text(2 * MiB + 77);
     await fill(streamed, { name: 'big.txt', bytes: plain, algorithm: 'CAST-128', passphrase: 's', again: 's',
                            stream: true });
     await button(streamed, 'Encrypt').click();
     await message(streamed).filter({ hasText: 'File encrypted, saved as big.txt.vlm.' }).waitFor();
-    const bytes = Buffer.from(await streamed.evaluate(() => window.finished && window.written.flatMap((c) => [...c])));
-    assert.ok(bytes.equals(cliRun('encrypt', plain, 's', '-a', 'cast128')));
+    const { written, finished } = await disk(streamed);
+    assert.ok(finished);
+    assert.ok(Buffer.from(written).equals(cliRun('encrypt', plain, 's', '-a', 'cast128')));
     await streamed.close();
 });
 
+test('the output goes from the worker to the disk or its Blob, not through the page', async () => {
+    const keeping = await open(context), picking = await openPicking(context, 'fine');
+    for (const [tab, stream] of [[keeping, false], [picking, true]]) {
+        await fill(tab, { name: 'm', bytes: text(3 * MiB), algorithm: 'ICE', passphrase: 'm', again: 'm', stream });
+        await button(tab, 'Encrypt').click();
+        await message(tab).filter({ hasText: /^File encrypted/ }).waitFor();
+        assert.equal(await tab.evaluate(() => window.fromWorker), 0, stream ? 'written as made' : 'Blobs');
+        await tab.close();
+    }
+});
+
 test('a write that fails ends the run and says why', async () => {
-    const full = await pickerPage('fills');
+    const full = await openPicking(context, 'fills');
     await fill(full, { name: 'full', bytes: text(8 * MiB), algorithm: 'DES', passphrase: 'f', again: 'f', stream: true });
     await button(full, 'Encrypt').click();
     await message(full).filter({ hasText: 'Cannot write the result: the disk is full' }).waitFor();
-    assert.equal(await full.evaluate(() => window.aborted), true);
+    assert.equal((await disk(full)).aborted, true);
     assert.equal(await button(full, 'Encrypt').isEnabled(), true);
     await full.close();
 });
@@ -170,14 +172,14 @@ test('a write that fails ends the run and says why', async () => {
 // The disk that hangs holds the run at its first chunks, so Cancel comes
 // before the end however fast the machine is.
 test('Cancel stops a run, with its rate shown, and keeps nothing', async () => {
-    const stalled = await pickerPage('hangs');
+    const stalled = await openPicking(context, 'hangs');
     await fill(stalled, { name: 'long', bytes: text(16 * MiB), algorithm: 'ICE', passphrase: 'c', again: 'c',
                           stream: true });
     await button(stalled, 'Encrypt').click();
     await stalled.locator('#progress-text').filter({ hasText: /^\d.* MiB of 16\.0 MiB, .*\/s$/ }).waitFor();
     await button(stalled, 'Cancel').click();
     await message(stalled).filter({ hasText: 'Cancelled: nothing was saved.' }).waitFor();
-    assert.equal(await stalled.evaluate(() => window.aborted), true);
+    assert.equal((await disk(stalled)).aborted, true);
     assert.equal(await button(stalled, 'Encrypt').isEnabled(), true);
     await stalled.close();
 });

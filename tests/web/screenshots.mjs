@@ -4,29 +4,15 @@
 //   node tests/web/screenshots.mjs [FOLDER]      (default docs/web)
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { button, cliRun, fill, launch, message, pageUrl, saveLink, text } from './driver.mjs';
+import { button, cliRun, fill, launch, message, openPicking, saveLink, text } from './driver.mjs';
 
 const folder = process.argv[2] ?? 'docs/web';
 mkdirSync(folder, { recursive: true });
 const browser = await launch();
 
 // A page on a disk that writes each chunk in 60 ms, so that a run can be seen at work.
-async function page(options) {
-    const context = await browser.newContext({ viewport: { width: 640, height: 760 }, ...options });
-    const tab = await context.newPage();
-    await tab.addInitScript(() => {
-        window.showSaveFilePicker = async ({ suggestedName }) => ({
-            name: suggestedName,
-            createWritable: async () => ({
-                write: () => new Promise((resolve) => setTimeout(resolve, 60)),
-                close: async () => {}, abort: async () => {},
-            }),
-        });
-    });
-    await tab.goto(pageUrl);
-    await tab.getByLabel('Algorithm').locator('option').nth(6).waitFor({ state: 'attached' });
-    return tab;
-}
+const page = async (options) =>
+    openPicking(await browser.newContext({ viewport: { width: 640, height: 760 }, ...options }), 'slow');
 const shot = (tab, name) => tab.screenshot({ path: join(folder, `${name}.png`), fullPage: true });
 
 const tab = await page({});
