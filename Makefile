@@ -132,8 +132,10 @@ PACKAGE_DEPS = scdoc lintian appstream desktop-file-utils bash-completion man-db
 package:
 	@$(MAKE) --no-print-directory web
 	@$(MAKE) --no-print-directory build EXTRA_DEPS="$(EXTRA_DEPS) $(PACKAGE_DEPS)" \
-		CMAKE_FLAGS="$(CMAKE_FLAGS) -DVELLUMOR_PAGE=$(CURDIR)/$(WEB_BUILD)/vellumor.html"
+		CMAKE_FLAGS="$(CMAKE_FLAGS) -DVELLUMOR_PAGE=$(CURDIR)/$(WEB_BUILD)/vellumor.html \
+		-DCMAKE_INSTALL_LIBDIR=lib/$(shell gcc -print-multiarch)"
 	@cd $(BUILD) && cpack -G DEB
+	@scripts/deb-without-ldconfig $(BUILD)/libvellumor1_*.deb
 
 test-packages: package
 	@scripts/test-packages $(BUILD)
