@@ -36,8 +36,11 @@ mkdir -p native/t/a/deeper 'native/t/Grüße/日本'
 i=0
 for name in top a/one a/deeper/two 'Grüße/日本/ñ €.bin' Grüße/Z Grüße/ｚ Grüße/😀; do
     i=$((i + 1))
-    # Text: decrypted with --remove-input, an output must look like data.
-    base64 /dev/urandom | head -c $((i * 25013 % 90000)) >"native/t/$name"
+    # Text: decrypted with --remove-input, an output must look like data;
+    # the same text every run, which libmagic (native) and the built-in
+    # signatures (Windows) both name ASCII text, where random Base64 now and
+    # then reads to libmagic as some archive's header.
+    seq "$i" 100000 | head -c $((i * 25013 % 90000)) >"native/t/$name"
 done
 : >native/t/a/empty
 for name in a/B.vlm a/a.vlm Grüße/é.vlm 'Grüße/😀 old.vlm' 'Grüße/ｚ old.vlm'; do printf x >"native/t/$name"; done
