@@ -506,10 +506,12 @@ bool IsInstalledProgram(const fs::path& program)
            fs::is_regular_file(bin.parent_path() / "share" / "applications" / "vellumor.desktop", error);
 }
 
-std::vector<TEntryNote> UpdateUserEntries(const fs::path& program)
+// Each format's file in the user's folders (where the user has that
+// folder), handed to `act`; what it raises becomes a note, `failure`
+// leading it ("skipped the ...: why").
+template <class TAct>
+std::vector<TEntryNote> ForEachUserEntry(const char* failure, TAct act)
 {
-    if (!IsInstalledProgram(program))
-        return {};
     std::vector<TEntryNote> notes;
     for (const TFormat& f : Formats) {
         const fs::path base = UserBase(f.base);
@@ -517,38 +519,37 @@ std::vector<TEntryNote> UpdateUserEntries(const fs::path& program)
             continue;
         const fs::path file = base / f.relative;
         try {
-            Update(f, file, program);
+            act(f, file, notes);
         } catch (const std::exception& e) {
-            notes.push_back({true, "skipped the " + Described(f, file) + ": " + Reason(e)});
+            notes.push_back({true, std::string(failure) + " the " + Described(f, file) + ": " + Reason(e)});
         }
     }
     return notes;
 }
 
+std::vector<TEntryNote> UpdateUserEntries(const fs::path& program)
+{
+    if (!IsInstalledProgram(program))
+        return {};
+    return ForEachUserEntry(
+        "skipped", [&](const TFormat& f, const fs::path& file, std::vector<TEntryNote>&) { Update(f, file, program); });
+}
+
 std::vector<TEntryNote> RemoveUserEntries(const fs::path& program)
 {
-    std::vector<TEntryNote> notes;
-    for (const TFormat& f : Formats) {
-        const fs::path base = UserBase(f.base);
-        if (base.empty())
-            continue;
-        const fs::path file = base / f.relative;
-        try {
+    return ForEachUserEntry(
+        "could not remove", [&](const TFormat& f, const fs::path& file, std::vector<TEntryNote>& notes) {
             const std::optional<std::string> existing = ReadIfThere(file);
             const std::string theirs = existing ? ProgramOf(f, *existing) : std::string();
             if (theirs.empty())
-                continue;
+                return;
             if (!Owns(theirs, program)) {
                 notes.push_back({false, "kept the " + Described(f, file) + ": it starts " + theirs});
-                continue;
+                return;
             }
             Remove(f, file, *existing);
             notes.push_back({false, "removed the " + Described(f, file)});
-        } catch (const std::exception& e) {
-            notes.push_back({true, "could not remove the " + Described(f, file) + ": " + Reason(e)});
-        }
-    }
-    return notes;
+        });
 }
 
 void WriteSystemEntries(const fs::path& dataDir, const fs::path& program)
