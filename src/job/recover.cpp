@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 
 #include "cipher/md5.h"
@@ -27,6 +26,11 @@ constexpr std::uint64_t BatchSize = 256;
 // number of blocks of every algorithm, so that it decrypts as the start of
 // the whole file does.
 constexpr std::size_t GateSize = 64;
+// What the threads write apart: a line one thread writes while the others
+// read it moves between their caches on every write, and on 15 threads
+// that cost the fastest algorithm a fifth of its time.
+constexpr std::size_t CacheLine = 64;
+constexpr std::uint64_t NoBatch = UINT64_MAX;
 
 bool IsAscii(std::string_view text)
 {
@@ -47,6 +51,14 @@ bool KeepsAscii(const std::string& encoding)
     return converted == probe;
 }
 
+// A thread's place in the search, written by it alone.
+struct alignas(CacheLine) TSlot {
+    // The first candidate of the batch it is on: one left unfinished
+    // stays here, so that the resumption starts at it.
+    std::atomic<std::uint64_t> batch = NoBatch;
+    std::atomic<std::uint64_t> done = 0; // candidates of its finished batches
+};
+
 struct TFound {
     TRecoverHit hit;
     bool told = false;
@@ -64,13 +76,14 @@ public:
     {
         const unsigned threads = request_.threads ? request_.threads : Processors();
         running_ = threads;
+        slots_ = std::vector<TSlot>(threads);
         {
             std::vector<std::jthread> workers;
             // The threads already started stop before they are joined, when a
             // thread cannot be started or a call raises.
             try {
                 for (unsigned t = 0; t < threads; ++t)
-                    workers.emplace_back([this] { Work(); });
+                    workers.emplace_back([this, &slot = slots_[t]] { Work(slot); });
                 Watch(hit, progress);
             } catch (...) {
                 stop_ = true;
@@ -82,8 +95,10 @@ public:
         std::unique_lock lock(mutex_);
         Tell(lock, hit);
         const std::uint64_t end = std::max(request_.skip, candidates_.Count());
-        const std::uint64_t reached = inFlight_.empty() ? std::min<std::uint64_t>(next_, end) : *inFlight_.begin();
         lock.unlock();
+        std::uint64_t reached = std::min<std::uint64_t>(next_, end);
+        for (const TSlot& slot : slots_)
+            reached = std::min(reached, slot.batch.load());
         progress(reached);
         return {reached < end, reached};
     }
@@ -100,10 +115,18 @@ private:
             changed_.wait_for(lock, 100ms);
             Tell(lock, hit);
             lock.unlock();
-            if (!progress(request_.skip + done_))
+            if (!progress(request_.skip + Done()))
                 stop_ = true;
             lock.lock();
         }
+    }
+
+    std::uint64_t Done() const
+    {
+        std::uint64_t done = 0;
+        for (const TSlot& slot : slots_)
+            done += slot.done.load(std::memory_order_relaxed);
+        return done;
     }
 
     // The hits not told yet, with the lock held but for the calls.
@@ -134,7 +157,7 @@ private:
         }
     };
 
-    void Work()
+    void Work(TSlot& slot)
     {
         try {
             TWorker w;
@@ -142,7 +165,7 @@ private:
                 w.ciphers.push_back(algorithm->Create());
             for (TSecret& text : w.texts)
                 text.Reserve(256);
-            while (!stop_ && TakeBatch(w))
+            while (!stop_ && TakeBatch(w, slot))
                 ;
         } catch (...) {
             const std::lock_guard lock(mutex_);
@@ -159,27 +182,21 @@ private:
     }
 
     // Tries the next batch; false once there is none.
-    bool TakeBatch(TWorker& w)
+    bool TakeBatch(TWorker& w, TSlot& slot)
     {
         const std::uint64_t count = candidates_.Count();
         const std::uint64_t first = next_.fetch_add(BatchSize);
         if (first >= count)
             return false;
         const std::uint64_t end = std::min(first + BatchSize, count);
-        {
-            const std::lock_guard lock(mutex_);
-            inFlight_.insert(first);
-        }
+        slot.batch = first;
         for (std::uint64_t i = first; i < end; i += Md5Lanes) {
-            // A batch left unfinished stays in flight, so that the resumption
-            // starts at it.
             if (stop_)
                 return false;
             TryGroup(w, i, std::min<std::uint64_t>(Md5Lanes, end - i));
         }
-        const std::lock_guard lock(mutex_);
-        inFlight_.erase(first);
-        done_ += end - first;
+        slot.batch = NoBatch;
+        slot.done.fetch_add(end - first, std::memory_order_relaxed);
         return true;
     }
 
@@ -268,13 +285,14 @@ private:
     const TCandidates& candidates_;
     const TRecoverRequest& request_;
     const bool keepsAscii_;
-    std::atomic<std::uint64_t> next_;
-    std::atomic<std::uint64_t> done_ = 0;
-    std::atomic<bool> stop_ = false;
-    std::mutex mutex_;
+    // Read on every group of candidates, written once at the most.
+    alignas(CacheLine) std::atomic<bool> stop_ = false;
+    // Taken from by every thread at every batch.
+    alignas(CacheLine) std::atomic<std::uint64_t> next_;
+    alignas(CacheLine) std::mutex mutex_;
     std::condition_variable changed_;
     unsigned running_ = 0;
-    std::set<std::uint64_t> inFlight_;
+    std::vector<TSlot> slots_;
     std::deque<TFound> found_;
     std::exception_ptr error_;
 };
