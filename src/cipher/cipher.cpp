@@ -93,6 +93,15 @@ std::uint32_t TVLM_cipher::DecryptFromStream(TVLM_stream& source, TVLM_stream& t
     return ProcessStream(source, target, byteCount, &TVLM_cipher::DecryptBuffer);
 }
 
+void TVLM_cipher::DecryptUnderEach(std::span<TVLM_cipher* const> ciphers, const std::uint8_t* in, std::uint8_t* out,
+                                   std::uint32_t byteCount)
+{
+    for (TVLM_cipher* cipher : ciphers) {
+        cipher->DecryptBuffer(in, out, byteCount);
+        out += byteCount;
+    }
+}
+
 namespace {
 
 // Text operations: run the byte operation over a copy, Base64 on the cipher side.

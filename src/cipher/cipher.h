@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,6 +75,13 @@ public:
     virtual void Rewind() = 0;
     virtual void EncryptBuffer(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) = 0;
     virtual void DecryptBuffer(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) = 0;
+    // DecryptBuffer of the same bytes under each of `ciphers`, objects of this
+    // one's class (this one among them or not): out, disjoint from in, holds
+    // byteCount bytes for each in turn. The default runs DecryptBuffer on
+    // each; an algorithm overrides it to run several keys' blocks at once,
+    // for a search that tries a few blocks under many keys.
+    virtual void DecryptUnderEach(std::span<TVLM_cipher* const> ciphers, const std::uint8_t* in, std::uint8_t* out,
+                                  std::uint32_t byteCount);
     virtual std::string EncryptText(const std::string& s);
     virtual std::string DecryptText(const std::string& text);
 

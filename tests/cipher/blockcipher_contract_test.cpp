@@ -314,3 +314,39 @@ TYPED_TEST(BlockCipherContract, PassphraseKeysWithTheDigest)
         EXPECT_EQ(ToHex(chain), ToHex(expected)) << reference->name();
     }
 }
+
+// The same bytes decrypted under each of many objects at once give what
+// each object's own DecryptBuffer gives, and leave each chain where that
+// leaves it: past a group of the widest kernel, one object already part way
+// into its stream, one in another mode, and byte counts of whole blocks, of
+// a search's 64 and with a tail.
+TYPED_TEST(BlockCipherContract, DecryptUnderEachMatchesEachObjectAlone)
+{
+    using Cipher = typename TypeParam::Cipher;
+    constexpr std::size_t Keys = 40;
+    std::vector<Cipher> together(Keys), alone(Keys);
+    std::vector<TVLM_cipher*> group;
+    for (std::size_t j = 0; j < Keys; ++j) {
+        const Bytes key = RandomBytes(TypeParam::MaxKeyBits / 8, static_cast<std::uint32_t>(TypeParam::Id + j));
+        for (Cipher* c : {&together[j], &alone[j]})
+            c->Setup(key.data(), TypeParam::MaxKeyBits);
+        group.push_back(&together[j]);
+    }
+    const Bytes lead = RandomBytes(TypeParam::BlockBits / 8, 2);
+    for (Cipher* c : {&together[3], &alone[3]}) {
+        Bytes skipped = lead;
+        c->DecryptBuffer(skipped.data(), skipped.data(), static_cast<std::uint32_t>(skipped.size()));
+    }
+    together[5].CipherMode = alone[5].CipherMode = cmCFBblock;
+    for (const std::uint32_t n : {64u, TypeParam::BlockBits / 8, 20u, 64u}) {
+        SCOPED_TRACE(n);
+        const Bytes in = RandomBytes(n, n);
+        Bytes out(n * Keys);
+        group.front()->DecryptUnderEach(group, in.data(), out.data(), n);
+        for (std::size_t j = 0; j < Keys; ++j) {
+            Bytes expected = in;
+            alone[j].DecryptBuffer(expected.data(), expected.data(), n);
+            ASSERT_EQ(ToHex(out.data() + n * j, n), ToHex(expected)) << "key " << j;
+        }
+    }
+}

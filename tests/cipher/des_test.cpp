@@ -143,6 +143,38 @@ TEST(DesKernels, EveryKernelMatchesBotanAtEveryLength)
     }
 }
 
+// Under each of many keys, every kernel gives what its one-key operation
+// gives under each: key counts about the widest kernel's group, block
+// counts about a search's 8, both directions.
+TEST(DesKernels, UnderEachKeyMatchesOneKeyAtATime)
+{
+    std::mt19937 rng(13);
+    std::vector<TVLM_des> ciphers(70);
+    for (TVLM_des& des : ciphers)
+        des.Setup(RandomBytes(rng, 8).data(), 64);
+    for (const std::size_t keyCount : {1u, 31u, 32u, 33u, 70u})
+        for (const std::size_t blocks : {0u, 1u, 8u, 9u}) {
+            const Bytes in = RandomBytes(rng, 8 * blocks);
+            for (const vlm::des::TKernel* kernel : vlm::des::AvailableKernels())
+                for (const bool decrypt : {false, true}) {
+                    SCOPED_TRACE(std::string(kernel->name) + (decrypt ? " decrypt, " : " encrypt, ") +
+                                 std::to_string(keyCount) + " keys, " + std::to_string(blocks) + " blocks");
+                    std::vector<const std::uint32_t*> keys;
+                    Bytes expected;
+                    for (std::size_t j = 0; j < keyCount; ++j) {
+                        const std::uint32_t* schedule = ciphers[j].KeySchedule().data();
+                        keys.push_back(decrypt ? schedule + 30 : schedule);
+                        Bytes one(8 * blocks);
+                        kernel->crypt(in.data(), one.data(), blocks, keys.back(), decrypt ? -2 : 2);
+                        expected.insert(expected.end(), one.begin(), one.end());
+                    }
+                    Bytes out(8 * blocks * keyCount);
+                    kernel->cryptUnderEach(in.data(), out.data(), blocks, keys.data(), keyCount, decrypt ? -2 : 2);
+                    ASSERT_EQ(ToHex(out), ToHex(expected));
+                }
+        }
+}
+
 // The portable kernel comes first and is all there is when the portable
 // code is forced; otherwise the fastest kernel the processor offers runs.
 TEST(DesKernels, ChoiceFollowsTheProcessorAndTheSwitch)

@@ -1,8 +1,10 @@
 #include "cipher/algorithms/des/des.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <span>
 
 #include "cipher/algorithms/common/barrier.h"
 #include "cipher/algorithms/common/interleave.h"
@@ -100,6 +102,13 @@ void PortableBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t block
         in, out, blocks, [=]<std::size_t N>(const std::uint8_t* i, std::uint8_t* o) { DesCrypt<N>(i, o, k, step); });
 }
 
+void PortableUnderEach(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, const std::uint32_t* const* keys,
+                       std::size_t keyCount, std::ptrdiff_t step)
+{
+    for (std::size_t j = 0; j < keyCount; ++j)
+        PortableBlocks(in, out + 8 * blocks * j, blocks, keys[j], step);
+}
+
 // Standard key bit p (1..64): byte 0 carries bits 1 to 8, most significant first.
 std::uint32_t KeyBit(const std::uint8_t* key, unsigned p) { return key[(p - 1) / 8] >> (7 - (p - 1) % 8) & 1; }
 
@@ -109,7 +118,7 @@ std::uint32_t Rotate28(std::uint32_t x, unsigned n) { return ((x >> n) | (x << (
 
 namespace vlm::des {
 
-const TKernel PortableKernel{"portable", &PortableBlocks};
+const TKernel PortableKernel{"portable", &PortableBlocks, &PortableUnderEach};
 
 std::vector<const TKernel*> AvailableKernels()
 {
@@ -263,6 +272,36 @@ void TVLM_des::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::siz
         return;
     CheckKeyed();
     DesCryptBlocksWithSchedule(in, out, blocks, keySchedule_.data(), true);
+}
+
+void TVLM_des::DecryptUnderEach(std::span<TVLM_cipher* const> ciphers, const std::uint8_t* in, std::uint8_t* out,
+                                std::uint32_t byteCount)
+{
+    const auto wholeCbc = [this](const TVLM_cipher* c) {
+        return &c->ClassType() == &ClassType() && static_cast<const TVLM_des*>(c)->CipherMode == cmCBC;
+    };
+    if (byteCount % 8 != 0 || !std::all_of(ciphers.begin(), ciphers.end(), wholeCbc))
+        return TVLM_blockcipher64::DecryptUnderEach(ciphers, in, out, byteCount);
+    const std::size_t blocks = byteCount / 8;
+    // Decryption takes the subkeys from K16 back.
+    std::array<const std::uint32_t*, 32> keys;
+    for (std::size_t first = 0; first < ciphers.size(); first += keys.size()) {
+        const std::size_t n = std::min(keys.size(), ciphers.size() - first);
+        for (std::size_t j = 0; j < n; ++j) {
+            const auto& des = static_cast<const TVLM_des&>(*ciphers[first + j]);
+            des.CheckKeyed();
+            keys[j] = des.keySchedule_.data() + 30;
+        }
+        std::uint8_t* const decrypted = out + byteCount * first;
+        vlm::des::ActiveKernel().cryptUnderEach(in, decrypted, blocks, keys.data(), n, -2);
+        for (std::size_t j = 0; j < n && blocks > 0; ++j) {
+            auto& des = static_cast<TVLM_des&>(*ciphers[first + j]);
+            std::uint8_t* const plain = decrypted + byteCount * j;
+            XorBuffer(plain, des.ChainVector.data(), 8);
+            XorBuffer(plain + 8, in, byteCount - 8);
+            std::memcpy(des.ChainVector.data(), in + byteCount - 8, 8);
+        }
+    }
 }
 
 void TVLM_des::Wipe()

@@ -42,6 +42,10 @@ public:
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) override;
     void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
     void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+    // Whole blocks in CBC through the kernel's key per lane; anything else
+    // as each object decrypts it.
+    void DecryptUnderEach(std::span<TVLM_cipher* const> ciphers, const std::uint8_t* in, std::uint8_t* out,
+                          std::uint32_t byteCount) override;
 
     // All zero while unkeyed.
     const SecureArray<std::uint32_t, ScheduleWords>& KeySchedule() const { return keySchedule_; }

@@ -16,6 +16,12 @@ struct TKernel {
     // `blocks` independent blocks; in and out are the same buffer or disjoint.
     void (*crypt)(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, const std::uint32_t* k,
                   std::ptrdiff_t step);
+    // The same `blocks` blocks under each of `keyCount` keys, keys[j] being
+    // k for key j: out holds one run of `blocks` blocks for each key in turn,
+    // and is disjoint from in. A search through many keys decrypts a few
+    // blocks under each.
+    void (*cryptUnderEach)(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                           const std::uint32_t* const* keys, std::size_t keyCount, std::ptrdiff_t step);
 };
 
 // The table rounds in plain C++, four blocks in flight: runs anywhere and is
@@ -24,8 +30,8 @@ extern const TKernel PortableKernel;
 
 #ifdef VLM_DES_AVX512
 // In its own unit, built with -mavx512f; run only where AvailableKernels
-// offers it. Thirty-two blocks at once, what is left through the portable
-// kernel.
+// offers it. Thirty-two blocks at once, or a block under each of thirty-two
+// keys; what is left through the portable kernel.
 extern const TKernel Avx512Kernel;
 #endif
 
