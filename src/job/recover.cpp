@@ -1,6 +1,7 @@
 #include "job/recover.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 
 #include "cipher/md5.h"
@@ -22,6 +24,9 @@ namespace {
 // Candidates a thread takes at once: few enough that a stop comes within
 // milliseconds, many enough that taking them costs nothing.
 constexpr std::uint64_t BatchSize = 256;
+// Candidates tried together: each algorithm decrypts the first file's start
+// under all their keys at once.
+constexpr std::size_t GroupSize = 4 * Md5Lanes;
 // What the gate and the first judgement see of the first file: a whole
 // number of blocks of every algorithm, so that it decrypts as the start of
 // the whole file does.
@@ -145,15 +150,19 @@ private:
 
     // A thread's own ciphers and buffers, all wiped when it ends.
     struct TWorker {
-        std::vector<std::unique_ptr<TVLM_cipher>> ciphers;
-        // A group of candidates hashed at once, and their digests.
-        TSecret texts[Md5Lanes];
-        SecureArray<std::array<std::uint8_t, 16>, Md5Lanes> digests;
-        SecureArray<std::uint8_t, GateSize> block;
+        // For each algorithm, an object for each candidate of a group.
+        std::vector<std::array<std::unique_ptr<TVLM_cipher>, GroupSize>> ciphers;
+        // A group of candidates, their digests and the first file's start
+        // decrypted under each.
+        TSecret texts[GroupSize];
+        SecureArray<std::array<std::uint8_t, 16>, GroupSize> digests;
+        SecureArray<std::uint8_t, GateSize * GroupSize> plain;
         ~TWorker()
         {
-            for (const auto& c : ciphers)
-                c->Wipe();
+            for (const auto& group : ciphers)
+                for (const auto& c : group)
+                    if (c) // not where making them failed
+                        c->Wipe();
         }
     };
 
@@ -162,7 +171,8 @@ private:
         try {
             TWorker w;
             for (const TVLM_cipherclass* algorithm : request_.algorithms)
-                w.ciphers.push_back(algorithm->Create());
+                for (auto& cipher : w.ciphers.emplace_back())
+                    cipher = algorithm->Create();
             for (TSecret& text : w.texts)
                 text.Reserve(256);
             while (!stop_ && TakeBatch(w, slot))
@@ -190,22 +200,22 @@ private:
             return false;
         const std::uint64_t end = std::min(first + BatchSize, count);
         slot.batch = first;
-        for (std::uint64_t i = first; i < end; i += Md5Lanes) {
+        for (std::uint64_t i = first; i < end; i += GroupSize) {
             if (stop_)
                 return false;
-            TryGroup(w, i, std::min<std::uint64_t>(Md5Lanes, end - i));
+            TryGroup(w, i, std::min<std::uint64_t>(GroupSize, end - i));
         }
         slot.batch = NoBatch;
         slot.done.fetch_add(end - first, std::memory_order_relaxed);
         return true;
     }
 
-    // Candidates from `first` on, hashed at once where their bytes are their
-    // key and fit in one MD5 block (nearly all), one by one otherwise.
+    // Candidates from `first` on, hashed eight at once where their bytes are
+    // their key and fit in one MD5 block (nearly all), one by one otherwise.
     void TryGroup(TWorker& w, std::uint64_t first, std::size_t count)
     {
-        std::string_view fast[Md5Lanes];
-        std::size_t lane[Md5Lanes], fastCount = 0;
+        std::string_view fast[GroupSize];
+        std::size_t lane[GroupSize], fastCount = 0;
         for (std::size_t l = 0; l < count; ++l) {
             TSecret& text = w.texts[l];
             text.Clear();
@@ -215,15 +225,23 @@ private:
                 fast[fastCount++] = text.View();
             }
         }
-        Md5OfShortMessages(std::span(fast, fastCount), w.digests.data());
-        for (std::size_t f = 0, l = 0; l < count; ++l) {
-            if (f < fastCount && lane[f] == l) {
-                const std::uint8_t* digest = w.digests[f++].data();
-                const auto key = [digest](TVLM_cipher& c) { c.SetupFromDigest(digest, 8 * 16); };
-                TryKey(w, first + l, w.texts[l], request_.encoding, key, nullptr);
-            } else {
-                TryVariants(w, first + l, w.texts[l]);
+        for (std::size_t f = 0; f < fastCount; f += Md5Lanes)
+            Md5OfShortMessages(std::span(fast + f, std::min(Md5Lanes, fastCount - f)), w.digests.data() + f);
+        for (std::size_t a = 0; a < w.ciphers.size(); ++a) {
+            TVLM_cipher* keyed[GroupSize];
+            for (std::size_t f = 0; f < fastCount; ++f) {
+                keyed[f] = w.ciphers[a][f].get();
+                keyed[f]->SetupFromDigest(w.digests[f].data(), 8 * 16);
             }
+            TryKeyed(w, std::span(keyed, fastCount), [&](std::size_t f, TVLM_cipher& cipher) {
+                Confirm(first + lane[f], w.texts[lane[f]], request_.encoding, a, cipher, nullptr);
+            });
+        }
+        for (std::size_t f = 0, l = 0; l < count; ++l) {
+            if (f < fastCount && lane[f] == l)
+                ++f;
+            else
+                TryVariants(w, first + l, w.texts[l]);
         }
     }
 
@@ -238,37 +256,42 @@ private:
             return; // a character the set lacks: not a pass phrase of its files
         }
         for (const TKeyCandidate& k : keys)
-            TryKey(
-                w, index, text, k.encoding, [&k](TVLM_cipher& c) { k.key.Key(c); }, &k.key);
+            for (std::size_t a = 0; a < w.ciphers.size(); ++a) {
+                TVLM_cipher* const cipher = w.ciphers[a].front().get();
+                k.key.Key(*cipher);
+                TryKeyed(w, std::span(&cipher, 1),
+                         [&](std::size_t, TVLM_cipher& c) { Confirm(index, text, k.encoding, a, c, &k.key); });
+            }
     }
 
-    template <class Keying>
-    void TryKey(TWorker& w, std::uint64_t index, const TSecret& text, const std::string& encoding, const Keying& keying,
-                const TPassphraseKey* key)
+    // The first file's start decrypted under each of `keyed`, objects of one
+    // algorithm, all at once; `pass` is called with the place and the object
+    // of each whose start passes the gate and the first judgement.
+    template <class Pass>
+    void TryKeyed(TWorker& w, std::span<TVLM_cipher* const> keyed, const Pass& pass)
     {
+        if (keyed.empty())
+            return;
         const std::vector<std::uint8_t>& first = request_.files.front().start;
         const std::size_t n = std::min(GateSize, first.size());
-        for (std::size_t a = 0; a < w.ciphers.size(); ++a) {
-            TVLM_cipher& cipher = *w.ciphers[a];
-            keying(cipher);
-            std::copy_n(first.begin(), n, w.block.begin());
-            cipher.DecryptBuffer(w.block.data(), w.block.data(), static_cast<std::uint32_t>(n));
-            const std::span<const std::uint8_t> gated(w.block.data(), n);
+        keyed.front()->DecryptUnderEach(keyed, first.data(), w.plain.data(), static_cast<std::uint32_t>(n));
+        for (std::size_t k = 0; k < keyed.size(); ++k) {
+            const std::span<const std::uint8_t> gated(w.plain.data() + n * k, n);
             if (MayBePlausible(gated) && JudgeStart(gated).plausibility == TPlausibility::Plausible)
-                Confirm(w, index, text, encoding, a, key);
+                pass(k, *keyed[k]);
         }
     }
 
     // The judgement identify makes, on every file; a hit where each gives
     // strong evidence.
-    void Confirm(TWorker& w, std::uint64_t index, const TSecret& text, const std::string& encoding,
-                 std::size_t algorithm, const TPassphraseKey* key)
+    void Confirm(std::uint64_t index, const TSecret& text, const std::string& encoding, std::size_t algorithm,
+                 TVLM_cipher& cipher, const TPassphraseKey* key)
     {
         std::optional<TPassphraseKey> own;
         const TPassphraseKey& k = key ? *key : own.emplace(text.View());
         std::vector<std::string> types;
         for (const TRecoverFile& file : request_.files) {
-            const TJudgement j = JudgeDecryption(file.start, *w.ciphers[algorithm], k);
+            const TJudgement j = JudgeDecryption(file.start, cipher, k);
             if (j.plausibility != TPlausibility::Plausible || !j.strong)
                 return;
             types.push_back(j.type);
