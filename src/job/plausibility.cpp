@@ -323,19 +323,24 @@ double ByteDistributionChiSquare(std::span<const std::uint8_t> bytes)
 namespace {
 
 // The first two bytes of every signature's first part, by the offset it
-// stands at: one lookup per offset instead of a comparison per signature.
+// stands at: one lookup per offset instead of a comparison per signature;
+// and the signatures too short to stand without their structure, picked out
+// once rather than on every start.
 struct TSignaturePrefixes {
     struct TAt {
         std::size_t offset;
         std::bitset<65536> prefixes;
     };
     std::vector<TAt> at;
+    std::vector<const TSignature*> structured;
 
     TSignaturePrefixes()
     {
         for (const TSignature& s : KnownSignatures) {
-            if (NeedsItsStructure(s))
+            if (NeedsItsStructure(s)) {
+                structured.push_back(&s);
                 continue;
+            }
             auto place = std::find_if(at.begin(), at.end(), [&](const TAt& a) { return a.offset == s.offset; });
             if (place == at.end())
                 place = at.insert(at.end(), {s.offset, {}});
@@ -356,8 +361,8 @@ bool StartsLikeASignature(std::span<const std::uint8_t> start)
                            return a.offset + 2 <= start.size() &&
                                   a.prefixes.test(start[a.offset] << 8 | start[a.offset + 1]);
                        }) ||
-           std::any_of(std::begin(KnownSignatures), std::end(KnownSignatures), [&](const TSignature& s) {
-               return NeedsItsStructure(s) && PartMatches(start, s.offset, s.bytes) && s.structure(start);
+           std::any_of(table.structured.begin(), table.structured.end(), [&](const TSignature* s) {
+               return PartMatches(start, s->offset, s->bytes) && s->structure(start);
            });
 }
 
