@@ -59,13 +59,28 @@ struct TPattern::TNode {
     void Append(std::uint64_t index, const TSecret& literals, TSecret& out) const;
 };
 
+namespace {
+
+// index / step % count, the candidate of a sequence's child: without the
+// divisions where a step of one or a child of one candidate makes them
+// idle, as for most children (a search makes every candidate so).
+std::uint64_t Place(std::uint64_t index, std::uint64_t step, std::uint64_t count)
+{
+    if (count == 1)
+        return 0;
+    const std::uint64_t q = step == 1 ? index : index / step;
+    return q < count ? q : q % count;
+}
+
+} // namespace
+
 void TPattern::TNode::Append(std::uint64_t index, const TSecret& literals, TSecret& out) const
 {
     switch (kind) {
     case TKind::Literal: out.Append(literals.data() + begin, length); return;
     case TKind::Sequence:
         for (std::size_t i = 0; i < children.size(); ++i)
-            children[i]->Append(index / steps[i] % children[i]->count, literals, out);
+            children[i]->Append(Place(index, steps[i], children[i]->count), literals, out);
         return;
     case TKind::Alternatives: {
         const std::size_t i = std::upper_bound(steps.begin(), steps.end(), index) - steps.begin() - 1;
