@@ -37,6 +37,23 @@ inline void Xor(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b,
 // many bytes: wide enough for every lane width, small enough for the stack.
 constexpr std::size_t GroupBytes = 1024;
 
+// A group's bytes, as good as the plain text, of which a call uses the
+// first `used` (its largest group) and wipes only those: a call on a few
+// blocks, as a search makes under each of many keys, would otherwise spend
+// more on clearing the kilobyte than on its blocks.
+class TGroupBuffer {
+public:
+    explicit TGroupBuffer(std::size_t used) : used_(used) {}
+    ~TGroupBuffer() { SecureZero(bytes_, used_); }
+    TGroupBuffer(const TGroupBuffer&) = delete;
+    TGroupBuffer& operator=(const TGroupBuffer&) = delete;
+    std::uint8_t* data() { return bytes_; }
+
+private:
+    std::uint8_t bytes_[GroupBytes];
+    std::size_t used_;
+};
+
 } // namespace
 
 template <std::size_t B>
@@ -139,7 +156,7 @@ void TVLM_blockcipherN<B>::DecryptBlocksCBC(const std::uint8_t* in, std::uint8_t
 {
     constexpr std::size_t G = GroupBytes / B;
     // D(C) = P ^ (previous C): as good as the plain text.
-    SecureArray<std::uint8_t, GroupBytes> decrypted;
+    TGroupBuffer decrypted(std::min(blocks, G) * B);
     for (std::size_t k = blocks; k > 0;) {
         const std::size_t g = k < G ? k : G;
         DecryptBlocks(in, decrypted.data(), g);
@@ -203,7 +220,7 @@ void TVLM_blockcipherN<B>::DecryptModeCFBblock(const std::uint8_t* in, std::uint
     CheckKeyed();
     constexpr std::size_t G = GroupBytes / B;
     // Keystream: as good as the plain text beside the cipher text.
-    SecureArray<std::uint8_t, GroupBytes> keystream;
+    TGroupBuffer keystream(std::min<std::size_t>(byteCount / B, G) * B);
     for (std::size_t k = byteCount / B; k > 0;) {
         const std::size_t g = k < G ? k : G;
         // The keystream of block j is E(cipher block j - 1), CV before the first.
@@ -243,7 +260,7 @@ void TVLM_blockcipherN<B>::EncryptModeCTR(const std::uint8_t* in, std::uint8_t* 
 {
     CheckKeyed();
     constexpr std::size_t G = GroupBytes / B;
-    SecureArray<std::uint8_t, GroupBytes> keystream;
+    TGroupBuffer keystream(std::min<std::size_t>((byteCount + B - 1) / B, G) * B);
     // A tail takes a whole counter block, like a full one.
     for (std::size_t n = byteCount; n > 0;) {
         const std::size_t g = std::min<std::size_t>((n + B - 1) / B, G);
