@@ -2,47 +2,16 @@
 
 #include <cstring>
 
+#include "cipher/cpu.h"
 #include "cipher/endian.h"
 #include "cipher/ids.h"
+#include "cipher/md5rounds.h"
 
 namespace {
 
-// Every step on W, one 32-bit word or a vector of them: the compression of
-// one message or of one in each lane.
-template <class W>
-inline W Rotl(W x, int s)
-{
-    return (x << s) | (x >> (32 - s));
-}
+using vlm::md5::Compress;
 
-template <class W>
-inline W F(W x, W y, W z)
-{
-    return z ^ (x & (y ^ z));
-}
-template <class W>
-inline W G(W x, W y, W z)
-{
-    return y ^ (z & (x ^ y));
-}
-template <class W>
-inline W H(W x, W y, W z)
-{
-    return x ^ y ^ z;
-}
-template <class W>
-inline W I(W x, W y, W z)
-{
-    return y ^ (x | ~z);
-}
-
-template <class W, W (*Fn)(W, W, W)>
-inline void Step(W& a, W b, W c, W d, W x, int s, std::uint32_t t)
-{
-    a = b + Rotl(a + Fn(b, c, d) + x + t, s);
-}
-
-// Eight words, in two SSE2 registers (the baseline of x86-64, and what GCC
+// Eight lanes, in two SSE2 registers (the baseline of x86-64, and what GCC
 // makes of 16-byte vectors elsewhere): two independent chains per step.
 struct TLanes {
     using V = std::uint32_t __attribute__((vector_size(16)));
@@ -67,54 +36,35 @@ struct TLanes {
     friend TLanes operator>>(TLanes x, int s) { return {x.low >> s, x.high >> s}; }
     TLanes& operator+=(TLanes y) { return *this = *this + y; }
 };
-static_assert(Md5Lanes == 8);
+constexpr std::size_t SseLanes = 8;
+static_assert(Md5Lanes % SseLanes == 0);
 
-template <class W>
-void Compress(W (&state)[4], const W (&x)[16])
+// The first `count` lanes, word i of lane l's block at x[i][l] and its state
+// likewise: all of them at once on AVX-512 where the processor has it
+// (chosen once), whose rotations and round functions are one instruction
+// each; eight at a time in SSE2 otherwise.
+void CompressLanes(std::uint32_t (&state)[4][Md5Lanes], const std::uint32_t (&x)[16][Md5Lanes], std::size_t count)
 {
-    W a = state[0], b = state[1], c = state[2], d = state[3];
-    // clang-format off
-    Step<W, F<W>>(a, b, c, d, x[0], 7, 0xd76aa478);   Step<W, F<W>>(d, a, b, c, x[1], 12, 0xe8c7b756);
-    Step<W, F<W>>(c, d, a, b, x[2], 17, 0x242070db);  Step<W, F<W>>(b, c, d, a, x[3], 22, 0xc1bdceee);
-    Step<W, F<W>>(a, b, c, d, x[4], 7, 0xf57c0faf);   Step<W, F<W>>(d, a, b, c, x[5], 12, 0x4787c62a);
-    Step<W, F<W>>(c, d, a, b, x[6], 17, 0xa8304613);  Step<W, F<W>>(b, c, d, a, x[7], 22, 0xfd469501);
-    Step<W, F<W>>(a, b, c, d, x[8], 7, 0x698098d8);   Step<W, F<W>>(d, a, b, c, x[9], 12, 0x8b44f7af);
-    Step<W, F<W>>(c, d, a, b, x[10], 17, 0xffff5bb1); Step<W, F<W>>(b, c, d, a, x[11], 22, 0x895cd7be);
-    Step<W, F<W>>(a, b, c, d, x[12], 7, 0x6b901122);  Step<W, F<W>>(d, a, b, c, x[13], 12, 0xfd987193);
-    Step<W, F<W>>(c, d, a, b, x[14], 17, 0xa679438e); Step<W, F<W>>(b, c, d, a, x[15], 22, 0x49b40821);
-
-    Step<W, G<W>>(a, b, c, d, x[1], 5, 0xf61e2562);   Step<W, G<W>>(d, a, b, c, x[6], 9, 0xc040b340);
-    Step<W, G<W>>(c, d, a, b, x[11], 14, 0x265e5a51); Step<W, G<W>>(b, c, d, a, x[0], 20, 0xe9b6c7aa);
-    Step<W, G<W>>(a, b, c, d, x[5], 5, 0xd62f105d);   Step<W, G<W>>(d, a, b, c, x[10], 9, 0x02441453);
-    Step<W, G<W>>(c, d, a, b, x[15], 14, 0xd8a1e681); Step<W, G<W>>(b, c, d, a, x[4], 20, 0xe7d3fbc8);
-    Step<W, G<W>>(a, b, c, d, x[9], 5, 0x21e1cde6);   Step<W, G<W>>(d, a, b, c, x[14], 9, 0xc33707d6);
-    Step<W, G<W>>(c, d, a, b, x[3], 14, 0xf4d50d87);  Step<W, G<W>>(b, c, d, a, x[8], 20, 0x455a14ed);
-    Step<W, G<W>>(a, b, c, d, x[13], 5, 0xa9e3e905);  Step<W, G<W>>(d, a, b, c, x[2], 9, 0xfcefa3f8);
-    Step<W, G<W>>(c, d, a, b, x[7], 14, 0x676f02d9);  Step<W, G<W>>(b, c, d, a, x[12], 20, 0x8d2a4c8a);
-
-    Step<W, H<W>>(a, b, c, d, x[5], 4, 0xfffa3942);   Step<W, H<W>>(d, a, b, c, x[8], 11, 0x8771f681);
-    Step<W, H<W>>(c, d, a, b, x[11], 16, 0x6d9d6122); Step<W, H<W>>(b, c, d, a, x[14], 23, 0xfde5380c);
-    Step<W, H<W>>(a, b, c, d, x[1], 4, 0xa4beea44);   Step<W, H<W>>(d, a, b, c, x[4], 11, 0x4bdecfa9);
-    Step<W, H<W>>(c, d, a, b, x[7], 16, 0xf6bb4b60);  Step<W, H<W>>(b, c, d, a, x[10], 23, 0xbebfbc70);
-    Step<W, H<W>>(a, b, c, d, x[13], 4, 0x289b7ec6);  Step<W, H<W>>(d, a, b, c, x[0], 11, 0xeaa127fa);
-    Step<W, H<W>>(c, d, a, b, x[3], 16, 0xd4ef3085);  Step<W, H<W>>(b, c, d, a, x[6], 23, 0x04881d05);
-    Step<W, H<W>>(a, b, c, d, x[9], 4, 0xd9d4d039);   Step<W, H<W>>(d, a, b, c, x[12], 11, 0xe6db99e5);
-    Step<W, H<W>>(c, d, a, b, x[15], 16, 0x1fa27cf8); Step<W, H<W>>(b, c, d, a, x[2], 23, 0xc4ac5665);
-
-    Step<W, I<W>>(a, b, c, d, x[0], 6, 0xf4292244);   Step<W, I<W>>(d, a, b, c, x[7], 10, 0x432aff97);
-    Step<W, I<W>>(c, d, a, b, x[14], 15, 0xab9423a7); Step<W, I<W>>(b, c, d, a, x[5], 21, 0xfc93a039);
-    Step<W, I<W>>(a, b, c, d, x[12], 6, 0x655b59c3);  Step<W, I<W>>(d, a, b, c, x[3], 10, 0x8f0ccc92);
-    Step<W, I<W>>(c, d, a, b, x[10], 15, 0xffeff47d); Step<W, I<W>>(b, c, d, a, x[1], 21, 0x85845dd1);
-    Step<W, I<W>>(a, b, c, d, x[8], 6, 0x6fa87e4f);   Step<W, I<W>>(d, a, b, c, x[15], 10, 0xfe2ce6e0);
-    Step<W, I<W>>(c, d, a, b, x[6], 15, 0xa3014314);  Step<W, I<W>>(b, c, d, a, x[13], 21, 0x4e0811a1);
-    Step<W, I<W>>(a, b, c, d, x[4], 6, 0xf7537e82);   Step<W, I<W>>(d, a, b, c, x[11], 10, 0xbd3af235);
-    Step<W, I<W>>(c, d, a, b, x[2], 15, 0x2ad7d2bb);  Step<W, I<W>>(b, c, d, a, x[9], 21, 0xeb86d391);
-    // clang-format on
-
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
+#ifdef VLM_MD5_AVX512
+    static const bool wide = vlm::cpu::HasAvx512();
+    if (wide)
+        return vlm::md5::CompressLanesAvx512(state, x);
+#endif
+    for (std::size_t first = 0; first < count; first += SseLanes) {
+        TLanes w[16], s[4];
+        for (std::size_t l = 0; l < SseLanes; ++l) {
+            for (int i = 0; i < 16; ++i)
+                w[i].Set(l, x[i][first + l]);
+            for (int i = 0; i < 4; ++i)
+                s[i].Set(l, state[i][first + l]);
+        }
+        Compress(s, w);
+        for (std::size_t l = 0; l < SseLanes; ++l)
+            for (int i = 0; i < 4; ++i)
+                state[i][first + l] = s[i].Get(l);
+        SecureZero(w, sizeof w);
+        SecureZero(s, sizeof s);
+    }
 }
 
 } // namespace
@@ -198,7 +148,6 @@ void TVLM_md5::CompressBlock()
 
 void Md5OfShortMessages(std::span<const std::string_view> messages, std::array<std::uint8_t, 16>* digests)
 {
-    using W = TLanes;
     if (messages.size() > Md5Lanes)
         throw EVLM_hash("Too many messages for one MD5 pass");
     // Each message padded into its own block, as Finish pads one.
@@ -211,18 +160,18 @@ void Md5OfShortMessages(std::span<const std::string_view> messages, std::array<s
         blocks[l][m.size()] = 0x80;
         StoreLE32(blocks[l] + 56, static_cast<std::uint32_t>(8 * m.size()));
     }
-    W x[16]{}, state[4]{};
-    for (int i = 0; i < 16; ++i)
-        for (std::size_t l = 0; l < Md5Lanes; ++l)
-            x[i].Set(l, LoadLE32(blocks[l] + 4 * i));
+    std::uint32_t x[16][Md5Lanes], state[4][Md5Lanes];
     const std::uint32_t start[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    for (int i = 0; i < 4; ++i)
-        for (std::size_t l = 0; l < Md5Lanes; ++l)
-            state[i].Set(l, start[i]);
-    Compress(state, x);
+    for (std::size_t l = 0; l < Md5Lanes; ++l) {
+        for (int i = 0; i < 16; ++i)
+            x[i][l] = LoadLE32(blocks[l] + 4 * i);
+        for (int i = 0; i < 4; ++i)
+            state[i][l] = start[i];
+    }
+    CompressLanes(state, x, messages.size());
     for (std::size_t l = 0; l < messages.size(); ++l)
         for (int i = 0; i < 4; ++i)
-            StoreLE32(digests[l].data() + 4 * i, state[i].Get(l));
+            StoreLE32(digests[l].data() + 4 * i, state[i][l]);
     SecureZero(blocks, sizeof blocks);
     SecureZero(x, sizeof x);
     SecureZero(state, sizeof state);

@@ -45,10 +45,11 @@ private:
 };
 
 // MD5 of up to Md5Lanes messages of at most Md5ShortMessage bytes each (one
-// block with its padding), one message in each lane of vector registers, at
-// about the cost of one: digests[i] is the MD5 of messages[i]. What held
-// the messages here is wiped; the caller wipes the registers
+// block with its padding), one message in each lane of vector registers:
+// digests[i] is the MD5 of messages[i]. With AVX-512, two chains of sixteen
+// lanes at about the cost of one message; eight lanes at a time otherwise.
+// What held the messages here is wiped; the caller wipes the registers
 // (WipeVectorRegisters) and the stack below it (WipeStackBelow) once done.
-inline constexpr std::size_t Md5Lanes = 8;
+inline constexpr std::size_t Md5Lanes = 32;
 inline constexpr std::size_t Md5ShortMessage = 55;
 void Md5OfShortMessages(std::span<const std::string_view> messages, std::array<std::uint8_t, 16>* digests);

@@ -24,9 +24,9 @@ namespace {
 // Candidates a thread takes at once: few enough that a stop comes within
 // milliseconds, many enough that taking them costs nothing.
 constexpr std::uint64_t BatchSize = 256;
-// Candidates tried together: each algorithm decrypts the first file's start
-// under all their keys at once.
-constexpr std::size_t GroupSize = 4 * Md5Lanes;
+// Candidates tried together: hashed at once, and each algorithm decrypts the
+// first file's start under all their keys at once (32 fill DES's lanes).
+constexpr std::size_t GroupSize = 32;
 // What the gate and the first judgement see of the first file: a whole
 // number of blocks of every algorithm, so that it decrypts as the start of
 // the whole file does.
@@ -210,7 +210,7 @@ private:
         return true;
     }
 
-    // Candidates from `first` on, hashed eight at once where their bytes are
+    // Candidates from `first` on, hashed at once where their bytes are
     // their key and fit in one MD5 block (nearly all), one by one otherwise.
     void TryGroup(TWorker& w, std::uint64_t first, std::size_t count)
     {
