@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cipher/cpu.h"
 #include "job/filetype.h"
+#include "job/gate.h"
 
 using namespace std::string_view_literals;
 
@@ -376,12 +378,10 @@ constexpr std::array<std::uint8_t, 256> NotText = [] {
 }();
 
 // Whether the start may be text, or its chi-square exceed its threshold, in
-// one pass. The sum of the squared counts is n plus twice the pairs of
-// equal bytes, so the chi-square exceeds the threshold only where
-// 256 (n + 2 pairs) > n (n + threshold); met with equality too, against
-// rounding. Counters of Count's width hold up to n.
+// one pass (vlm::gate::MayBeTextOrUneven). Counters of Count's width hold up
+// to n.
 template <class Count>
-bool MayBeTextOrUneven(std::span<const std::uint8_t> start)
+bool CountTextOrUneven(std::span<const std::uint8_t> start)
 {
     std::array<Count, 256> counts{};
     std::uint64_t pairs = 0;
@@ -390,8 +390,19 @@ bool MayBeTextOrUneven(std::span<const std::uint8_t> start)
         pairs += counts[b]++;
         notText |= NotText[b];
     }
-    const std::uint64_t n = start.size();
-    return !notText || 256 * (n + 2 * pairs) >= n * (n + static_cast<std::uint64_t>(ChiSquareThreshold));
+    return vlm::gate::MayBeTextOrUneven(notText != 0, start.size(), pairs);
+}
+
+// The 64 bytes a search gates on AVX-512 where the processor has it (chosen
+// once), in half the time of the count.
+bool MayBeTextOrUneven(std::span<const std::uint8_t> start)
+{
+#ifdef VLM_GATE_AVX512
+    static const bool wide = vlm::cpu::HasAvx512();
+    if (wide && start.size() == 64)
+        return vlm::gate::MayBeTextOrUneven64Avx512(start.data());
+#endif
+    return start.size() < 256 ? CountTextOrUneven<std::uint8_t>(start) : CountTextOrUneven<std::uint32_t>(start);
 }
 
 } // namespace
@@ -401,8 +412,7 @@ bool MayBePlausible(std::span<const std::uint8_t> start)
     start = start.first(std::min(start.size(), PlausibilitySampleSize));
     if (start.size() < PlausibilityMinimumSize)
         return false;
-    return StartsLikeASignature(start) ||
-           (start.size() < 256 ? MayBeTextOrUneven<std::uint8_t>(start) : MayBeTextOrUneven<std::uint32_t>(start));
+    return StartsLikeASignature(start) || MayBeTextOrUneven(start);
 }
 
 TJudgement JudgeStart(std::span<const std::uint8_t> start)
