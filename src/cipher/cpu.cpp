@@ -13,6 +13,7 @@ namespace {
 
 struct TFeatures {
     bool aesni = false, bmi2 = false, avx2 = false, vaes = false, avx512 = false;
+    unsigned vectorBytes = 0;
 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -25,6 +26,7 @@ TFeatures Detect()
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d))
         return f;
+    f.vectorBytes = 16; // SSE2 is part of x86-64
     const bool aes = c >> 25 & 1, sse41 = c >> 19 & 1, osxsave = c >> 27 & 1, avx = c >> 28 & 1;
     f.aesni = aes && sse41;
     // The wider registers count only where the OS saves them on a switch.
@@ -32,6 +34,8 @@ TFeatures Detect()
     if (osxsave)
         __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
     const bool ymmSaved = (xcr0 & 0x06) == 0x06, zmmSaved = (xcr0 & 0xE6) == 0xE6;
+    if (avx && ymmSaved)
+        f.vectorBytes = zmmSaved ? 64 : 32;
     if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
         return f;
     f.bmi2 = (b >> 3 & 1) && (b >> 8 & 1); // BMI1 and BMI2
@@ -47,9 +51,15 @@ TFeatures Detect() { return {}; }
 
 #endif
 
+const TFeatures& Machine()
+{
+    static const TFeatures machine = Detect();
+    return machine;
+}
+
 const TFeatures& Features()
 {
-    static const TFeatures features = PortableOnly() ? TFeatures{} : Detect();
+    static const TFeatures features = PortableOnly() ? TFeatures{} : Machine();
     return features;
 }
 
@@ -69,5 +79,6 @@ bool HasBmi2() { return Features().bmi2; }
 bool HasAvx2() { return Features().avx2; }
 bool HasVaes() { return Features().vaes; }
 bool HasAvx512() { return Features().avx512; }
+unsigned VectorRegisterBytes() { return Machine().vectorBytes; }
 
 } // namespace vlm::cpu

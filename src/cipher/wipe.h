@@ -55,21 +55,11 @@ private:
     SecureZero(area, sizeof area);
 }
 
-// Clears the SSE registers. Vectorised code leaves the last data it moved
-// there (the block of a pass phrase being hashed, say) until other code
-// needs them, and code that saves every register on the stack (the dynamic
-// linker's resolvers, a signal) would copy it where WipeStackBelow cannot
-// reach once the caller's frame has grown over it. Plain SSE2: every x86-64.
-inline void WipeVectorRegisters()
-{
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    __asm__ __volatile__("pxor %%xmm0, %%xmm0\n\tpxor %%xmm1, %%xmm1\n\tpxor %%xmm2, %%xmm2\n\t"
-                         "pxor %%xmm3, %%xmm3\n\tpxor %%xmm4, %%xmm4\n\tpxor %%xmm5, %%xmm5\n\t"
-                         "pxor %%xmm6, %%xmm6\n\tpxor %%xmm7, %%xmm7\n\tpxor %%xmm8, %%xmm8\n\t"
-                         "pxor %%xmm9, %%xmm9\n\tpxor %%xmm10, %%xmm10\n\tpxor %%xmm11, %%xmm11\n\t"
-                         "pxor %%xmm12, %%xmm12\n\tpxor %%xmm13, %%xmm13\n\tpxor %%xmm14, %%xmm14\n\t"
-                         "pxor %%xmm15, %%xmm15" ::
-                             : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
-                               "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
-#endif
-}
+// Clears every vector register the processor has: the SSE and AVX registers
+// and, with AVX-512, all 32 at their full width. Vectorised code (ours, and
+// the C library's copies, whatever VELLUMOR_PORTABLE says) leaves the last
+// data it moved there (the block of a pass phrase being hashed, say) until
+// other code needs them, and code that saves every register on the stack
+// (the dynamic linker's resolvers, a signal) would copy it where
+// WipeStackBelow cannot reach once the caller's frame has grown over it.
+void WipeVectorRegisters();
