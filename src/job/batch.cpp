@@ -326,6 +326,9 @@ void Work(TBatch& b)
 constexpr std::size_t ChainsPerThread = 8;
 // Files open at once at most without --jobs: the descriptors they take.
 constexpr std::size_t MaxOpenChains = 256;
+// A chain's step: a quarter of the pass's chunk, so that the few a thread
+// advances together stay in its processor's cache.
+constexpr std::uint32_t ChainChunkSize = PassChunkSize / 4;
 // The most chains a thread advances together: the widest kernel's lanes.
 constexpr std::size_t MaxChainsTogether = 32;
 
@@ -348,7 +351,7 @@ struct TChain {
     {
         if (!cipher || cipher->CipherMode != cmCBC || !run.Length())
             return false;
-        reader.emplace(run.Open(), run.Length());
+        reader.emplace(run.Open(), run.Length(), ChainChunkSize);
         chosen.key->Key(*cipher);
         cipher->ReadChain(value.data());
         return true;

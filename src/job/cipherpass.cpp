@@ -430,8 +430,8 @@ std::uint8_t* TChunkBuffer::Reserve(std::uint32_t size)
 
 std::uint32_t TChunkReader::Next() const
 {
-    const std::uint64_t left = byteCount_ ? *byteCount_ - done_ : PassChunkSize;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(left, PassChunkSize));
+    const std::uint64_t left = byteCount_ ? *byteCount_ - done_ : chunkSize_;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(left, chunkSize_));
 }
 
 void TChunkReader::Read(std::uint8_t* data, std::uint32_t& size, bool& last)

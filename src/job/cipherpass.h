@@ -85,9 +85,12 @@ private:
 // of byteCount, or an input longer than it, raises EFileJobShort.
 class TChunkReader final {
 public:
-    TChunkReader(TVLM_stream& input, std::optional<std::uint64_t> byteCount) : input_(input), byteCount_(byteCount) {}
+    TChunkReader(TVLM_stream& input, std::optional<std::uint64_t> byteCount, std::uint32_t chunkSize = PassChunkSize)
+        : input_(input), byteCount_(byteCount), chunkSize_(chunkSize)
+    {
+    }
 
-    // The size of the next chunk (PassChunkSize, less at byteCount's end).
+    // The size of the next chunk (chunkSize, less at byteCount's end).
     std::uint32_t Next() const;
     // Reads the next chunk into data, which has room for Next(), setting
     // `size` and, for the input's last chunk, `last` (also before it raises).
@@ -99,6 +102,7 @@ public:
 private:
     TVLM_stream& input_;
     const std::optional<std::uint64_t> byteCount_;
+    const std::uint32_t chunkSize_;
     std::uint64_t done_ = 0;
 };
 

@@ -1035,7 +1035,8 @@ TEST(Batch, ChainsAdvancedTogetherEqualOneCbcPassEach)
     constexpr std::size_t C = PassChunkSize;
     TempDir dir;
     const TKeyCandidates keys = KeyCandidates(TSecret(std::string_view("chains")), "", false);
-    const std::size_t sizes[] = {0, 1, 7, 8, 9, 15, 16, 17, 4000, C - 1, C, C + 1, 2 * C + 5, 3 * C};
+    const std::size_t sizes[] = {0,    1,         7,         8,     9, 15,    16,        17,
+                                 4000, C / 4 - 1, C / 4 + 1, C - 1, C, C + 1, 2 * C + 5, 3 * C};
     for (const char* name : {"des", "rijndael"})
         for (const unsigned jobs : {0u, 2u}) {
             SCOPED_TRACE(std::string(name) + ", jobs " + std::to_string(jobs));
