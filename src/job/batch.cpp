@@ -317,8 +317,8 @@ void Work(TBatch& b)
 // advances several files' chains together, a chunk of each through one
 // EncryptChainsCBC, and gives them back to the shared set for any thread to
 // take next. With more chains open than threads, every thread has chains to
-// advance until the last chunks, where whole files in rounds left most of
-// them idle in the last round.
+// advance until the last chunks; whole files, one a thread, left most
+// threads idle in the last round (64 files on 15: 11 of them).
 
 // Files open at once without --jobs, for each thread: enough chains for
 // every thread to advance several at once and for the files to end near
@@ -407,7 +407,9 @@ public:
             const std::size_t left = open_ + b_.work.size() - next_;
             if (left == 0)
                 return false;
-            const std::size_t share = std::clamp<std::size_t>(left / threads_, 1, MaxChainsTogether);
+            // Of the chains that can be open at once: with more files than
+            // that, the first threads would otherwise take them all.
+            const std::size_t share = std::clamp<std::size_t>(std::min(left, most_) / threads_, 1, MaxChainsTogether);
             for (; opening.size() < share && next_ < b_.work.size() && open_ < most_; ++open_)
                 opening.push_back(b_.work[next_++]);
             for (; chains.size() + opening.size() < share && !idle_.empty(); idle_.pop_front())
