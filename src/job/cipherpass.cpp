@@ -404,8 +404,12 @@ void TPass::Run(const TFileJobProgress& progress)
 
 } // namespace
 
-TChunkBuffer::~TChunkBuffer()
+TChunkBuffer::~TChunkBuffer() { Release(); }
+
+void TChunkBuffer::Release() noexcept
 {
+    if (!data_)
+        return;
     SecureZero(data_, capacity_);
     ::operator delete[](data_, ChunkAlignment);
 }
@@ -420,8 +424,7 @@ std::uint8_t* TChunkBuffer::Reserve(std::uint32_t size)
 {
     if (size > capacity_) {
         auto* data = new (ChunkAlignment) std::uint8_t[size];
-        SecureZero(data_, capacity_);
-        ::operator delete[](data_, ChunkAlignment);
+        Release();
         data_ = data;
         capacity_ = size;
     }

@@ -77,6 +77,8 @@ public:
     std::uint8_t* Reserve(std::uint32_t size);
 
 private:
+    void Release() noexcept;
+
     std::uint8_t* data_ = nullptr;
     std::uint32_t capacity_ = 0;
 };
