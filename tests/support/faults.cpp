@@ -7,6 +7,9 @@
 // (fsync of a directory or of anything else), unlink, renameat2, read (of
 // a regular file that has bytes: not /proc's, whose files tell no size) or
 // write (to a regular file), which fails with ENOSPC as on a full disk.
+// The fortified headers define read as an inline function of their own,
+// which this file's read would redefine.
+#undef _FORTIFY_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
