@@ -322,9 +322,11 @@ void Work(TBatch& b)
 
 // Files open at once without --jobs, for each thread: enough chains for
 // every thread to advance several at once and for the files to end near
-// one another, each costing two descriptors and no buffer of its own.
+// one another, each costing three descriptors (the input, the output and
+// its folder) and no buffer of its own.
 constexpr std::size_t ChainsPerThread = 8;
-// Files open at once at most without --jobs: the descriptors they take.
+// Files open at once at most without --jobs, as with it: 768 descriptors,
+// under the usual limit of 1024.
 constexpr std::size_t MaxOpenChains = 256;
 // A chain's step: a quarter of the pass's chunk, so that the few a thread
 // advances together stay in its processor's cache.
