@@ -325,9 +325,11 @@ void Work(TBatch& b)
 // one another, each costing three descriptors (the input, the output and
 // its folder) and no buffer of its own.
 constexpr std::size_t ChainsPerThread = 8;
-// Files open at once at most without --jobs, as with it: 768 descriptors,
-// under the usual limit of 1024.
+// Files open at once at most without --jobs, as with it.
 constexpr std::size_t MaxOpenChains = 256;
+// The process's descriptors a chain is counted for: its three, and one to
+// spare for whatever else the process holds open meanwhile.
+constexpr std::size_t DescriptorsPerChain = 4;
 // A chain's step: a quarter of the pass's chunk, so that the few a thread
 // advances together stay in its processor's cache.
 constexpr std::uint32_t ChainChunkSize = PassChunkSize / 4;
@@ -395,7 +397,9 @@ class TChainSet final {
 public:
     TChainSet(TBatch& b, std::size_t threads)
         : b_(b), threads_(threads),
-          most_(b.plan.jobs ? b.plan.jobs : std::min(MaxOpenChains, ChainsPerThread * threads))
+          most_(b.plan.jobs ? b.plan.jobs
+                            : std::clamp<std::size_t>(OpenFilesLimit() / DescriptorsPerChain, 1,
+                                                      std::min(MaxOpenChains, ChainsPerThread * threads)))
     {
     }
 

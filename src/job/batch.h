@@ -28,7 +28,8 @@ struct TBatchPlan {
     bool skipExisting = false; // without force, pass over files whose output is there
     std::string suffix = ".vlm";
     // Files run at once; 0: one per processor, and encrypting, eight for
-    // each thread (at most 256), whose chains the threads advance together.
+    // each thread (at most 256, and a quarter of the descriptors the process
+    // may hold), whose chains the threads advance together.
     unsigned jobs = 0;
     unsigned threads = 0; // processors shared by those runs; 0: all there are
     // The pass phrase file, which no file of the batch may be.

@@ -346,6 +346,25 @@ TEST_F(BatchTest, AFailingReadOrWriteStopsOnlyItsFile)
     }
 }
 
+// Encrypting, a batch opens several files per processor at once, but no
+// more than the process's descriptors allow: under a low limit every file
+// is still done.
+TEST_F(BatchTest, OpensNoMoreFilesThanTheLimitAllows)
+{
+    Invocation call({"encrypt-files", "--threads", "8", "--passphrase-env", "P"});
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = dir / std::to_string(i);
+        WriteFile(name, RandomBytes(3000, 60 + i));
+        call.args.push_back(name);
+    }
+    call.env = {{"P", Pass}};
+    call.openFilesLimit = 64;
+    const Outcome r = RunCli(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "vellumor-cli: 40 done, 0 failed, 0 skipped\n");
+    EXPECT_EQ(ReadFile(dir / "39.vlm"), Single(dir / "39"));
+}
+
 // One worker or two, and the single-file command: the same bytes.
 TEST_F(BatchTest, ParallelRunsGiveTheSameFiles)
 {
