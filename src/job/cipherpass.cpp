@@ -25,6 +25,12 @@ namespace {
 constexpr std::uint32_t SliceSize = 8 * PassChunkSize;
 static_assert(PassChunkSize % TVLM_cipher::StreamChunkSize == 0);
 
+// The ring's slots at least where a pass's threads share the processors:
+// DES decryption on two of them (AVX-512, two cipher threads of the rule)
+// took 1.05x the time of eight cipher threads with five slots, the same
+// with as many as eight threads' (measured in BENCHMARKS.md).
+constexpr std::size_t SharedRingSlots = 11;
+
 // Where the chunks start. The kernel's copy into a buffer off a 32-byte
 // boundary ran at a third of its speed on AMD Zen 3, and a large block from
 // operator new starts 16 bytes into a page.
@@ -169,8 +175,13 @@ TPass::TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphrase
     }
 
     // A chunk in each stage, one more for each cipher thread, and one to
-    // spare so that a stage that is a little late stalls no other.
-    const std::size_t slots = AllocateRing(threaded_ ? parallel + 3 : 1, byteCount);
+    // spare so that a stage that is a little late stalls no other. Where the
+    // threads outnumber the processors they take turns in time slices, so
+    // each stage runs in bursts: a deeper ring keeps the others fed.
+    std::size_t wanted = threaded_ ? parallel + 3 : 1;
+    if (independent_ && threaded_ && parallel + 2 > Processors())
+        wanted = std::max(wanted, SharedRingSlots);
+    const std::size_t slots = AllocateRing(wanted, byteCount);
     // With fewer slots than that (too little memory for the ring) the
     // stages still overlap; with one they take turns on this thread.
     threaded_ = slots > 1;
