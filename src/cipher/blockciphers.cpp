@@ -1,6 +1,7 @@
 #include "cipher/blockciphers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "cipher/wipe.h"
@@ -53,6 +54,10 @@ private:
     std::uint8_t bytes_[GroupBytes];
     std::size_t used_;
 };
+
+// The chains whose blocks go to one EncryptBlocks call: the widest kernel's
+// lanes (DES over AVX-512, Rijndael's VAES over 512-bit registers).
+constexpr std::size_t MaxChains = 32;
 
 } // namespace
 
@@ -148,6 +153,63 @@ void TVLM_blockcipherN<B>::DecryptModeCBC(const std::uint8_t* in, std::uint8_t* 
     DecryptBlocksCBC(in, out, k, ChainVector.data());
     if (const std::uint32_t r = byteCount % B)
         FeedbackTail(in + k * B, out + k * B, r);
+}
+
+template <std::size_t B>
+void TVLM_blockcipherN<B>::EncryptChainsCBC(std::span<const TVLM_cbcchain> chains)
+{
+    CheckKeyed();
+    for (std::size_t first = 0; first < chains.size(); first += MaxChains)
+        EncryptChainGroup(chains.subspan(first, std::min(MaxChains, chains.size() - first)));
+}
+
+template <std::size_t B>
+void TVLM_blockcipherN<B>::EncryptChainGroup(std::span<const TVLM_cbcchain> group)
+{
+    // Longest first: the chains that still have a block at step i are then
+    // the first `running`.
+    std::array<const TVLM_cbcchain*, MaxChains> order{};
+    std::array<const std::uint8_t*, MaxChains> previous{}; // each one's last cipher block
+    for (std::size_t j = 0; j < group.size(); ++j)
+        order[j] = &group[j];
+    std::sort(order.begin(), order.begin() + group.size(),
+              [](const TVLM_cbcchain* a, const TVLM_cbcchain* b) { return a->byteCount / B > b->byteCount / B; });
+    for (std::size_t j = 0; j < group.size(); ++j)
+        previous[j] = order[j]->chain;
+    // P ^ (previous C) before it is encrypted: as good as the plain text.
+    SecureArray<std::uint8_t, MaxChains * B> lanes;
+    std::size_t running = group.size();
+    for (std::size_t at = 0;; at += B) {
+        while (running > 0 && order[running - 1]->byteCount / B * B <= at)
+            --running;
+        if (running == 0)
+            break;
+        for (std::size_t j = 0; j < running; ++j)
+            Xor(lanes.data() + j * B, order[j]->in + at, previous[j], B);
+        EncryptBlocks(lanes.data(), lanes.data(), running);
+        for (std::size_t j = 0; j < running; ++j) {
+            std::memcpy(order[j]->out + at, lanes.data() + j * B, B);
+            previous[j] = order[j]->out + at;
+        }
+    }
+    // The tail rule, CV := E(CV) and the tail XORed with it, for all the
+    // chains that end in part of a block at once.
+    std::size_t tails = 0;
+    for (std::size_t j = 0; j < group.size(); ++j)
+        if (order[j]->byteCount % B)
+            std::memcpy(lanes.data() + tails++ * B, previous[j], B);
+    if (tails > 0)
+        EncryptBlocks(lanes.data(), lanes.data(), tails);
+    for (std::size_t j = 0, t = 0; j < group.size(); ++j) {
+        const TVLM_cbcchain& c = *order[j];
+        if (const std::uint32_t r = c.byteCount % B) {
+            const std::size_t full = c.byteCount - r;
+            Xor(c.out + full, c.in + full, lanes.data() + t * B, r);
+            std::memcpy(c.chain, lanes.data() + t++ * B, B);
+        } else if (previous[j] != c.chain) {
+            std::memcpy(c.chain, previous[j], B);
+        }
+    }
 }
 
 template <std::size_t B>

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "cipher/cipher.h"
 
@@ -34,6 +35,7 @@ public:
     void DecryptModeOFB(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) override;
     void EncryptModeCTR(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) override;
     void DecryptModeCTR(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) override;
+    void EncryptChainsCBC(std::span<const TVLM_cbcchain> chains) override;
 
     // ChainVector += 1 as a big-endian number; the carry out of byte 0 is lost.
     void IncrementCounter();
@@ -52,6 +54,8 @@ private:
     // The tail rule shared by CBC, CFB-block and OFB: CV := E(CV), then
     // out[0..r) := in[0..r) ^ CV[0..r).
     void FeedbackTail(const std::uint8_t* in, std::uint8_t* out, std::uint32_t r);
+    // EncryptChainsCBC over at most MaxChains chains.
+    void EncryptChainGroup(std::span<const TVLM_cbcchain> group);
 };
 
 extern template class TVLM_blockcipherN<8>;

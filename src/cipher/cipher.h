@@ -110,6 +110,17 @@ private:
 
 enum TVLM_ciphermode : std::uint8_t { cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR };
 
+// One of the CBC chains TVLM_blockcipher::EncryptChainsCBC advances: byteCount
+// bytes from in to out (the same buffer or disjoint), from the block at
+// chain, which on return holds what EncryptModeCBC would leave as its chain
+// value.
+struct TVLM_cbcchain {
+    const std::uint8_t* in;
+    std::uint8_t* out;
+    std::uint32_t byteCount;
+    std::uint8_t* chain;
+};
+
 class TVLM_blockcipher : public TVLM_cipher {
 public:
     explicit TVLM_blockcipher(TComponent* owner = nullptr) : TVLM_cipher(owner) {}
@@ -142,6 +153,13 @@ public:
     // runs EncryptBlock; an algorithm overrides it to keep its round keys in
     // registers across the serial run.
     virtual void EncryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain);
+    // CBC encryption of several chains under this key, each exactly as
+    // EncryptModeCBC from its own chain value would do it, tail rule
+    // included. One chain is serial, bound by the algorithm's latency; step
+    // i takes block i of every chain into one EncryptBlocks call, so that
+    // independent chains fill its lanes. The chains' buffers do not overlap
+    // one another.
+    virtual void EncryptChainsCBC(std::span<const TVLM_cbcchain> chains) = 0;
 
     virtual void EncryptModeCBC(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) = 0;
     virtual void DecryptModeCBC(const std::uint8_t* in, std::uint8_t* out, std::uint32_t byteCount) = 0;

@@ -205,7 +205,8 @@ const TOptionRow Rows[] = {
      "(skipped otherwise)"},
 
     {"jobs", 'j', "N", BatchOptions, SetJobs,
-     "files run at once (default: one per processor)"},
+     "files run at once (default: one per processor;\n"
+     "encrypting, eight per processor)"},
     {"skip-existing", 0, nullptr, BatchOptions,
      [](TOptions& o, const char*) { o.skipExisting = true; },
      "pass over a file whose output is there already\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "cipher/wipe.h"
 #include "job/ageexport.h"
 #include "job/cipherpass.h"
 #include "job/filerun.h"
@@ -225,11 +227,20 @@ unsigned FileProcessors(const TBatch& b)
     return std::max<unsigned>(1, b.budget / static_cast<unsigned>(std::max<std::size_t>(running, 1)));
 }
 
-void RunItem(TBatch& b, TItem& item)
+// Once the output is in place: the input removed, where asked.
+void Committed(const TBatch& b, TItem& item, const TRunCipher& chosen, TFileRun& run, bool synced)
+{
+    if (b.plan.removeInput)
+        CheckInputRemovable(b.plan.direction, chosen, run.Start(), item.input);
+    item.verdict = chosen.verdict;
+    if (b.plan.removeInput)
+        RemoveCommitted(item.input, run, synced);
+}
+
+// The file whole, as a single file's run.
+void RunWhole(TBatch& b, TItem& item, TFileRun& run, const TRunCipher& chosen)
 {
     const TFileJobDirection direction = b.plan.direction;
-    TFileRun run(b.files, item.input, item.output, b.plan.force);
-    const TRunCipher chosen = ChooseRunCipher(b.plan.cipher, direction, run, b.keys);
     item.chosen = chosen.chosen;
     std::uint64_t counted = 0;
     const auto progress = [&](std::uint64_t done) {
@@ -246,55 +257,298 @@ void RunItem(TBatch& b, TItem& item)
         item.verdict = chosen.verdict;
         return;
     }
-    const bool synced = run.Run(direction, *chosen.cipher, *chosen.key, progress, threads);
-    if (b.plan.removeInput)
-        CheckInputRemovable(direction, chosen, run.Start(), item.input);
-    item.verdict = chosen.verdict;
-    if (b.plan.removeInput)
-        RemoveCommitted(item.input, run, synced);
+    Committed(b, item, chosen, run, run.Run(direction, *chosen.cipher, *chosen.key, progress, threads));
+}
+
+void RunItem(TBatch& b, TItem& item)
+{
+    TFileRun run(b.files, item.input, item.output, b.plan.force);
+    RunWhole(b, item, run, ChooseRunCipher(b.plan.cipher, b.plan.direction, run, b.keys));
+}
+
+// Gives `item` the outcome and reason of the exception being handled.
+void Settle(const TBatch& b, TItem& item) noexcept
+{
+    item.outcome = TOutcome::Failed;
+    try {
+        throw;
+    } catch (const EFileNotDurable& e) {
+        // Raised before the input's removal, which waits for a durable output.
+        item.outcome = TOutcome::NotDurable;
+        item.reason = e.what() + std::string(b.plan.removeInput ? "; input kept" : "");
+    } catch (const EOutputExists& e) {
+        if (b.plan.skipExisting) {
+            SkipAsExisting(item);
+        } else {
+            item.reason = e.what();
+            item.cause = TCause::OutputExists;
+        }
+    } catch (const ECipherRefused& e) {
+        item.reason = e.what();
+        item.cause = TCause::Refused;
+        item.refused = e.Why;
+    } catch (const std::bad_alloc&) {
+        item.reason = ENotEnoughMemory(b.plan.direction).what();
+    } catch (const std::exception& e) {
+        item.reason = e.what();
+    } catch (...) {
+        item.reason = "unknown error";
+    }
 }
 
 void Work(TBatch& b)
 {
     for (std::size_t i; (i = b.next++) < b.work.size();) {
         TItem& item = *b.work[i];
-        item.outcome = TOutcome::Failed;
         try {
             if (InterruptRequested())
                 throw std::runtime_error("not started: interrupted");
             RunItem(b, item);
             item.outcome = TOutcome::Done;
-        } catch (const EFileNotDurable& e) {
-            // Raised before the input's removal, which waits for a durable output.
-            item.outcome = TOutcome::NotDurable;
-            item.reason = e.what() + std::string(b.plan.removeInput ? "; input kept" : "");
-        } catch (const EOutputExists& e) {
-            if (b.plan.skipExisting) {
-                SkipAsExisting(item);
-            } else {
-                item.reason = e.what();
-                item.cause = TCause::OutputExists;
-            }
-        } catch (const ECipherRefused& e) {
-            item.reason = e.what();
-            item.cause = TCause::Refused;
-            item.refused = e.Why;
-        } catch (const std::bad_alloc&) {
-            item.reason = ENotEnoughMemory(b.plan.direction).what();
-        } catch (const std::exception& e) {
-            item.reason = e.what();
         } catch (...) {
-            item.reason = "unknown error";
+            Settle(b, item);
         }
         ++b.finished;
     }
 }
 
-// All runs on b.jobs threads, which share b.budget processors; this thread
-// tells the progress meanwhile.
-void RunAll(TBatch& b, std::uint64_t total, const std::function<void(const TBatchProgress&)>& progress)
+// Encrypting, the threads take files' CBC chains rather than whole files:
+// one chain is serial, bound by its algorithm's latency, so a thread
+// advances several files' chains together, a chunk of each through one
+// EncryptChainsCBC, and gives them back to the shared set for any thread to
+// take next. With more chains open than threads, every thread has chains to
+// advance until the last chunks; whole files, one a thread, left most
+// threads idle in the last round (64 files on 15: 11 of them).
+
+// Files open at once without --jobs, for each thread: enough chains for
+// every thread to advance several at once and for the files to end near
+// one another, each costing three descriptors (the input, the output and
+// its folder) and no buffer of its own.
+constexpr std::size_t ChainsPerThread = 8;
+// Files open at once at most without --jobs, as with it.
+constexpr std::size_t MaxOpenChains = 256;
+// The process's descriptors a chain is counted for: its three, and one to
+// spare for whatever else the process holds open meanwhile.
+constexpr std::size_t DescriptorsPerChain = 4;
+// A chain's step: a quarter of the pass's chunk, so that the few a thread
+// advances together stay in its processor's cache.
+constexpr std::uint32_t ChainChunkSize = PassChunkSize / 4;
+// The most chains a thread advances together: the widest kernel's lanes.
+constexpr std::size_t MaxChainsTogether = 32;
+
+// A file on its way as one CBC chain: its run, its cipher keyed and the
+// chain value, on whichever thread advances it.
+struct TChain {
+    TChain(TBatch& b, TItem& file)
+        : item(file), run(b.files, file.input, file.output, b.plan.force),
+          chosen(ChooseRunCipher(b.plan.cipher, b.plan.direction, run, b.keys)),
+          cipher(dynamic_cast<TVLM_blockcipher*>(chosen.cipher.get()))
+    {
+    }
+    ~TChain() { chosen.cipher->Wipe(); }
+    TChain(const TChain&) = delete;
+    TChain& operator=(const TChain&) = delete;
+
+    // Creates the output and keys the cipher; false for a file that is not
+    // one chain of known length (a pipe named as input), to be run whole.
+    bool Start()
+    {
+        if (!cipher || cipher->CipherMode != cmCBC || !run.Length())
+            return false;
+        reader.emplace(run.Open(), run.Length(), ChainChunkSize);
+        chosen.key->Key(*cipher);
+        cipher->ReadChain(value.data());
+        return true;
+    }
+
+    // Runs `step` on the chain; what it raises fails the file as its run
+    // would (the output discarded), giving it its outcome. True when nothing
+    // was raised.
+    template <class F>
+    bool Attempt(const TBatch& b, F step)
+    {
+        try {
+            try {
+                step();
+            } catch (...) {
+                run.Fail(b.plan.direction);
+            }
+            return true;
+        } catch (...) {
+            Settle(b, item);
+            return false;
+        }
+    }
+
+    TItem& item;
+    TFileRun run;
+    TRunCipher chosen;
+    TVLM_blockcipher* cipher;
+    std::optional<TChunkReader> reader;
+    SecureArray<std::uint8_t, MaxBlockBytes> value; // the last cipher block, the initial vector first
+    bool last = false;                              // its last chunk read
+};
+
+using TChains = std::vector<std::unique_ptr<TChain>>;
+
+// The chains between steps, and the files not opened yet, which threads
+// take in the run order.
+class TChainSet final {
+public:
+    TChainSet(TBatch& b, std::size_t threads)
+        : b_(b), threads_(threads),
+          most_(b.plan.jobs ? b.plan.jobs
+                            : std::clamp<std::size_t>(OpenFilesLimit() / DescriptorsPerChain, 1,
+                                                      std::min(MaxOpenChains, ChainsPerThread * threads)))
+    {
+    }
+
+    // Chains for this thread's next step, and files to open as chains:
+    // its share of those left, waiting while others hold them all. False
+    // once every file is done.
+    bool Take(TChains& chains, std::vector<TItem*>& opening)
+    {
+        std::unique_lock lock(m_);
+        for (;;) {
+            const std::size_t left = open_ + b_.work.size() - next_;
+            if (left == 0)
+                return false;
+            // Of the chains that can be open at once: with more files than
+            // that, the first threads would otherwise take them all.
+            const std::size_t share = std::clamp<std::size_t>(std::min(left, most_) / threads_, 1, MaxChainsTogether);
+            for (; opening.size() < share && next_ < b_.work.size() && open_ < most_; ++open_)
+                opening.push_back(b_.work[next_++]);
+            for (; chains.size() + opening.size() < share && !idle_.empty(); idle_.pop_front())
+                chains.push_back(std::move(idle_.front()));
+            if (!chains.empty() || !opening.empty())
+                return true;
+            changed_.wait(lock);
+        }
+    }
+
+    // The chains of a step back, for the next, and `ended` taken that are done.
+    void GiveBack(TChains& chains, std::size_t ended)
+    {
+        {
+            const std::lock_guard lock(m_);
+            for (std::unique_ptr<TChain>& c : chains)
+                idle_.push_back(std::move(c));
+            open_ -= ended;
+        }
+        chains.clear();
+        changed_.notify_all();
+    }
+
+private:
+    TBatch& b_;
+    const std::size_t threads_, most_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<TChain>> idle_;
+    std::size_t next_ = 0, open_ = 0; // open_: taken from the files and not ended
+};
+
+// Starts the file's chain; a file that cannot be one runs whole here. Null
+// once the file is over either way.
+std::unique_ptr<TChain> OpenChain(TBatch& b, TItem& item)
 {
-    const std::size_t threads = std::min<std::size_t>(b.jobs, b.work.size());
+    std::unique_ptr<TChain> chain;
+    try {
+        if (InterruptRequested())
+            throw std::runtime_error("not started: interrupted");
+        chain = std::make_unique<TChain>(b, item);
+        if (chain->Start())
+            return chain;
+        RunWhole(b, item, chain->run, chain->chosen);
+        item.outcome = TOutcome::Done;
+    } catch (...) {
+        Settle(b, item);
+    }
+    ++b.finished;
+    return nullptr;
+}
+
+// One chunk of each chain: read, ciphered together, written, and the output
+// committed after its last. Leaves in `chains` those that go on; returns
+// how many ended.
+std::size_t Step(TBatch& b, TChains& chains, std::vector<TChunkBuffer>& buffers)
+{
+    buffers.resize(std::max(buffers.size(), chains.size()));
+    std::vector<TVLM_cbcchain> spans;
+    TChains read;
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        TChain& c = *chains[i];
+        std::uint32_t size = 0;
+        std::uint8_t* data = nullptr;
+        if (c.Attempt(b, [&] {
+                if (InterruptRequested())
+                    throw std::runtime_error("interrupted");
+                data = buffers[i].Reserve(c.reader->Next());
+                c.reader->Read(data, size, c.last);
+            })) {
+            spans.push_back({data, data, size, c.value.data()});
+            read.push_back(std::move(chains[i]));
+        } else {
+            ++b.finished;
+        }
+    }
+    // Encrypting, every file has the algorithm asked for and the first key.
+    if (!read.empty())
+        read.front()->cipher->EncryptChainsCBC(spans);
+    std::size_t ended = chains.size() - read.size();
+    chains.clear();
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        TChain& c = *read[i];
+        bool synced = false;
+        const bool written = c.Attempt(b, [&] {
+            WriteChunk(c.run.Output(), spans[i].out, spans[i].byteCount);
+            if (c.last)
+                synced = c.run.Commit();
+        });
+        if (written)
+            b.bytes += spans[i].byteCount;
+        if (written && !c.last) {
+            chains.push_back(std::move(read[i]));
+            continue;
+        }
+        if (written) {
+            try {
+                Committed(b, c.item, c.chosen, c.run, synced);
+                c.item.outcome = TOutcome::Done;
+            } catch (...) {
+                Settle(b, c.item);
+            }
+        }
+        ++ended;
+        ++b.finished;
+    }
+    return ended;
+}
+
+void AdvanceChains(TBatch& b, TChainSet& set)
+{
+    std::vector<TChunkBuffer> buffers;
+    TChains chains;
+    std::vector<TItem*> opening;
+    while (set.Take(chains, opening)) {
+        std::size_t ended = 0;
+        for (TItem* item : opening) {
+            if (std::unique_ptr<TChain> chain = OpenChain(b, *item))
+                chains.push_back(std::move(chain));
+            else
+                ++ended;
+        }
+        opening.clear();
+        ended += Step(b, chains, buffers);
+        set.GiveBack(chains, ended);
+    }
+}
+
+// `work` on `threads` threads, which share b.budget processors; this
+// thread tells the progress meanwhile.
+void RunAll(TBatch& b, std::size_t threads, const std::function<void()>& work, std::uint64_t total,
+            const std::function<void(const TBatchProgress&)>& progress)
+{
     std::mutex m;
     std::condition_variable changed;
     std::size_t running = 0;
@@ -307,7 +561,7 @@ void RunAll(TBatch& b, std::uint64_t total, const std::function<void(const TBatc
             }
             try {
                 pool.emplace_back([&] {
-                    Work(b);
+                    work();
                     const std::lock_guard lock(m);
                     --running;
                     changed.notify_one();
@@ -321,7 +575,7 @@ void RunAll(TBatch& b, std::uint64_t total, const std::function<void(const TBatc
             }
         }
         if (pool.empty())
-            Work(b);
+            work();
         // Shown at least once, at the end, however quickly the runs went.
         std::unique_lock lock(m);
         for (;;) {
@@ -400,5 +654,13 @@ void RunBatch(const TBatchPlan& plan, std::vector<TBatchItem>& items, const TKey
     TBatch batch{plan, keys, *files, std::move(work)};
     batch.jobs = plan.jobs ? plan.jobs : Processors();
     batch.budget = plan.threads ? plan.threads : Processors();
-    RunAll(batch, total, progress);
+    if (plan.direction == TFileJobDirection::Encrypt && !plan.age) {
+        const std::size_t threads = std::min<std::size_t>({batch.budget, batch.work.size(), batch.jobs});
+        TChainSet chains(batch, threads);
+        RunAll(
+            batch, threads, [&] { AdvanceChains(batch, chains); }, total, progress);
+    } else {
+        RunAll(
+            batch, std::min<std::size_t>(batch.jobs, batch.work.size()), [&] { Work(batch); }, total, progress);
+    }
 }

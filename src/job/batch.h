@@ -27,7 +27,10 @@ struct TBatchPlan {
     bool force = false;        // replace outputs already there
     bool skipExisting = false; // without force, pass over files whose output is there
     std::string suffix = ".vlm";
-    unsigned jobs = 0;    // files run at once; 0: as many as there are processors
+    // Files run at once; 0: one per processor, and encrypting, eight for
+    // each thread (at most 256, and a quarter of the descriptors the process
+    // may hold), whose chains the threads advance together.
+    unsigned jobs = 0;
     unsigned threads = 0; // processors shared by those runs; 0: all there are
     // The pass phrase file, which no file of the batch may be.
     std::optional<TFileId> passphraseFile{};
@@ -87,10 +90,13 @@ std::vector<TBatchItem*> RunOrder(std::vector<TBatchItem>& items);
 
 // Runs every Pending item, in RunOrder, with `keys` (taken once; no run
 // needs the pass phrase itself) and gives each its outcome (Skipped, with
-// skipExisting, for an output made meanwhile); the files run at
-// once share the processors, each taking PassThreads of its share; a failing file does not stop
-// the others, and an interrupt (see InterruptRequested) stops every run at
-// its next slice. `progress` is called on this thread meanwhile, every
-// 200 ms, and at least once at the end.
+// skipExisting, for an output made meanwhile). The files run at once share
+// the processors (`threads`), each taking PassThreads of its share; but
+// encrypting, where each file is one CBC chain, one thread per processor
+// takes the open files' chains a few at a time and advances a chunk of
+// each together. A failing file does not stop the others, and an
+// interrupt (see InterruptRequested) stops every run at its next slice.
+// `progress` is called on this thread meanwhile, every 200 ms, and at least
+// once at the end.
 void RunBatch(const TBatchPlan& plan, std::vector<TBatchItem>& items, const TKeyCandidates& keys,
               const std::function<void(const TBatchProgress&)>& progress);

@@ -25,8 +25,11 @@ namespace {
 constexpr std::uint32_t SliceSize = 8 * PassChunkSize;
 static_assert(PassChunkSize % TVLM_cipher::StreamChunkSize == 0);
 
-// The largest block of any cipher, in bytes.
-constexpr std::size_t MaxBlockSize = 16;
+// The ring's slots at least where a pass's threads share the processors:
+// DES decryption on two of them (AVX-512, two cipher threads of the rule)
+// took 1.05x the time of eight cipher threads with five slots, the same
+// with as many as eight threads' (measured in BENCHMARKS.md).
+constexpr std::size_t SharedRingSlots = 11;
 
 // Where the chunks start. The kernel's copy into a buffer off a 32-byte
 // boundary ran at a third of its speed on AMD Zen 3, and a large block from
@@ -69,7 +72,7 @@ struct TSlot {
     std::uint32_t written = 0; // what the writer writes: size, or what the sealer made of it
     // For CBC decryption: the cipher block before the chunk, the initial
     // vector before the first.
-    std::array<std::uint8_t, MaxBlockSize> chain{};
+    std::array<std::uint8_t, MaxBlockBytes> chain{};
     // Raised once the chunk is written: where the stream failed.
     std::exception_ptr failure;
     bool last = false;
@@ -106,16 +109,15 @@ private:
     // input's buffer, allocated at its first read, is what it is kept for.
     void AwaitStart();
 
-    const std::optional<std::uint64_t> byteCount_;
+    TChunkReader reader_;
     IChunkSealer* const sealer_;
-    TVLM_stream& input_;
     TVLM_stream& output_;
     void (TVLM_cipher::*op_)(const std::uint8_t*, std::uint8_t*, std::uint32_t);
     // CBC decryption: each chunk is deciphered from the chain value its slot
     // carries, by whichever cipher takes it.
     bool independent_ = false;
     std::size_t blockSize_ = 0;
-    std::array<std::uint8_t, MaxBlockSize> chain_{}; // the last cipher block read, for the next slot
+    std::array<std::uint8_t, MaxBlockBytes> chain_{}; // the last cipher block read, for the next slot
 
     // The first is the caller's; more for the chunks deciphered at once.
     std::vector<TVLM_cipher*> ciphers_;
@@ -129,7 +131,7 @@ private:
     // not the streams' room.
     std::unique_ptr<std::uint8_t[], TAlignedDelete> headroom_;
     std::vector<TSlot> slots_;
-    std::uint64_t read_ = 0, written_ = 0;
+    std::uint64_t written_ = 0;
 
     // Each waits for its own: the reader for a free slot, the cipher threads
     // for a read one, the writer for its next ciphered. A hand-off wakes one
@@ -144,7 +146,7 @@ private:
 
 TPass::TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
              TVLM_stream& output, std::optional<std::uint64_t> byteCount, unsigned threads, IChunkSealer* sealer)
-    : byteCount_(byteCount), sealer_(sealer), input_(input), output_(output),
+    : reader_(input, byteCount), sealer_(sealer), output_(output),
       op_(direction == TFileJobDirection::Encrypt ? &TVLM_cipher::EncryptBuffer : &TVLM_cipher::DecryptBuffer)
 {
     key.Key(cipher);
@@ -173,8 +175,13 @@ TPass::TPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphrase
     }
 
     // A chunk in each stage, one more for each cipher thread, and one to
-    // spare so that a stage that is a little late stalls no other.
-    const std::size_t slots = AllocateRing(threaded_ ? parallel + 3 : 1, byteCount);
+    // spare so that a stage that is a little late stalls no other. Where the
+    // threads outnumber the processors they take turns in time slices, so
+    // each stage runs in bursts: a deeper ring keeps the others fed.
+    std::size_t wanted = threaded_ ? parallel + 3 : 1;
+    if (independent_ && threaded_ && parallel + 2 > Processors())
+        wanted = std::max(wanted, SharedRingSlots);
+    const std::size_t slots = AllocateRing(wanted, byteCount);
     // With fewer slots than that (too little memory for the ring) the
     // stages still overlap; with one they take turns on this thread.
     threaded_ = slots > 1;
@@ -233,33 +240,17 @@ TPass::~TPass()
 void TPass::Fill(TSlot& slot)
 {
     slot.size = 0;
-    slot.offset = read_;
+    slot.offset = reader_.Done();
     slot.failure = nullptr;
     slot.last = false;
     if (independent_)
         slot.chain = chain_;
     try {
-        const std::uint64_t left = byteCount_ ? *byteCount_ - read_ : PassChunkSize;
-        const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, PassChunkSize));
         // A read that fails may have filled part of the slot.
-        slot.used = std::max(slot.used, want);
-        slot.size = want > 0 ? input_.Read(slot.data, want) : 0;
-        read_ += slot.size;
+        slot.used = std::max(slot.used, reader_.Next());
+        reader_.Read(slot.data, slot.size, slot.last);
         if (independent_ && slot.size >= blockSize_)
             std::memcpy(chain_.data(), slot.data + slot.size - blockSize_, blockSize_);
-        if (slot.size < want) {
-            slot.last = true;
-            if (byteCount_)
-                throw EFileJobShort(EFileJobShort::TSide::Input, "ended after " + PartOfWholeText(read_, *byteCount_));
-        } else if (byteCount_ && read_ == *byteCount_) {
-            slot.last = true;
-            // A size that was wrong when the input was opened (a growing
-            // file, a file system that reports none) would otherwise cut the
-            // result short.
-            std::uint8_t probe;
-            if (input_.Read(&probe, 1) != 0)
-                throw EFileJobShort(EFileJobShort::TSide::Input, "is larger than its size when opened");
-        }
     } catch (...) {
         slot.failure = std::current_exception();
         slot.last = true;
@@ -339,10 +330,7 @@ bool TPass::WriteNext(const TFileJobProgress& progress)
         slot = &Slot(writeNext_);
         ciphered_.wait(lock, [&] { return slot->state == TSlot::TState::Ciphered; });
     }
-    // The stream operation ignores what a write reports; this does not.
-    const std::uint32_t n = slot->written > 0 ? output_.Write(slot->data, slot->written) : 0;
-    if (n != slot->written)
-        throw EFileJobShort(EFileJobShort::TSide::Output, "wrote " + PartOfWholeText(n, slot->written));
+    WriteChunk(output_, slot->data, slot->written);
     const std::uint64_t before = written_;
     written_ += slot->size;
     if (progress && (slot->last || before / SliceSize != written_ / SliceSize))
@@ -426,6 +414,64 @@ void TPass::Run(const TFileJobProgress& progress)
 }
 
 } // namespace
+
+TChunkBuffer::~TChunkBuffer() { Release(); }
+
+void TChunkBuffer::Release() noexcept
+{
+    if (!data_)
+        return;
+    SecureZero(data_, capacity_);
+    ::operator delete[](data_, ChunkAlignment);
+}
+
+TChunkBuffer::TChunkBuffer(TChunkBuffer&& other) noexcept : data_(other.data_), capacity_(other.capacity_)
+{
+    other.data_ = nullptr;
+    other.capacity_ = 0;
+}
+
+std::uint8_t* TChunkBuffer::Reserve(std::uint32_t size)
+{
+    if (size > capacity_) {
+        auto* data = new (ChunkAlignment) std::uint8_t[size];
+        Release();
+        data_ = data;
+        capacity_ = size;
+    }
+    return data_;
+}
+
+std::uint32_t TChunkReader::Next() const
+{
+    const std::uint64_t left = byteCount_ ? *byteCount_ - done_ : chunkSize_;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(left, chunkSize_));
+}
+
+void TChunkReader::Read(std::uint8_t* data, std::uint32_t& size, bool& last)
+{
+    const std::uint32_t want = Next();
+    size = want > 0 ? input_.Read(data, want) : 0;
+    done_ += size;
+    last = size < want || (byteCount_ && done_ == *byteCount_);
+    if (size < want) {
+        if (byteCount_)
+            throw EFileJobShort(EFileJobShort::TSide::Input, "ended after " + PartOfWholeText(done_, *byteCount_));
+    } else if (last) {
+        // A size that was wrong when the input was opened (a growing file, a
+        // file system that reports none) would otherwise cut the result short.
+        std::uint8_t probe;
+        if (input_.Read(&probe, 1) != 0)
+            throw EFileJobShort(EFileJobShort::TSide::Input, "is larger than its size when opened");
+    }
+}
+
+void WriteChunk(TVLM_stream& output, const std::uint8_t* data, std::uint32_t size)
+{
+    const std::uint32_t n = size > 0 ? output.Write(data, size) : 0;
+    if (n != size)
+        throw EFileJobShort(EFileJobShort::TSide::Output, "wrote " + PartOfWholeText(n, size));
+}
 
 void CipherPass(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key, TVLM_stream& input,
                 TVLM_stream& output, std::optional<std::uint64_t> byteCount, const TFileJobProgress& progress,

@@ -42,6 +42,9 @@ using TFileJobProgress = std::function<void(std::uint64_t done)>;
 // chunking does not show in the result.
 inline constexpr std::uint32_t PassChunkSize = 1 << 20;
 
+// The largest block of any cipher, in bytes.
+inline constexpr std::size_t MaxBlockBytes = 16;
+
 // The most threads a pass takes: past this many the memory's speed is the
 // limit, and each costs a chunk of memory.
 inline constexpr unsigned PassMaxThreads = 16;
@@ -60,6 +63,54 @@ public:
     // order and on any thread.
     virtual std::size_t Seal(std::uint64_t offset, std::uint8_t* data, std::size_t size, bool last) = 0;
 };
+
+// A buffer for a chunk, aligned as the pass's own are, that grows on demand
+// and is wiped as it goes: it holds plain text.
+class TChunkBuffer final {
+public:
+    TChunkBuffer() = default;
+    ~TChunkBuffer();
+    TChunkBuffer(TChunkBuffer&& other) noexcept;
+    TChunkBuffer& operator=(TChunkBuffer&&) = delete;
+
+    // Room for `size` bytes; what it held before may be lost.
+    std::uint8_t* Reserve(std::uint32_t size);
+
+private:
+    void Release() noexcept;
+
+    std::uint8_t* data_ = nullptr;
+    std::uint32_t capacity_ = 0;
+};
+
+// Reads an input in the pass's chunks, with the pass's checks: a read short
+// of byteCount, or an input longer than it, raises EFileJobShort.
+class TChunkReader final {
+public:
+    TChunkReader(TVLM_stream& input, std::optional<std::uint64_t> byteCount, std::uint32_t chunkSize = PassChunkSize)
+        : input_(input), byteCount_(byteCount), chunkSize_(chunkSize)
+    {
+    }
+
+    // The size of the next chunk (chunkSize, less at byteCount's end).
+    std::uint32_t Next() const;
+    // Reads the next chunk into data, which has room for Next(), setting
+    // `size` and, for the input's last chunk, `last` (also before it raises).
+    // Without byteCount the first short read ends the input.
+    void Read(std::uint8_t* data, std::uint32_t& size, bool& last);
+    // Bytes read so far.
+    std::uint64_t Done() const { return done_; }
+
+private:
+    TVLM_stream& input_;
+    const std::optional<std::uint64_t> byteCount_;
+    const std::uint32_t chunkSize_;
+    std::uint64_t done_ = 0;
+};
+
+// Writes `size` bytes, raising EFileJobShort where fewer went (the stream
+// operation ignores what a write reports).
+void WriteChunk(TVLM_stream& output, const std::uint8_t* data, std::uint32_t size);
 
 // Keys `cipher` from `key` and runs byteCount bytes of the input through it
 // into the output, as one CBC pass of any length; an input with more than

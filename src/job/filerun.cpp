@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -53,37 +54,60 @@ std::span<const std::uint8_t> TFileRun::Start()
     return start_;
 }
 
-bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
-                   const TFileJobProgress& progress, unsigned threads, TOutputFormat* format)
+TVLM_stream& TFileRun::Open()
 {
-    // Until Commit the output is a temporary file, which Discard (or the
+    // Until Commit the output is a temporary file, which Fail (or the
     // destructor, for anything else raised) removes; the file of that name
     // stays as it was.
-    std::unique_ptr<IOutputFile> output = files_.Create(outputName_, *input_);
+    output_ = files_.Create(outputName_, *input_);
+    startRead_ = true; // the input is read from here on, and then closed
+    replayed_ = std::make_unique<TReplayedInput>(start_, *input_);
+    return *replayed_;
+}
+
+bool TFileRun::Commit()
+{
+    input_->Close();
+    const bool regular = output_->Id().has_value();
+    output_->Commit();
+    return regular;
+}
+
+void TFileRun::Fail(TFileJobDirection direction)
+{
     std::string failure;
     try {
-        if (progress)
-            progress(0);
-        startRead_ = true; // the input is read from here on, and then closed
-        TReplayedInput input(start_, *input_);
-        if (format)
-            format->Begin(*output);
-        CipherPass(direction, cipher, key, input, *output, length_, progress, threads, format);
-        input_->Close();
-        const bool regular = output->Id().has_value();
-        output->Commit();
-        return regular;
+        throw;
     } catch (const EFileNotDurable&) {
         throw; // in place: nothing to discard
     } catch (const EFileJobShort& e) {
         // Its message says what fell short but not of which file.
-        failure = (e.Side == EFileJobShort::TSide::Input ? input_->Name() : output->Name()) + ": " + e.what();
+        failure = (e.Side == EFileJobShort::TSide::Input ? input_->Name() : output_->Name()) + ": " + e.what();
     } catch (const std::bad_alloc&) {
         failure = ENotEnoughMemory(direction).what(); // its own text names nothing
     } catch (const std::exception& e) {
         failure = e.what();
+    } catch (...) {
+        output_.reset(); // a cancel: the temporary goes before it passes on
+        throw;
     }
-    throw EFileRunError(failure, output->Discard());
+    throw EFileRunError(failure, output_->Discard());
+}
+
+bool TFileRun::Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
+                   const TFileJobProgress& progress, unsigned threads, TOutputFormat* format)
+{
+    TVLM_stream& input = Open();
+    try {
+        if (progress)
+            progress(0);
+        if (format)
+            format->Begin(*output_);
+        CipherPass(direction, cipher, key, input, *output_, length_, progress, threads, format);
+        return Commit();
+    } catch (...) {
+        Fail(direction);
+    }
 }
 
 void RemoveCommitted(const std::string& name, const TFileRun& run, bool synced)

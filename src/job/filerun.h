@@ -66,6 +66,16 @@ public:
     bool Run(TFileJobDirection direction, TVLM_cipher& cipher, const TPassphraseKey& key,
              const TFileJobProgress& progress = {}, unsigned threads = 0, TOutputFormat* format = nullptr);
 
+    // Run's steps, for a caller that ciphers the data itself (the batch's
+    // chains), once each: Open creates the output and returns the input from
+    // its start; Commit closes the input and commits the output, returning
+    // what Run does; and Fail, called in a handler of what a step raised
+    // after Open, discards the output and raises what Run would have.
+    TVLM_stream& Open();
+    TVLM_stream& Output() { return *output_; }
+    bool Commit();
+    [[noreturn]] void Fail(TFileJobDirection direction);
+
     // The input's first bytes, up to PlausibilitySampleSize (all of a
     // shorter input): read once, from a pipe too, and given again to Run.
     // Once Run has started, only what was read before it.
@@ -84,6 +94,8 @@ private:
     std::optional<std::uint64_t> length_;
     std::vector<std::uint8_t> start_;
     bool startRead_ = false;
+    std::unique_ptr<IOutputFile> output_;
+    std::unique_ptr<TVLM_stream> replayed_;
 };
 
 // Removes the input once its output is on the disk (`synced`, as Run

@@ -2,6 +2,7 @@
 // platform supplies CreateFileSystem in its own files_<platform>.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -105,6 +106,10 @@ public:
     // raises when that cannot be found out.
     virtual bool Exists(const std::string& name, bool followLinks = true) = 0;
 };
+
+// How many files the process may hold open at once (its descriptors'
+// limit), or SIZE_MAX where the system sets none that matters.
+std::size_t OpenFilesLimit();
 
 // The files of the platform the program runs on. Without replaceExisting,
 // Create refuses a name that already exists, and Commit one

@@ -642,6 +642,9 @@ bool TWinFileSystem::Exists(const std::string& name, bool followLinks)
     return Probe(WidePath(name), name).exists;
 }
 
+// Handles are limited only by the memory they take.
+std::size_t OpenFilesLimit() { return SIZE_MAX; }
+
 std::unique_ptr<IFileSystem> CreateFileSystem(bool replaceExisting)
 {
     return std::make_unique<TWinFileSystem>(replaceExisting);

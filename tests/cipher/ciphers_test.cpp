@@ -193,6 +193,32 @@ TEST(ModesAgainstBotan, RandomLengthsEveryMode)
     }
 }
 
+// Several chains at once, each from its own iv, as Botan's CBC gives each
+// alone: lengths from nothing to past a lane group of DES's widest kernel.
+TEST(ModesAgainstBotan, ChainsAtOnce)
+{
+    std::mt19937 rng(2027);
+    for (const Peer& p : Peers) {
+        SCOPED_TRACE(p.botan);
+        const Bytes key = RandomBytes(rng, p.keyBytes);
+        const std::size_t b = FindCipherClass(p.ours)->QueryBlockSize() / 8;
+        std::vector<Bytes> in, out, ivs, chains;
+        std::vector<TVLM_cbcchain> spans;
+        for (int c = 0; c < 40; ++c) {
+            in.push_back(RandomBytes(rng, rng() % (70 * b)));
+            out.emplace_back(in.back().size());
+            ivs.push_back(RandomBytes(rng, b));
+            chains.push_back(ivs.back());
+        }
+        for (int c = 0; c < 40; ++c)
+            spans.push_back({in[c].data(), out[c].data(), static_cast<std::uint32_t>(in[c].size()), chains[c].data()});
+        Keyed(p.ours, key, &ivs[0])->EncryptChainsCBC(spans);
+        for (int c = 0; c < 40; ++c)
+            EXPECT_EQ(vlm::test::ToHex(out[c]), vlm::test::ToHex(BotanCbcWithTail(p, key, ivs[c], in[c])))
+                << "chain " << c << ", " << in[c].size() << " bytes";
+    }
+}
+
 // Every class passes its self test, has an id, a name and a display name of
 // its own, and is found by its name in any case; ICE, the front ends'
 // default, comes first.

@@ -90,3 +90,57 @@ TEST(MultiBlock, DefaultsEqualOneBlockAtATime)
     CheckAgainstModel(CipherClassOf<TestCipher<8>>());
     CheckAgainstModel(CipherClassOf<TestCipher<16>>());
 }
+
+namespace {
+
+// Several chains at once against each chain on its own: groups of every
+// size around the lanes and the 32 chains of one call, lengths that mix
+// nothing, a tail alone, a block and a tail, long and short, in place and
+// into separate buffers, with each chain value as EncryptModeCBC leaves it.
+void CheckChainsAgainstOneChain(const TVLM_cipherclass& cls)
+{
+    SCOPED_TRACE(cls.QueryAlgorithm());
+    std::mt19937 rng(cls.QueryId() + 1);
+    const std::size_t B = cls.QueryBlockSize() / 8;
+    const std::uint32_t keyBits = cls.QueryMaxKeySize();
+    const Bytes key = RandomBytes(rng, keyBits / 8);
+    const auto cipherOwner = cls.Create(), modelOwner = cls.Create();
+    auto& cipher = static_cast<TVLM_blockcipher&>(*cipherOwner);
+    auto& model = static_cast<TVLM_blockcipher&>(*modelOwner);
+    cipher.Setup(key.data(), keyBits);
+    const std::size_t lengths[] = {0, 1, B - 1, B, B + 1, 2 * B, 5 * B + 3, 40 * B, 200 * B + 7, 1031};
+    for (const std::size_t chains : {1, 2, 3, 4, 5, 8, 31, 32, 33, 70})
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(std::to_string(chains) + " chains" + (inPlace ? " in place" : ""));
+            std::vector<Bytes> plain, out, cv, expected, expectedCv;
+            for (std::size_t c = 0; c < chains; ++c) {
+                plain.push_back(RandomBytes(rng, lengths[rng() % std::size(lengths)]));
+                cv.push_back(RandomBytes(rng, B));
+                model.Setup(key.data(), keyBits, cv.back().data());
+                expected.push_back(Apply(model, &TVLM_blockcipher::EncryptModeCBC, plain.back()));
+                expectedCv.push_back(Bytes(B));
+                model.ReadChain(expectedCv.back().data());
+                out.push_back(inPlace ? plain.back() : Bytes(plain.back().size(), 0xEE));
+            }
+            std::vector<TVLM_cbcchain> spans;
+            for (std::size_t c = 0; c < chains; ++c)
+                spans.push_back({inPlace ? out[c].data() : plain[c].data(), out[c].data(),
+                                 static_cast<std::uint32_t>(plain[c].size()), cv[c].data()});
+            cipher.EncryptChainsCBC(spans);
+            for (std::size_t c = 0; c < chains; ++c) {
+                SCOPED_TRACE("chain " + std::to_string(c) + ", " + std::to_string(plain[c].size()) + " bytes");
+                ASSERT_EQ(ToHex(out[c]), ToHex(expected[c]));
+                ASSERT_EQ(ToHex(cv[c]), ToHex(expectedCv[c]));
+            }
+        }
+}
+
+} // namespace
+
+TEST(MultiBlock, ChainsAtOnceEqualEachChainAlone)
+{
+    for (const TVLM_cipherclass* cls : CipherClasses())
+        CheckChainsAgainstOneChain(*cls);
+    CheckChainsAgainstOneChain(CipherClassOf<TestCipher<8>>());
+    CheckChainsAgainstOneChain(CipherClassOf<TestCipher<16>>());
+}

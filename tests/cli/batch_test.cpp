@@ -302,6 +302,69 @@ TEST_F(BatchTest, RunsWithTheThreadsItCanStart)
     EXPECT_EQ(ReadFile(dir / "b.vlm"), Single(dir / "b"));
 }
 
+// Encrypting, the files' chains advance together on shared threads: a read
+// or a write that fails in one file (an I/O error, a full disk) fails that
+// file alone, its old output whole and no temporary left, and every other
+// file is done with the single-file command's bytes.
+TEST_F(BatchTest, AFailingReadOrWriteStopsOnlyItsFile)
+{
+    const struct {
+        const char* fault;
+        const char* reason;
+    } cases[] = {{"read:7", "Input/output error"}, {"write:7", "No space left on device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const fs::path sub = dir.path() / std::string(c.fault).substr(0, 4);
+        fs::create_directory(sub);
+        // The pass phrase from the environment: its file's read would count.
+        Invocation call({"encrypt-files", "--force", "--passphrase-env", "P"});
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = sub / std::to_string(i);
+            WriteFile(name, RandomBytes((3 << 20) + 1000 * std::size_t(i), 40 + i));
+            WriteFile(name + ".vlm", {std::uint8_t(i)});
+            call.args.push_back(name);
+        }
+        call.env = Faults(c.fault);
+        call.env.emplace_back("P", Pass);
+        const Outcome r = RunCli(call);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("5 done, 1 failed, 0 skipped"), std::string::npos) << r.err;
+        int failed = 0;
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = sub / std::to_string(i);
+            SCOPED_TRACE(name);
+            if (ReadFile(name + ".vlm") == Bytes{std::uint8_t(i)}) {
+                ++failed;
+                EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+            } else {
+                EXPECT_EQ(ReadFile(name + ".vlm"), Single(name));
+            }
+        }
+        EXPECT_EQ(failed, 1);
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_TRUE(Temporaries(sub).empty());
+    }
+}
+
+// Encrypting, a batch opens several files per processor at once, but no
+// more than the process's descriptors allow: under a low limit every file
+// is still done.
+TEST_F(BatchTest, OpensNoMoreFilesThanTheLimitAllows)
+{
+    Invocation call({"encrypt-files", "--threads", "8", "--passphrase-env", "P"});
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = dir / std::to_string(i);
+        WriteFile(name, RandomBytes(3000, 60 + i));
+        call.args.push_back(name);
+    }
+    call.env = {{"P", Pass}};
+    call.openFilesLimit = 64;
+    const Outcome r = RunCli(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "vellumor-cli: 40 done, 0 failed, 0 skipped\n");
+    EXPECT_EQ(ReadFile(dir / "39.vlm"), Single(dir / "39"));
+}
+
 // One worker or two, and the single-file command: the same bytes.
 TEST_F(BatchTest, ParallelRunsGiveTheSameFiles)
 {

@@ -3,7 +3,9 @@
 // the model gives for the same calls, one call over the whole message must
 // too, and the two must agree wherever the splits fall on block boundaries
 // (anywhere in CFB-8). Decryption with the same splits, and in one call
-// after keying again, restores the message.
+// after keying again, restores the message. In CBC the pieces are also
+// encrypted at once as chains of their own from the initial vector, each as
+// the model encrypts it alone.
 //
 // Input: the cipher (the test cipher of either block size or one of the
 // registry), the mode, whether to go through EncryptBuffer/DecryptBuffer,
@@ -128,6 +130,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(Chain(*c, B) == wholeCv, "one call leaves the chaining value the model leaves");
     if (splitsOnBlocks || mode.mode == cmCFB8bit)
         Require(split == whole, "splits on block boundaries do not show");
+
+    if (mode.mode == cmCBC) {
+        std::vector<Bytes> pieces, chains(calls.size(), iv);
+        std::vector<TVLM_cbcchain> spans;
+        for (std::size_t at = 0; const Call& call : calls) {
+            pieces.emplace_back(msg.begin() + at, msg.begin() + at + call.length);
+            at += call.length;
+        }
+        std::vector<Bytes> out = pieces;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (!calls[i].inPlace)
+                std::fill(out[i].begin(), out[i].end(), 0xEE);
+            spans.push_back({calls[i].inPlace ? out[i].data() : pieces[i].data(), out[i].data(),
+                             std::uint32_t(out[i].size()), chains[i].data()});
+        }
+        c->EncryptChainsCBC(spans);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            Bytes alone = iv;
+            Require(out[i] == vlm::test::ModeModel(*ref, cmCBC, pieces[i], alone), "each chain as the model alone");
+            Require(chains[i] == alone, "each chain's value as the model leaves it");
+        }
+    }
 
     c->Rewind();
     Require(RunCalls(*c, decrypt, split, calls) == msg, "decryption with the same splits restores the message");

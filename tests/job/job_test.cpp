@@ -22,6 +22,7 @@
 #include "job/cipherpass.h"
 #include "job/filerun.h"
 #include "job/jobtest.h"
+#include "job/keycandidates.h"
 #include "job/passthreads.h"
 #include "job/plausibility.h"
 #include "job/sizetext.h"
@@ -1023,6 +1024,43 @@ TEST(Batch, RunOrderTakesOneFileFromEachDirectoryInTurn)
     for (const TBatchItem* item : RunOrder(items))
         order.push_back(item->output);
     EXPECT_EQ(order, (std::vector<std::string>{"a/1", "b/1", "top", "c/1", "a/2", "c/2", "a/3"}));
+}
+
+// Encrypting, a batch advances its files' chains together on shared
+// threads: each output is still the one CBC pass of its file, whatever the
+// files beside it in a step, at every edge of a block and of a chunk, with
+// as many files open as the rule takes or only two.
+TEST(Batch, ChainsAdvancedTogetherEqualOneCbcPassEach)
+{
+    constexpr std::size_t C = PassChunkSize;
+    TempDir dir;
+    const TKeyCandidates keys = KeyCandidates(TSecret(std::string_view("chains")), "", false);
+    const std::size_t sizes[] = {0,    1,         7,         8,     9, 15,    16,        17,
+                                 4000, C / 4 - 1, C / 4 + 1, C - 1, C, C + 1, 2 * C + 5, 3 * C};
+    for (const char* name : {"des", "rijndael"})
+        for (const unsigned jobs : {0u, 2u}) {
+            SCOPED_TRACE(std::string(name) + ", jobs " + std::to_string(jobs));
+            const TVLM_cipherclass& cls = *FindCipherClass(name);
+            std::vector<std::string> inputs;
+            for (std::size_t i = 0; i < std::size(sizes); ++i) {
+                inputs.push_back((dir.path() / std::to_string(i)).string());
+                WriteFile(inputs.back(), RandomBytes(sizes[i], static_cast<std::uint32_t>(i)));
+            }
+            const TBatchPlan plan{.cipher = {.algorithm = &cls}, .force = true, .jobs = jobs, .threads = 3};
+            std::vector<TBatchItem> items = PlanBatch(plan, inputs);
+            RunBatch(plan, items, keys, [](const TBatchProgress&) {});
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                SCOPED_TRACE(std::to_string(sizes[i]) + " bytes");
+                EXPECT_EQ(items[i].outcome, TBatchItem::TOutcome::Done) << items[i].reason;
+                const Bytes plain = ReadFile(inputs[i]);
+                const auto oracle = cls.Create();
+                keys.front().key.Key(*oracle);
+                Bytes expected(plain.size());
+                oracle->EncryptBuffer(plain.data(), expected.data(), static_cast<std::uint32_t>(plain.size()));
+                EXPECT_TRUE(ReadFile(items[i].output) == expected);
+            }
+        }
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
 }
 
 // Records what a run reports, and stops it at the call given.

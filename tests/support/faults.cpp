@@ -4,7 +4,12 @@
 // CALL (from 1, counted over the whole process) fails with EIO; with
 // "CALL:N:stop" the process stops itself there (SIGSTOP) instead, and the
 // call goes through once it is continued. CALL is fsync-dir or fsync-file
-// (fsync of a directory or of anything else), unlink or renameat2.
+// (fsync of a directory or of anything else), unlink, renameat2, read (of
+// a regular file that has bytes: not /proc's, whose files tell no size) or
+// write (to a regular file), which fails with ENOSPC as on a full disk.
+// The fortified headers define read as an inline function of their own,
+// which this file's read would redefine.
+#undef _FORTIFY_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -19,8 +24,8 @@
 
 namespace {
 
-enum TCall { FsyncDir, FsyncFile, Unlink, Renameat2, Calls };
-const char* const Names[Calls] = {"fsync-dir", "fsync-file", "unlink", "renameat2"};
+enum TCall { FsyncDir, FsyncFile, Unlink, Renameat2, Read, Write, Calls };
+const char* const Names[Calls] = {"fsync-dir", "fsync-file", "unlink", "renameat2", "read", "write"};
 std::atomic<long> counts[Calls];
 
 // True when this call of `call` is to fail; stops the process first where asked.
@@ -60,6 +65,26 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return Next<int(int)>("fsync")(fd);
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && Fails(Read)) {
+        errno = EIO;
+        return -1;
+    }
+    return Next<ssize_t(int, void*, size_t)>("read")(fd, buffer, count);
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Fails(Write)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return Next<ssize_t(int, const void*, size_t)>("write")(fd, buffer, count);
 }
 
 extern "C" int unlink(const char* path)

@@ -32,6 +32,7 @@ struct Invocation {
     std::string fd3;                                      // piped to descriptor 3 when not empty
     rlim_t fileSizeLimit = RLIM_INFINITY;                 // writes beyond it fail with EFBIG
     rlim_t addressSpaceLimit = RLIM_INFINITY;             // mappings beyond it fail (threads' stacks too)
+    rlim_t openFilesLimit = RLIM_INFINITY;                // opens beyond it fail with EMFILE
 };
 
 struct Outcome {
@@ -93,6 +94,10 @@ inline Outcome RunCli(const Invocation& call)
         if (call.addressSpaceLimit != RLIM_INFINITY) {
             const rlimit limit{call.addressSpaceLimit, call.addressSpaceLimit};
             ::setrlimit(RLIMIT_AS, &limit);
+        }
+        if (call.openFilesLimit != RLIM_INFINITY) {
+            const rlimit limit{call.openFilesLimit, call.openFilesLimit};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
         }
         ExecCli(call.args);
     }
