@@ -4,7 +4,8 @@
 # in this one run: `ccrypt -r`, gpg (one `--symmetric` per file, since
 # GnuPG 2.2 refuses --symmetric with --multifile; `--decrypt-files` for
 # decryption), and `openssl enc` per file, both under `find | xargs -P` on
-# every processor. Two trees of random files: 10,000 of 4 KiB in 100
+# every processor (AES, and where the run takes DES or CAST-128, openssl's
+# own DES or CAST5 as well). Two trees of random files: 10,000 of 4 KiB in 100
 # directories (small) and 64 of 16 MiB (large). Prints for each tool and
 # direction the fastest of RUNS runs: seconds, MiB/s, files per second and
 # the ratio to cp -r's time.
@@ -100,6 +101,18 @@ check() {
     [ "$n" -eq "$3" ] || { echo "trees.sh: $n files of $3 decrypted" >&2; exit 1; }
 }
 
+# openssl enc per file under xargs: $1 the cipher, $2 the key and $3 the iv
+# in hex, $4 a provider it needs beside the default one.
+openssl_peer() {
+    local flags="-$1 -K $2 -iv $3"
+    [ -n "${4:-}" ] && flags="$flags -provider $4 -provider default"
+    export BENCH_OPENSSL=$flags
+    peer "openssl enc $1, xargs -P $jobs" .enc \
+        'plain_of "$w" .enc | xargs -0 -P "$jobs" -n "$BENCH_PER" sh -c '\''for f; do openssl enc $BENCH_OPENSSL -in "$f" -out "$f.enc" || exit 255; done'\'' sh' \
+        'ending "$w" .enc | xargs -0 -P "$jobs" -n "$BENCH_PER" sh -c '\''for f; do openssl enc -d $BENCH_OPENSSL -in "$f" -out "${f%.enc}" || exit 255; done'\'' sh' \
+        "$count"
+}
+
 for tree in $trees; do
     case $tree in
     small) count=10000 kib=4 ;;
@@ -125,10 +138,11 @@ for tree in $trees; do
             '"$cli" encrypt-files -q -r -a '"$a"' --passphrase-env VELLUMOR_BENCH_PASS "$w"' \
             '"$cli" decrypt-files -q -r -a '"$a"' --accept-noise --passphrase-env VELLUMOR_BENCH_PASS "$w"' "$count"
     done
-    peer "openssl enc aes-128-cbc, xargs -P $jobs" .enc \
-        'plain_of "$w" .enc | xargs -0 -P "$jobs" -n "$BENCH_PER" sh -c '\''for f; do openssl enc -aes-128-cbc -K $BENCH_KEY -iv $BENCH_IV -in "$f" -out "$f.enc" || exit 255; done'\'' sh' \
-        'ending "$w" .enc | xargs -0 -P "$jobs" -n "$BENCH_PER" sh -c '\''for f; do openssl enc -d -aes-128-cbc -K $BENCH_KEY -iv $BENCH_IV -in "$f" -out "${f%.enc}" || exit 255; done'\'' sh' \
-        "$count"
+    openssl_peer aes-128-cbc "$BENCH_KEY" "$BENCH_IV"
+    # The same cipher as ours where openssl has it (DES and CAST5 from its
+    # legacy provider), so that a cipher is also set against itself.
+    case " $algorithms " in *" des "*) openssl_peer des-cbc "${BENCH_KEY:0:16}" "${BENCH_IV:0:16}" legacy ;; esac
+    case " $algorithms " in *" cast128 "*) openssl_peer cast5-cbc "$BENCH_KEY" "${BENCH_IV:0:16}" legacy ;; esac
 
     # ccrypt encrypts and decrypts in place: each run on a fresh copy.
     w=$dir/work
