@@ -8,7 +8,11 @@ const $ = (id) => document.getElementById(id);
 const FindIt = -1;
 const Outcome = {Go: 0, Offer: 1, Noise: 2};
 
-const worker = new Worker(URL.createObjectURL(new Blob([$('worker-source').textContent], {type: 'text/javascript'})));
+// The worker makes its cipher workers from the same script: a URL made
+// here is not its to open, as the page's origin (file://) is opaque.
+const workerSource = $('worker-source').textContent;
+const worker = new Worker(URL.createObjectURL(new Blob([workerSource], {type: 'text/javascript'})));
+worker.postMessage({type: 'source', text: workerSource});
 let dropped = null; // a file dropped, which the file box cannot hold
 let run = null;     // the run under way, or waiting for the user's word
 let saved = null;   // the last result's object URL, revoked when a new run starts
