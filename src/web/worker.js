@@ -132,12 +132,13 @@ async function run(message) {
     const began = performance.now();
     // Reads run ahead of the cipher: each is a round trip to the browser's
     // file reader, which one at a time would wait on. Each cipher worker has
-    // a chunk to cipher and the next waiting.
+    // a chunk to cipher and the next waiting; one alone has a few, so that a
+    // pause on this thread (a Blob made, a read come in) leaves it no gap.
     const reads = [], ciphered = [], writes = [];
-    const depth = 2 * workers.length;
+    const depth = Math.max(InFlight, 2 * workers.length);
     let next = 0, sent = 0, chain = null;
     const readAhead = () => {
-        for (; reads.length < Math.max(InFlight, depth) && next < total; next += chunkSize)
+        for (; reads.length < depth && next < total; next += chunkSize)
             reads.push(file.slice(next, next + chunkSize).arrayBuffer());
     };
     try {
