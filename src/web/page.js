@@ -95,8 +95,11 @@ function begin(encrypt) {
     const passphrase = encoder.encode($('passphrase').value);
     const confirm = encoder.encode(encrypt ? $('again').value : '');
     $('passphrase').value = $('again').value = '';
-    run = {encrypt, noise: false};
-    worker.postMessage({type: 'start', file, encrypt, algorithm, passphrase, confirm});
+    // A run into Blobs that the worker finds nothing to ask about goes ahead
+    // at once, without waiting for this thread's word.
+    const goAhead = !(canStream && $('stream').checked);
+    run = {encrypt, noise: false, goAhead};
+    worker.postMessage({type: 'start', file, encrypt, algorithm, passphrase, confirm, goAhead});
     passphrase.fill(0);
     confirm.fill(0);
 }
@@ -109,6 +112,8 @@ function verdict(m) {
     if (m.outcome === Outcome.Noise)
         return ask(m.text, 'Keep it anyway', 'Don\'t decrypt');
     run.found = m.text;
+    if (run.goAhead)
+        return setWorking(true);
     go(false);
 }
 

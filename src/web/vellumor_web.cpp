@@ -104,9 +104,9 @@ int AlgorithmIndex(const TVLM_cipher& cipher)
     return static_cast<int>(found - list.begin());
 }
 
-// About what the page's worker reaches reading File.slice() chunks and
-// writing them out, both on its one thread (docs/BENCHMARKS.md): no more
-// cipher workers than it can feed.
+// About what the page's worker reaches reading the file's chunks and handing
+// them on, on its one thread (docs/BENCHMARKS.md): no more cipher workers
+// than it can feed.
 constexpr double PageCopyRate = 1.0e9;
 
 // The pass phrase out of the worker's buffer, which is wiped.

@@ -52,15 +52,26 @@ function start(message) {
     if (!job)
         return postMessage({type: 'refused', text: text(lib._vlm_error())});
     const outputName = withName(file.name);
-    if (encrypt)
-        return postMessage({type: 'verdict', outcome: 0, text: '', outputName});
+    if (encrypt) {
+        postMessage({type: 'verdict', outcome: 0, text: '', outputName});
+        return goAheadIf(message, 0);
+    }
     return file.slice(0, lib._vlm_start_size()).arrayBuffer().then((buffer) => {
         const outcome = withBytes(new Uint8Array(buffer), (p, n) => lib._vlm_job_judge(job, p, n));
         const said = outcome === -1 ? text(lib._vlm_error()) : text(lib._vlm_job_text(job));
         if (outcome === -1 || outcome === 3)
             endJob();
         postMessage({type: outcome === -1 || outcome === 3 ? 'refused' : 'verdict', outcome, text: said, outputName});
+        return goAheadIf(message, outcome);
     });
+}
+
+// A run into Blobs that asks the user nothing goes ahead at once where the
+// page says so, without waiting for its 'go': its thread is still showing
+// the click, a frame's time.
+function goAheadIf(message, outcome) {
+    if (message.goAhead && outcome === 0)
+        return run({});
 }
 
 function withName(name) {
@@ -130,10 +141,10 @@ async function run(message) {
     const workers = keyWorkers();
     const chainSize = lib._vlm_job_chain_size(job);
     const began = performance.now();
-    // Reads run ahead of the cipher: each is a round trip to the browser's
-    // file reader, which one at a time would wait on. Each cipher worker has
-    // a chunk to cipher and the next waiting; one alone has a few, so that a
-    // pause on this thread (a Blob made, a read come in) leaves it no gap.
+    // Reads run ahead of the cipher, so that the cipher workers never wait
+    // for the browser's file reader. Each cipher worker has a chunk to cipher
+    // and the next waiting; one alone has a few, so that a pause on this
+    // thread (a Blob made, a read come in) leaves it no gap.
     const reads = [], ciphered = [], writes = [];
     const depth = Math.max(InFlight, 2 * workers.length);
     let next = 0, sent = 0, chain = null;
@@ -145,7 +156,16 @@ async function run(message) {
         for (let done = 0; done < total && !cancelled;) {
             readAhead();
             if (reads.length && ciphered.length < depth) {
-                const bytes = new Uint8Array(await reads.shift());
+                // One chain's reads go on in copies made here: the reads' own
+                // buffers are memory this thread's collector is not told of,
+                // and with nothing else here to make it collect they grew
+                // the tab's memory with the file. Several cipher workers,
+                // which this thread's copying would hold back, take them.
+                const read = new Uint8Array(await reads.shift());
+                const several = workers.length > 1;
+                const bytes = several ? read : new Uint8Array(read);
+                if (!several)
+                    read.fill(0);
                 // Where the chunks are deciphered apart, the next starts
                 // from this one's last cipher block.
                 const from = chain;
