@@ -7,7 +7,9 @@
 // is not there under file:// and holds 1.5 GiB at most under the test
 // profile). Memory is the proportional set size (shared pages split between
 // their processes), sampled every 100 ms, of the tab's process (the page
-// and its worker) and of all of Chromium's together.
+// and its workers) and of all of Chromium's together. Each file is encrypted,
+// on one cipher worker, and decrypted, on several (zeros decipher to one
+// block over and over, which is no noise).
 //
 //   node bench/web-memory.mjs GIB...      (make bench-web-memory)
 import { readFileSync, readdirSync, rmSync } from 'node:fs';
@@ -37,7 +39,7 @@ function processes(root) {
     return all.filter((p) => mine.has(p.pid));
 }
 
-async function measure(gib, stream) {
+async function measure(gib, stream, action) {
     const browser = await launch();
     const context = await browser.newContext();
     const tab = stream ? await openPicking(context, 'drops') : await open(context);
@@ -54,7 +56,7 @@ async function measure(gib, stream) {
         allPeak = Math.max(allPeak, list.reduce((sum, p) => sum + p.rss, 0));
     }, 100);
     const started = performance.now();
-    await button(tab, 'Encrypt').click();
+    await button(tab, action).click();
     await tab.locator('#working').waitFor({ state: 'visible' });
     await tab.locator('#working').waitFor({ state: 'hidden', timeout: 1800000 });
     const said = await message(tab).textContent();
@@ -63,13 +65,14 @@ async function measure(gib, stream) {
     await browser.close();
     rmSync(input);
     const mib = (b) => (b / 2 ** 20).toFixed(0);
-    console.log(`| ${gib} GiB | ${stream ? 'written as made' : 'Blobs'} | ${mib(tabPeak)} | ${mib(allPeak)} | ` +
+    console.log(`| ${gib} GiB | ${action} | ${stream ? 'written as made' : 'Blobs'} | ${mib(tabPeak)} | ${mib(allPeak)} | ` +
                 `${seconds.toFixed(0)} | ${said} |`);
 }
 
-console.log(`nproc ${execFileSync('nproc').toString().trim()}; Twofish, encrypting`);
-console.log('| file | output | tab peak MiB | all of Chromium peak MiB | seconds | outcome |');
-console.log('|---|---|---:|---:|---:|---|');
+console.log(`nproc ${execFileSync('nproc').toString().trim()}; Twofish`);
+console.log('| file | run | output | tab peak MiB | all of Chromium peak MiB | seconds | outcome |');
+console.log('|---|---|---|---:|---:|---:|---|');
 for (const gib of process.argv.slice(2).map(Number))
-    for (const stream of [true, false])
-        await measure(gib, stream);
+    for (const action of ['Encrypt', 'Decrypt'])
+        for (const stream of [true, false])
+            await measure(gib, stream, action);

@@ -27,12 +27,14 @@ function native(command, name, input) {
 }
 
 // Timed in the page, from the click to the Save link's showing: the driver's
-// own round trips would add half a second.
+// own round trips would add half a second, and its steps before the click
+// (finding the button, waiting for it to be still) tens of milliseconds.
 async function inPage(page, action, label, bytes) {
     await fill(page, { name: 'in', bytes, algorithm: label, passphrase: 'bench', again: 'bench' });
     await page.evaluate(() => {
         window.took = undefined;
-        const started = performance.now();
+        let started;
+        document.addEventListener('click', () => { started = performance.now(); }, { capture: true, once: true });
         const watch = new MutationObserver(() => {
             if (!document.getElementById('save').hidden) {
                 window.took = performance.now() - started;

@@ -1,5 +1,7 @@
 #include "job/key.h"
 
+#include <cstring>
+
 #include "cipher/md5.h"
 
 namespace {
@@ -28,6 +30,8 @@ void TPassphraseKey::Key(TVLM_cipher& cipher) const
 {
     cipher.SetupFromDigest(digest_.data(), static_cast<std::uint32_t>(8 * digest_.size()));
 }
+
+void TPassphraseKey::CopyDigest(std::uint8_t* out) const { std::memcpy(out, digest_.data(), digest_.size()); }
 
 bool IsShortPassphrase(std::string_view passphrase)
 {

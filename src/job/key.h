@@ -32,6 +32,11 @@ public:
     // Keys `cipher` exactly as SetupFromPassphrase with MD5 does.
     void Key(TVLM_cipher& cipher) const;
 
+    // The digest, DigestSize bytes into `out`, for keying where this object
+    // cannot go: another of the page's workers, with memory of its own.
+    static constexpr std::size_t DigestSize = 16;
+    void CopyDigest(std::uint8_t* out) const;
+
 private:
-    SecureArray<std::uint8_t, 16> digest_;
+    SecureArray<std::uint8_t, DigestSize> digest_;
 };

@@ -73,11 +73,11 @@ unsigned PassThreads(bool parallel, const TPassRates& rates, unsigned processors
     return static_cast<unsigned>(std::clamp(std::ceil(rate / rates.cipher), 2.0, double(PassMaxThreads)));
 }
 
-unsigned PassThreads(const TVLM_cipher& cipher, TFileJobDirection direction, unsigned processors)
+unsigned PassThreads(const TVLM_cipher& cipher, TFileJobDirection direction, unsigned processors, double copyRate)
 {
     const bool parallel = CiphersChunksApart(cipher, direction);
     const bool measured = parallel && processors > 1;
-    return PassThreads(parallel, measured ? TPassRates{DecryptRate(cipher), PassCopyRate} : TPassRates{}, processors);
+    return PassThreads(parallel, measured ? TPassRates{DecryptRate(cipher), copyRate} : TPassRates{}, processors);
 }
 
 bool CiphersChunksApart(const TVLM_cipher& cipher, TFileJobDirection direction)

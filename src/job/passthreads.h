@@ -26,8 +26,10 @@ unsigned PassThreads(bool parallel, const TPassRates& rates, unsigned processors
 
 // The same for `cipher` (keyed or not) in `direction`, from its rate on
 // this machine: that of the library's decryption of independent chunks,
-// measured once for each algorithm in a few milliseconds.
-unsigned PassThreads(const TVLM_cipher& cipher, TFileJobDirection direction, unsigned processors);
+// measured once for each algorithm in a few milliseconds. `copyRate` is
+// what the reader and the writer each reach.
+unsigned PassThreads(const TVLM_cipher& cipher, TFileJobDirection direction, unsigned processors,
+                     double copyRate = PassCopyRate);
 
 // Whether a pass of `cipher` in `direction` ciphers chunks apart, each from
 // the cipher block before it.

@@ -8,7 +8,11 @@ const $ = (id) => document.getElementById(id);
 const FindIt = -1;
 const Outcome = {Go: 0, Offer: 1, Noise: 2};
 
-const worker = new Worker(URL.createObjectURL(new Blob([$('worker-source').textContent], {type: 'text/javascript'})));
+// The worker makes its cipher workers from the same script: a URL made
+// here is not its to open, as the page's origin (file://) is opaque.
+const workerSource = $('worker-source').textContent;
+const worker = new Worker(URL.createObjectURL(new Blob([workerSource], {type: 'text/javascript'})));
+worker.postMessage({type: 'source', text: workerSource});
 let dropped = null; // a file dropped, which the file box cannot hold
 let run = null;     // the run under way, or waiting for the user's word
 let saved = null;   // the last result's object URL, revoked when a new run starts
@@ -91,8 +95,11 @@ function begin(encrypt) {
     const passphrase = encoder.encode($('passphrase').value);
     const confirm = encoder.encode(encrypt ? $('again').value : '');
     $('passphrase').value = $('again').value = '';
-    run = {encrypt, noise: false};
-    worker.postMessage({type: 'start', file, encrypt, algorithm, passphrase, confirm});
+    // A run into Blobs that the worker finds nothing to ask about goes ahead
+    // at once, without waiting for this thread's word.
+    const goAhead = !(canStream && $('stream').checked);
+    run = {encrypt, noise: false, goAhead};
+    worker.postMessage({type: 'start', file, encrypt, algorithm, passphrase, confirm, goAhead});
     passphrase.fill(0);
     confirm.fill(0);
 }
@@ -105,6 +112,8 @@ function verdict(m) {
     if (m.outcome === Outcome.Noise)
         return ask(m.text, 'Keep it anyway', 'Don\'t decrypt');
     run.found = m.text;
+    if (run.goAhead)
+        return setWorking(true);
     go(false);
 }
 

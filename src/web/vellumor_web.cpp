@@ -16,6 +16,7 @@
 #include "job/filejob.h"
 #include "job/keycandidates.h"
 #include "job/noisecheck.h"
+#include "job/passthreads.h"
 #include "job/progress.h"
 #include "job/runcipher.h"
 
@@ -27,9 +28,19 @@ struct vlm_job {
     const TPassphraseKey* key = nullptr;
     TNoiseCheck check; // decrypting under a chosen algorithm
     std::string text;
-    bool keyed = false;
 
     ~vlm_job()
+    {
+        if (cipher)
+            cipher->Wipe();
+    }
+};
+
+struct vlm_cipher {
+    std::unique_ptr<TVLM_cipher> cipher;
+    bool encrypt = false;
+
+    ~vlm_cipher()
     {
         if (cipher)
             cipher->Wipe();
@@ -72,13 +83,31 @@ std::vector<const TVLM_cipherclass*> PageAlgorithms()
     return list;
 }
 
-const TVLM_cipherclass* Algorithm(int index)
+const std::vector<const TVLM_cipherclass*>& PageList()
 {
     static const std::vector<const TVLM_cipherclass*> list = PageAlgorithms();
-    if (index < 0 || static_cast<std::size_t>(index) >= list.size())
-        throw std::out_of_range("no algorithm " + std::to_string(index));
-    return list[static_cast<std::size_t>(index)];
+    return list;
 }
+
+const TVLM_cipherclass* Algorithm(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= PageList().size())
+        throw std::out_of_range("no algorithm " + std::to_string(index));
+    return PageList()[static_cast<std::size_t>(index)];
+}
+
+int AlgorithmIndex(const TVLM_cipher& cipher)
+{
+    const auto& list = PageList();
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [&](const TVLM_cipherclass* c) { return c->QueryId() == cipher.QueryId(); });
+    return static_cast<int>(found - list.begin());
+}
+
+// About what the page's worker reaches reading the file's chunks and handing
+// them on, on its one thread (docs/BENCHMARKS.md): no more cipher workers
+// than it can feed.
+constexpr double PageCopyRate = 1.0e9;
 
 // The pass phrase out of the worker's buffer, which is wiped.
 TSecret TakeSecret(uint8_t* bytes, uint32_t size)
@@ -112,6 +141,17 @@ std::unique_ptr<vlm_job> NewJob(bool encrypt, int algorithm, TSecret passphrase,
     if (job->algorithm)
         job->cipher = job->algorithm->Create();
     return job;
+}
+
+std::unique_ptr<vlm_cipher> NewCipher(bool encrypt, int algorithm, const uint8_t* key, uint32_t keySize)
+{
+    if (keySize != TPassphraseKey::DigestSize)
+        throw std::invalid_argument("a key of " + std::to_string(keySize) + " bytes");
+    auto made = std::make_unique<vlm_cipher>();
+    made->encrypt = encrypt;
+    made->cipher = Algorithm(algorithm)->Create();
+    made->cipher->SetupFromDigest(key, static_cast<std::uint32_t>(8 * keySize));
+    return made;
 }
 
 int Judge(vlm_job& job, std::span<const std::uint8_t> start)
@@ -199,22 +239,51 @@ EMSCRIPTEN_KEEPALIVE int vlm_job_take_offer(vlm_job* job)
 
 EMSCRIPTEN_KEEPALIVE const char* vlm_job_text(const vlm_job* job) { return job->text.c_str(); }
 
-EMSCRIPTEN_KEEPALIVE int vlm_job_run(vlm_job* job, uint8_t* chunk, uint32_t size)
+EMSCRIPTEN_KEEPALIVE void vlm_job_free(vlm_job* job) { delete job; }
+
+EMSCRIPTEN_KEEPALIVE int vlm_job_workers(const vlm_job* job, int processors)
+{
+    if (!CiphersChunksApart(*job->cipher, job->direction))
+        return 1;
+    return static_cast<int>(
+        PassThreads(*job->cipher, job->direction, static_cast<unsigned>(std::max(processors, 1)), PageCopyRate));
+}
+
+EMSCRIPTEN_KEEPALIVE int vlm_job_algorithm(const vlm_job* job) { return AlgorithmIndex(*job->cipher); }
+
+EMSCRIPTEN_KEEPALIVE uint32_t vlm_job_chain_size(const vlm_job* job)
+{
+    if (!CiphersChunksApart(*job->cipher, job->direction))
+        return 0;
+    return static_cast<const TVLM_blockcipher&>(*job->cipher).QueryBlockSize() / 8;
+}
+
+EMSCRIPTEN_KEEPALIVE uint32_t vlm_key_size(void) { return TPassphraseKey::DigestSize; }
+
+EMSCRIPTEN_KEEPALIVE void vlm_job_key(const vlm_job* job, uint8_t* key) { job->key->CopyDigest(key); }
+
+EMSCRIPTEN_KEEPALIVE vlm_cipher* vlm_cipher_new(int encrypt, int algorithm, uint8_t* key, uint32_t keySize)
+{
+    vlm_cipher* made = Guarded<>(static_cast<vlm_cipher*>(nullptr),
+                                 [&] { return NewCipher(encrypt != 0, algorithm, key, keySize).release(); });
+    SecureZero(key, keySize);
+    return made;
+}
+
+EMSCRIPTEN_KEEPALIVE int vlm_cipher_run(vlm_cipher* cipher, uint8_t* chunk, uint32_t size, const uint8_t* chain)
 {
     return Guarded<>(static_cast<int>(VLM_FAILED), [&] {
-        if (!job->keyed) {
-            job->key->Key(*job->cipher);
-            job->keyed = true;
-        }
-        if (job->direction == TFileJobDirection::Encrypt)
-            job->cipher->EncryptBuffer(chunk, chunk, size);
+        if (chain)
+            dynamic_cast<TVLM_blockcipher&>(*cipher->cipher).LoadIV(chain);
+        if (cipher->encrypt)
+            cipher->cipher->EncryptBuffer(chunk, chunk, size);
         else
-            job->cipher->DecryptBuffer(chunk, chunk, size);
+            cipher->cipher->DecryptBuffer(chunk, chunk, size);
         return 0;
     });
 }
 
-EMSCRIPTEN_KEEPALIVE void vlm_job_free(vlm_job* job) { delete job; }
+EMSCRIPTEN_KEEPALIVE void vlm_cipher_free(vlm_cipher* cipher) { delete cipher; }
 
 EMSCRIPTEN_KEEPALIVE const char* vlm_progress_text(double elapsedMilliseconds, double done, double total)
 {

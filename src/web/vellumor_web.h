@@ -44,10 +44,30 @@ int vlm_job_judge(vlm_job* job, const uint8_t* start, uint32_t size);
 int vlm_job_take_offer(vlm_job* job);
 const char* vlm_job_text(const vlm_job* job);
 
-// Ciphers the next chunk in place; 0, or VLM_FAILED with vlm_error().
-int vlm_job_run(vlm_job* job, uint8_t* chunk, uint32_t size);
-// Wipes the cipher and the keys.
+// Wipes the keys.
 void vlm_job_free(vlm_job* job);
+
+// What the run's cipher workers need, once the job goes ahead: how many to
+// take on `processors` processors (1 where the chunks are one chain), the
+// algorithm's index, the bytes of the cipher block each chunk after the
+// first starts from (0 where they are one chain: each worker carries its
+// chain on), and the key, vlm_key_size() bytes into `key`.
+int vlm_job_workers(const vlm_job* job, int processors);
+int vlm_job_algorithm(const vlm_job* job);
+uint32_t vlm_job_chain_size(const vlm_job* job);
+uint32_t vlm_key_size(void);
+void vlm_job_key(const vlm_job* job, uint8_t* key);
+
+// A cipher worker's cipher, keyed from what vlm_job_key gave (wiped in
+// place). Null on a failure, vlm_error() saying why.
+typedef struct vlm_cipher vlm_cipher;
+vlm_cipher* vlm_cipher_new(int encrypt, int algorithm, uint8_t* key, uint32_t keySize);
+// Ciphers the next chunk in place, from `chain` (vlm_job_chain_size()
+// bytes: the cipher block before the chunk) or, null, from where the last
+// chunk ended; 0, or VLM_FAILED with vlm_error().
+int vlm_cipher_run(vlm_cipher* cipher, uint8_t* chunk, uint32_t size, const uint8_t* chain);
+// Wipes the cipher.
+void vlm_cipher_free(vlm_cipher* cipher);
 
 // "3.0 MiB of 8.0 MiB, about 2 s left, 120.0 MiB/s".
 const char* vlm_progress_text(double elapsedMilliseconds, double done, double total);

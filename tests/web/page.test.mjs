@@ -56,6 +56,18 @@ test('every algorithm both ways gives the bytes vellumor-cli gives', () => bothW
 test('64 MiB both ways with every algorithm', { skip: !slow && 'slow: VELLUMOR_SLOW_TESTS=1' },
      () => bothWays([64 * MiB]));
 
+// Past a few chunks each of several workers deciphers more than one, each
+// from the cipher block before it, on both block sizes; the output in order.
+test('a file of many chunks is deciphered on several workers, in order', async () => {
+    for (const [label, name] of algorithms.filter(([, n]) => n === 'des' || n === 'rijndael')) {
+        const plain = text(13 * MiB + 5), passphrase = `many ${name}`;
+        const encrypted = cliRun('encrypt', plain, passphrase, '-a', name);
+        const back = await pageRun(page, 'Decrypt', { name: 'many.vlm', bytes: encrypted, algorithm: label, passphrase });
+        assert.ok(back.bytes.equals(plain), name);
+    }
+    assert.ok(page.workers().length >= 3, 'the page\'s worker and two cipher workers at least');
+});
+
 test('a dropped file is decrypted under its natural name', async () => {
     const plain = text(5000), encrypted = cliRun('encrypt', plain, 'dropped', '-a', 'twofish');
     await fill(page, { name: 'chosen', bytes: Buffer.alloc(0), algorithm: 'Twofish', passphrase: 'dropped' });
@@ -181,6 +193,12 @@ test('Cancel stops a run, with its rate shown, and keeps nothing', async () => {
     await message(stalled).filter({ hasText: 'Cancelled: nothing was saved.' }).waitFor();
     assert.equal((await disk(stalled)).aborted, true);
     assert.equal(await button(stalled, 'Encrypt').isEnabled(), true);
+    // Nothing of it reaches the next run, which its cipher workers, keyed
+    // again, decipher whole.
+    const plain = text(5 * MiB + 9), encrypted = cliRun('encrypt', plain, 'c', '-a', 'ice');
+    const back = await pageRun(stalled, 'Decrypt', { name: 'long.vlm', bytes: encrypted, algorithm: 'ICE',
+                                                     passphrase: 'c' });
+    assert.ok(back.bytes.equals(plain));
     await stalled.close();
 });
 
