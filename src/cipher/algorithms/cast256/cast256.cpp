@@ -56,6 +56,7 @@ inline void Crypt(const std::uint8_t* in, std::uint8_t* out, const Quad* km, con
 {
     Lanes<N> w;
     for (std::size_t j = 0; j < N; ++j)
+#pragma GCC unroll 4
         for (std::size_t i = 0; i < 4; ++i)
             w[i][j] = LoadBE32(in + 16 * j + 4 * i);
 #pragma GCC unroll 12
@@ -67,6 +68,7 @@ inline void Crypt(const std::uint8_t* in, std::uint8_t* out, const Quad* km, con
             Reverse<N>(w, km[k], kr[k]);
     }
     for (std::size_t j = 0; j < N; ++j)
+#pragma GCC unroll 4
         for (std::size_t i = 0; i < 4; ++i)
             StoreBE32(out + 16 * j + 4 * i, w[i][j]);
 }
