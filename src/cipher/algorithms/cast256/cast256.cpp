@@ -56,6 +56,7 @@ inline void Crypt(const std::uint8_t* in, std::uint8_t* out, const Quad* km, con
 {
     Lanes<N> w;
     for (std::size_t j = 0; j < N; ++j)
+#pragma GCC unroll 4
         for (std::size_t i = 0; i < 4; ++i)
             w[i][j] = LoadBE32(in + 16 * j + 4 * i);
 #pragma GCC unroll 12
@@ -67,12 +68,18 @@ inline void Crypt(const std::uint8_t* in, std::uint8_t* out, const Quad* km, con
             Reverse<N>(w, km[k], kr[k]);
     }
     for (std::size_t j = 0; j < N; ++j)
+#pragma GCC unroll 4
         for (std::size_t i = 0; i < 4; ++i)
             StoreBE32(out + 16 * j + 4 * i, w[i][j]);
 }
 
-// Blocks in flight in the portable multi-block operations.
+// Blocks in flight in the portable multi-block operations. In WebAssembly,
+// with the loop over the lanes kept (sources.cmake), three overlap best.
+#ifdef __EMSCRIPTEN__
+constexpr std::size_t Cast256Lanes = 3;
+#else
 constexpr std::size_t Cast256Lanes = 4;
+#endif
 
 void CryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, const Quad* km, const Quad* kr,
                  bool decrypt)
