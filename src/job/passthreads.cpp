@@ -14,9 +14,16 @@
 namespace {
 
 // The fastest of a few decryptions of this many bytes: long enough for the
-// clock, short enough that the first file of a run does not wait for it.
+// clock, short enough that the first file of a run does not wait for it. A
+// browser runs WebAssembly first as its baseline compiler makes it, several
+// times slower, until its optimising compiler has caught up: the fastest of
+// a longer while is the code the run will have.
 constexpr std::uint32_t SampleSize = 64 * 1024;
+#ifdef __EMSCRIPTEN__
+constexpr auto SampleTime = std::chrono::milliseconds(40);
+#else
 constexpr auto SampleTime = std::chrono::milliseconds(2);
+#endif
 
 // Bytes per second of `cipher`'s algorithm decrypting one chunk of CBC on
 // this processor, with the code the library chose for it here. Keyed from

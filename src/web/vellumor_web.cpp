@@ -104,10 +104,11 @@ int AlgorithmIndex(const TVLM_cipher& cipher)
     return static_cast<int>(found - list.begin());
 }
 
-// About what the page's worker reaches reading the file's chunks and handing
-// them on, on its one thread (docs/BENCHMARKS.md): no more cipher workers
-// than it can feed.
-constexpr double PageCopyRate = 1.0e9;
+// The page's worker reads the file's chunks and hands the output on, on its
+// one thread, as the rule counts it: a read and a write per byte at this
+// rate each. With the output written as it is made it keeps up with about
+// 800 MB/s (docs/BENCHMARKS.md): no more cipher workers than it can feed.
+constexpr double PageCopyRate = 2.0e9;
 
 // The pass phrase out of the worker's buffer, which is wiped.
 TSecret TakeSecret(uint8_t* bytes, uint32_t size)
