@@ -13,29 +13,18 @@ using vlm::md5::Compress;
 
 // Eight lanes, in two SSE2 registers (the baseline of x86-64, and what GCC
 // makes of 16-byte vectors elsewhere): two independent chains per step.
-struct TLanes {
-    using V = std::uint32_t __attribute__((vector_size(16)));
-    V low, high;
+using TLanes = vlm::md5::TVectorPair<std::uint32_t __attribute__((vector_size(16)))>;
 
-    // By value: Clang binds no reference to a vector's element.
-    std::uint32_t Get(std::size_t l) const { return l < 4 ? low[l] : high[l - 4]; }
-    void Set(std::size_t l, std::uint32_t v)
-    {
-        if (l < 4)
-            low[l] = v;
-        else
-            high[l - 4] = v;
-    }
-    friend TLanes operator+(TLanes x, TLanes y) { return {x.low + y.low, x.high + y.high}; }
-    friend TLanes operator+(TLanes x, std::uint32_t y) { return {x.low + y, x.high + y}; }
-    friend TLanes operator^(TLanes x, TLanes y) { return {x.low ^ y.low, x.high ^ y.high}; }
-    friend TLanes operator&(TLanes x, TLanes y) { return {x.low & y.low, x.high & y.high}; }
-    friend TLanes operator|(TLanes x, TLanes y) { return {x.low | y.low, x.high | y.high}; }
-    friend TLanes operator~(TLanes x) { return {~x.low, ~x.high}; }
-    friend TLanes operator<<(TLanes x, int s) { return {x.low << s, x.high << s}; }
-    friend TLanes operator>>(TLanes x, int s) { return {x.low >> s, x.high >> s}; }
-    TLanes& operator+=(TLanes y) { return *this = *this + y; }
-};
+// By value: Clang binds no reference to a vector's element.
+std::uint32_t Lane(const TLanes& w, std::size_t l) { return l < 4 ? w.low[l] : w.high[l - 4]; }
+void SetLane(TLanes& w, std::size_t l, std::uint32_t v)
+{
+    if (l < 4)
+        w.low[l] = v;
+    else
+        w.high[l - 4] = v;
+}
+
 constexpr std::size_t SseLanes = 8;
 static_assert(Md5Lanes % SseLanes == 0);
 
@@ -54,14 +43,14 @@ void CompressLanes(std::uint32_t (&state)[4][Md5Lanes], const std::uint32_t (&x)
         TLanes w[16], s[4];
         for (std::size_t l = 0; l < SseLanes; ++l) {
             for (int i = 0; i < 16; ++i)
-                w[i].Set(l, x[i][first + l]);
+                SetLane(w[i], l, x[i][first + l]);
             for (int i = 0; i < 4; ++i)
-                s[i].Set(l, state[i][first + l]);
+                SetLane(s[i], l, state[i][first + l]);
         }
         Compress(s, w);
         for (std::size_t l = 0; l < SseLanes; ++l)
             for (int i = 0; i < 4; ++i)
-                state[i][first + l] = s[i].Get(l);
+                state[i][first + l] = Lane(s[i], l);
         SecureZero(w, sizeof w);
         SecureZero(s, sizeof s);
     }

@@ -13,19 +13,7 @@ namespace vlm::md5 {
 namespace {
 
 using V = std::uint32_t __attribute__((vector_size(64)));
-
-struct TWide {
-    V low, high;
-    friend TWide operator+(TWide x, TWide y) { return {x.low + y.low, x.high + y.high}; }
-    friend TWide operator+(TWide x, std::uint32_t y) { return {x.low + y, x.high + y}; }
-    friend TWide operator^(TWide x, TWide y) { return {x.low ^ y.low, x.high ^ y.high}; }
-    friend TWide operator&(TWide x, TWide y) { return {x.low & y.low, x.high & y.high}; }
-    friend TWide operator|(TWide x, TWide y) { return {x.low | y.low, x.high | y.high}; }
-    friend TWide operator~(TWide x) { return {~x.low, ~x.high}; }
-    friend TWide operator<<(TWide x, int s) { return {x.low << s, x.high << s}; }
-    friend TWide operator>>(TWide x, int s) { return {x.low >> s, x.high >> s}; }
-    TWide& operator+=(TWide y) { return *this = *this + y; }
-};
+using TWide = TVectorPair<V>;
 static_assert(sizeof(TWide) == 32 * 4);
 
 } // namespace

@@ -10,6 +10,22 @@
 namespace vlm::md5 {
 namespace {
 
+// Two vectors of lanes as one word: two independent chains in each step,
+// for the processor to overlap.
+template <class V>
+struct TVectorPair {
+    V low, high;
+    friend TVectorPair operator+(TVectorPair x, TVectorPair y) { return {x.low + y.low, x.high + y.high}; }
+    friend TVectorPair operator+(TVectorPair x, std::uint32_t y) { return {x.low + y, x.high + y}; }
+    friend TVectorPair operator^(TVectorPair x, TVectorPair y) { return {x.low ^ y.low, x.high ^ y.high}; }
+    friend TVectorPair operator&(TVectorPair x, TVectorPair y) { return {x.low & y.low, x.high & y.high}; }
+    friend TVectorPair operator|(TVectorPair x, TVectorPair y) { return {x.low | y.low, x.high | y.high}; }
+    friend TVectorPair operator~(TVectorPair x) { return {~x.low, ~x.high}; }
+    friend TVectorPair operator<<(TVectorPair x, int s) { return {x.low << s, x.high << s}; }
+    friend TVectorPair operator>>(TVectorPair x, int s) { return {x.low >> s, x.high >> s}; }
+    TVectorPair& operator+=(TVectorPair y) { return *this = *this + y; }
+};
+
 template <class W>
 inline W Rotl(W x, int s)
 {
